@@ -1,0 +1,51 @@
+// Shows the console model on a real terminal with ECMA-48 sequences and
+// UTF-8 glyphs.
+//
+// The terminal's own wrapping and scrolling are never relied on: the cursor
+// is placed explicitly (CUP) whenever its position is not known for sure,
+// which it is not after a glyph in the last column, and a scroll is a line
+// feed on the bottom row followed by an erase of that row in the fill
+// attribute. So the bottom-right cell and the PC's scroll-at-once rule come
+// out exactly as in the model. Colours are the 16 PC colours as SGR 30-37,
+// 90-97 and 40-47, blink as SGR 5.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/fd_writer.h"
+#include "console/terminal.h"
+
+namespace vorlix::console {
+
+class AnsiTerminal final : public Terminal {
+ public:
+  AnsiTerminal(int fd, int width, int height) : out_(fd), width_(width), height_(height) {}
+
+  void draw(int x, int y, Cell c) override;
+  void scroll_up(std::uint8_t fill_attr) override;
+  void clear(std::uint8_t attr) override;
+  void clear_to_eol(int x, int y, std::uint8_t attr) override;
+  void bell() override;
+  void cursor_shape(CursorShape shape) override;
+  void sync_cursor(int x, int y) override;
+  void flush() override { out_.flush(); }
+  void finish() override;
+
+  // The SGR sequence that selects a PC text attribute.
+  static std::string sgr_for(std::uint8_t attr);
+
+ private:
+  void move_to(int x, int y);
+  void use_attribute(std::uint8_t attr);
+
+  FdWriter out_;
+  int width_;
+  int height_;
+  int cur_x_ = 0;  // 0: the terminal's cursor position is not known
+  int cur_y_ = 0;
+  int sgr_ = -1;   // -1: the terminal's colours are not known
+  int shown_ = -1; // cursor visibility, -1 not known
+};
+
+}  // namespace vorlix::console

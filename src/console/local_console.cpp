@@ -1,0 +1,108 @@
+#include "console/local_console.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/ansi_terminal.h"
+#include "console/fd_writer.h"
+#include "console/text_terminal.h"
+
+namespace vorlix::console {
+
+namespace {
+
+constexpr int kReportTimeoutMs = 200;
+
+bool same_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+Size terminal_size(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+    return {ws.ws_col, ws.ws_row};
+  return {80, 25};
+}
+
+long elapsed_ms(const timespec& since) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1'000'000;
+}
+
+// Asks the terminal where its cursor is (DSR 6, answered by CPR
+// "ESC [ row ; col R") and waits a short while for the answer. Gives false
+// when there is none; the terminal's own settings are put back either way.
+bool ask_cursor_position(int in_fd, int out_fd, int& x, int& y) {
+  termios saved{};
+  if (tcgetattr(in_fd, &saved) != 0) return false;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return false;
+
+  bool ok = false;
+  if (write_all(out_fd, "\x1b[6n")) {
+    std::string answer;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      const long left = kReportTimeoutMs - elapsed_ms(start);
+      if (left <= 0) break;
+      pollfd p{in_fd, POLLIN, 0};
+      const int r = poll(&p, 1, static_cast<int>(left));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      char c = 0;
+      if (read(in_fd, &c, 1) != 1) break;
+      answer.push_back(c);
+      if (c == 'R' || answer.size() > 32) break;
+    }
+    const auto esc = answer.rfind("\x1b[");
+    int row = 0;
+    int col = 0;
+    char r = 0;
+    if (esc != std::string::npos &&
+        sscanf(answer.c_str() + esc + 2, "%d;%d%c", &row, &col, &r) == 3 && r == 'R') {
+      y = row;
+      x = col;
+      ok = true;
+    }
+  }
+  tcsetattr(in_fd, TCSANOW, &saved);
+  return ok;
+}
+
+}  // namespace
+
+LocalConsole::LocalConsole(int out_fd, int in_fd) : out_fd_(out_fd) {
+  is_terminal_ = isatty(out_fd) != 0;
+  Size size{80, 25};
+  int x = 1;
+  int y = 1;
+  if (is_terminal_) {
+    size = terminal_size(out_fd);
+    if (same_terminal(in_fd, out_fd)) (void)ask_cursor_position(in_fd, out_fd, x, y);
+    terminal_ = std::make_unique<AnsiTerminal>(out_fd, size.width, size.height);
+  } else {
+    terminal_ = std::make_unique<TextTerminal>(out_fd);
+  }
+  console_ = std::make_unique<Console>(size, *terminal_, clock_, x, y);
+}
+
+LocalConsole::~LocalConsole() { console_->flush(); }
+
+void LocalConsole::silence() { console_->attach(silent_); }
+
+}  // namespace vorlix::console
