@@ -3,6 +3,7 @@
 #   make demo    build a Release door and run the example presentation locally
 #   make check   the whole test suite under AddressSanitizer and UBSan
 #   make deps    only install the Debian packages the build and tests need
+#   make fuzz    run every fuzz target for FUZZ_SECONDS (default 60) each
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -12,8 +13,10 @@ GENERATOR = -G Ninja
 CHECK_DIR   = $(BUILD)/check
 RELEASE_DIR = $(BUILD)/release
 DEMO_DIR    = $(BUILD)/demo
+FUZZ_DIR    = $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check clean
+.PHONY: all deps release demo check fuzz clean
 
 all: release
 
@@ -39,6 +42,21 @@ check: deps
 	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
 	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
+# unchanged) and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash
+# leaves its input in $(FUZZ_DIR)/findings/.
+fuzz: deps
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF
+	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/findings
+	set -e; for saved in fuzz/*/corpus/*/; do \
+	  name=$$(basename $$saved); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	  echo "== $$name: $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/$$name- $(FUZZ_DIR)/corpus/$$name $$saved; \
+	done
 
 clean:
 	rm -rf $(BUILD)
