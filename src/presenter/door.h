@@ -26,6 +26,8 @@
 namespace vorlix::presenter {
 
 struct Platform {
+  explicit Platform(console::Console& local_console) : console(local_console) {}
+
   console::Console& console;
   // Verifies the program's own file; empty: no check.
   std::function<bool()> program_intact;
