@@ -88,7 +88,7 @@ TEST(VtermScreen, ScreensCompareAndDumpReadably) {
 }
 
 TEST(TmuxSession, ShowsWhatAProgramWroteInColour) {
-  TmuxSession tmux({"printf", "\\033[31mX\\033[0;97;44mY\\033[?25l"}, {.width = 30, .height = 6});
+  TmuxSession tmux({"printf", "\\033[31mX\\033[0;97;44mY\\033[?25l"}, 30, 6);
   ASSERT_EQ(tmux.wait_for_exit(), 0);
   const VtermScreen pane = tmux.capture();
   EXPECT_EQ(pane.width(), 30);
@@ -102,27 +102,35 @@ TEST(TmuxSession, ShowsWhatAProgramWroteInColour) {
 }
 
 TEST(TmuxSession, GivesTheExitStatusAndPassesArgumentsUntouched) {
-  TmuxSession tmux({"sh", "-c", "printf '%s|%s|' \"$0\" \"$X\"; exit 3", "a;", "-x"},
-                   {.width = 20, .height = 3, .env = {"X=b;"}});
+  TmuxOptions options;
+  options.width = 20;
+  options.height = 3;
+  options.env = {"X=b;"};
+  TmuxSession tmux({"sh", "-c", "printf '%s|%s|' \"$0\" \"$X\"; exit 3", "a;", "-x"}, options);
   EXPECT_EQ(tmux.wait_for_exit(), 3);
   EXPECT_EQ(tmux.capture().text(1), "a;|b;|              ");
 }
 
 TEST(TmuxSession, RunsInACleanUtf8TerminalAndTakesKeys) {
-  TmuxSession tmux({"sh", "-c", "printf '%s %s ☺\\n' \"$TERM\" \"$HOME\"; read x; printf '[%s]' \"$x\""},
-                   {.width = 60, .height = 4, .cwd = "/"});
+  TmuxOptions options;
+  options.width = 60;
+  options.height = 4;
+  options.cwd = "/";
+  TmuxSession tmux({"sh", "-c", "printf '%s %s %s ☺\\n' \"$TERM\" \"$HOME\" \"$PWD\"; read x; printf '[%s]' \"$x\""},
+                   options);
   ASSERT_TRUE(tmux.wait_for_text("☺"));
   tmux.send_text("typed");
   tmux.send_key("Enter");
   ASSERT_EQ(tmux.wait_for_exit(), 0);
   const VtermScreen pane = tmux.capture();
   EXPECT_TRUE(pane.text(1).starts_with("tmux-256color /tmp/")) << pane.text(1);
+  EXPECT_NE(pane.text(1).find(" / ☺"), std::string::npos) << pane.text(1);
   EXPECT_EQ(pane.cell(1, 3).code_point, U'[');
   EXPECT_TRUE(pane.text(3).starts_with("[typed]")) << pane.text(3);
 }
 
 TEST(TmuxSession, TimesOutOnACommandThatRunsOn) {
-  TmuxSession tmux({"sleep", "30"}, {.width = 20, .height = 3});
+  TmuxSession tmux({"sleep", "30"}, 20, 3);
   EXPECT_EQ(tmux.wait_for_exit(std::chrono::milliseconds(100)), std::nullopt);
 }
 

@@ -179,6 +179,18 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions
   if (pane_.empty() || pane_[0] != '%') throw std::runtime_error("tmux gave no pane: " + pane_);
 }
 
+namespace {
+TmuxOptions sized(int width, int height) {
+  TmuxOptions o;
+  o.width = width;
+  o.height = height;
+  return o;
+}
+}  // namespace
+
+TmuxSession::TmuxSession(const std::vector<std::string>& argv, int width, int height)
+    : TmuxSession(argv, sized(width, height)) {}
+
 TmuxSession::~TmuxSession() {
   try {
     (void)tmux({"kill-server"});

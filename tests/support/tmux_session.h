@@ -1,7 +1,7 @@
 // A real terminal for tests: runs one command in a detached tmux server of
 // its own and reads back what the pane shows.
 //
-//   TmuxSession tmux({program_path("vorlix"), "/L"}, {.width = 80, .height = 25});
+//   TmuxSession tmux({program_path("vorlix"), "/L"}, 80, 25);
 //   auto status = tmux.wait_for_exit();     // std::optional<int>, nullopt on time-out
 //   VtermScreen pane = tmux.capture();      // cells, colours, cursor
 //
@@ -32,6 +32,8 @@
 
 namespace vorlix::testing {
 
+// Set the members one by one (g++ 12 warns about designated initializers
+// that leave members out).
 struct TmuxOptions {
   int width = 80;
   int height = 25;
@@ -42,7 +44,8 @@ struct TmuxOptions {
 class TmuxSession {
  public:
   // Starts argv (argv[0] looked up on PATH) in a new server.
-  explicit TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options = {});
+  TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options);
+  explicit TmuxSession(const std::vector<std::string>& argv, int width = 80, int height = 25);
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
   ~TmuxSession();
