@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ansi/display_codes.h"
+#include "presenter/config_layout.h"
 #include "presenter/door.h"
 
 namespace vorlix::presenter {
@@ -33,6 +34,11 @@ class DoorRun {
   // message: then the result is false and the run must end.
   [[nodiscard]] bool get_config_value(const char* section, const char* key, char* buffer,
                                       std::int16_t size, bool required);
+  template <std::size_t N>
+  [[nodiscard]] bool get_config_value(const char* section, const char* key,
+                                      std::array<char, N>& buffer, bool required) {
+    return get_config_value(section, key, buffer.data(), static_cast<std::int16_t>(N), required);
+  }
 
   // Shows a failure on the local console in the operator message style,
   // pauses, and closes the remote line when asked.
@@ -42,7 +48,6 @@ class DoorRun {
 
   // Door checks (door_checks.cpp).
   bool door_checks();
-  bool file_to_check_found() const;
   bool open_remote_line();
 
   // Presentation and closing (presentation.cpp).
@@ -62,12 +67,12 @@ class DoorRun {
   std::string config_path_;
   std::unique_ptr<doorlink::RemoteLine> line_;
 
-  std::array<char, 5> stringanz_{};
-  std::array<char, 180> doorinfo_{};
-  std::array<char, 180> filetocheck_{};
-  std::array<char, 10> startcls_{};
-  std::array<char, 8> port_{};
-  std::array<char, 8> graphics_{};
+  std::array<char, config::kStringanzSize> stringanz_{};
+  std::array<char, config::kDoorinfoSize> doorinfo_{};
+  std::array<char, config::kFiletocheckSize> filetocheck_{};
+  std::array<char, config::kStartclsSize> startcls_{};
+  std::array<char, config::kDoorLineSize> port_{};
+  std::array<char, config::kDoorLineSize> graphics_{};
 };
 
 }  // namespace vorlix::presenter

@@ -29,25 +29,25 @@ bool DoorRun::present() {
 }
 
 bool DoorRun::present_string(int number) {
+  using namespace config;
   std::array<char, 16> section{};
-  std::snprintf(section.data(), section.size(), "STRING_%d", number);
+  std::snprintf(section.data(), section.size(), kStringSectionFormat, number);
   const char* s = section.data();
 
-  std::array<char, 5> delay_colors{};
-  std::array<char, 80> string{};
-  std::array<char, 5> colors{};
-  std::array<char, 5> xpos{};
-  std::array<char, 5> ypos{};
-  std::array<char, 5> delay_strings{};
-  std::array<char, 80> colour{};  // FGCOLOR_m, then BGCOLOR_m of the step
+  std::array<char, kDelayColorsSize> delay_colors{};
+  std::array<char, kStringSize> string{};
+  std::array<char, kColorsSize> colors{};
+  std::array<char, kXposSize> xpos{};
+  std::array<char, kYposSize> ypos{};
+  std::array<char, kDelayStringsSize> delay_strings{};
+  std::array<char, kColourSize> colour{};  // FGCOLOR_m, then BGCOLOR_m of the step
 
-  if (!get_config_value(s, "DELAY_COLORS", delay_colors.data(), delay_colors.size(), true) ||
-      !get_config_value(s, "STRING", string.data(), string.size(), true) ||
-      !get_config_value(s, "COLORS", colors.data(), colors.size(), true) ||
-      !get_config_value(s, "XPOS", xpos.data(), xpos.size(), true))
+  if (!get_config_value(s, "DELAY_COLORS", delay_colors, true) ||
+      !get_config_value(s, "STRING", string, true) ||
+      !get_config_value(s, "COLORS", colors, true) || !get_config_value(s, "XPOS", xpos, true))
     return false;
   const std::int16_t x = to_int16(xpos.data());
-  if (!get_config_value(s, "YPOS", ypos.data(), ypos.size(), true)) return false;
+  if (!get_config_value(s, "YPOS", ypos, true)) return false;
   const std::int16_t y = to_int16(ypos.data());
 
   const std::string_view text(string.data());  // the text, never a format
@@ -58,11 +58,11 @@ bool DoorRun::present_string(int number) {
       return false;
     }
     std::array<char, 24> key{};
-    std::snprintf(key.data(), key.size(), "FGCOLOR_%d", m);
-    if (!get_config_value(s, key.data(), colour.data(), colour.size(), true)) return false;
+    std::snprintf(key.data(), key.size(), kForegroundKeyFormat, m);
+    if (!get_config_value(s, key.data(), colour, true)) return false;
     (void)apply(colour.data());
-    std::snprintf(key.data(), key.size(), "BGCOLOR_%d", m);
-    if (!get_config_value(s, key.data(), colour.data(), colour.size(), true)) return false;
+    std::snprintf(key.data(), key.size(), kBackgroundKeyFormat, m);
+    if (!get_config_value(s, key.data(), colour, true)) return false;
     (void)apply(colour.data());
 
     // Positions count modulo 256 on the console, as the numbers were given
@@ -81,8 +81,7 @@ bool DoorRun::present_string(int number) {
     console_.pause(static_cast<std::uint16_t>(to_int16(delay_colors.data())));
   }
 
-  if (!get_config_value(s, "DELAY_STRINGS", delay_strings.data(), delay_strings.size(), true))
-    return false;
+  if (!get_config_value(s, "DELAY_STRINGS", delay_strings, true)) return false;
   console_.pause(static_cast<std::uint16_t>(to_int16(delay_strings.data())));
   if (!carrier_present()) {
     carrier_lost();

@@ -67,11 +67,11 @@ bool DoorRun::locate_configuration() {
 }
 
 bool DoorRun::read_main_values() {
-  return get_config_value("MAIN", "STRINGANZ", stringanz_.data(), stringanz_.size(), true) &&
-         get_config_value("MAIN", "DOORINFO", doorinfo_.data(), doorinfo_.size(), true) &&
-         get_config_value("MAIN", "FILETOCHECK", filetocheck_.data(), filetocheck_.size(),
-                          false) &&
-         get_config_value("MAIN", "STARTCLS", startcls_.data(), startcls_.size(), false);
+  using config::kMainSection;
+  return get_config_value(kMainSection, "STRINGANZ", stringanz_, true) &&
+         get_config_value(kMainSection, "DOORINFO", doorinfo_, true) &&
+         get_config_value(kMainSection, "FILETOCHECK", filetocheck_, false) &&
+         get_config_value(kMainSection, "STARTCLS", startcls_, false);
 }
 
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
