@@ -112,7 +112,10 @@ LocalConsole::LocalConsole(int out_fd, int in_fd) : out_fd_(out_fd) {
   console_ = std::make_unique<Console>(size, *terminal_, clock_, x, y);
 }
 
-LocalConsole::~LocalConsole() { console_->flush(); }
+// However the program ends (a complete run, an operator message), the
+// terminal is left usable: its own colours, a visible cursor. Cells and
+// cursor position stay.
+LocalConsole::~LocalConsole() { console_->finish(); }
 
 void LocalConsole::silence() { console_->attach(silent_); }
 

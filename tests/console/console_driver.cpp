@@ -1,21 +1,28 @@
-// console-driver SCRIPT MODEL
+// console-driver [--keep] SCRIPT MODEL
 //
 // Runs a console script (see console_script.h) on the local console of this
 // process, so on the real terminal of standard output (or in the plain-text
 // form when that is no terminal), then writes the model's screen to MODEL.
-// Exit code 0, or 2 with a message on standard error for a bad script or
-// an unwritable MODEL.
+// The program then ends as any program with a local console does, which
+// leaves the terminal usable; with --keep it ends at once after a flush, so
+// the terminal keeps exactly the model's state (a hidden cursor stays
+// hidden). Exit code 0, or 2 with a message on standard error for a bad
+// script or an unwritable MODEL.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "console/local_console.h"
 #include "console_script.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: console-driver SCRIPT MODEL\n");
+  const bool keep = argc == 4 && std::string_view(argv[1]) == "--keep";
+  if (keep) ++argv;
+  if (argc != (keep ? 4 : 3)) {
+    std::fprintf(stderr, "usage: console-driver [--keep] SCRIPT MODEL\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -41,5 +48,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "console-driver: cannot write %s\n", argv[2]);
     return 2;
   }
+  if (keep) std::_Exit(0);  // no destructors: the console is not finished
   return 0;
 }

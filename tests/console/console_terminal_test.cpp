@@ -27,12 +27,15 @@ struct DriverRun {
 
 // Runs the driver on script in a width x height tmux pane. prefix, when
 // given, is shell text run first in the pane; the driver follows it in the
-// same shell as "$0" "$@".
-DriverRun run_in_tmux(const std::string& script, int width, int height, const std::string& prefix = "") {
+// same shell as "$0" "$@". With keep, the driver ends without finishing the
+// console, so the pane keeps the model's cursor visibility.
+DriverRun run_in_tmux(const std::string& script, int width, int height,
+                      const std::string& prefix = "", bool keep = false) {
   TempDir dir;
   const std::string script_path = dir.write("script", script);
   const std::string model_path = dir.file("model");
   std::vector<std::string> argv = {CONSOLE_DRIVER, script_path, model_path};
+  if (keep) argv.insert(argv.begin() + 1, "--keep");
   if (!prefix.empty()) argv.insert(argv.begin(), {"sh", "-c", prefix + R"( "$0" "$@")"});
   TmuxSession tmux(argv, width, height);
   DriverRun run;
@@ -109,17 +112,31 @@ TEST(ConsoleInTmux, PaneShowsTheModelInEveryScenario) {
 }
 
 TEST(ConsoleInTmux, CursorEndsWhereTheModelHasItShownOrHidden) {
-  const DriverRun hidden = run_in_tmux("print abc\ngoto 7 4\nshape 0", 20, 5);
+  const DriverRun hidden = run_in_tmux("print abc\ngoto 7 4\nshape 0", 20, 5, "", true);
   EXPECT_TRUE(pane_shows_model(hidden));
   EXPECT_EQ(hidden.pane.cursor_x(), 7);
   EXPECT_EQ(hidden.pane.cursor_y(), 4);
   EXPECT_FALSE(hidden.pane.cursor_visible());
 
-  const DriverRun block = run_in_tmux("shape 0\nprint abc\nshape 1\ngoto 2 3", 20, 5);
+  const DriverRun block = run_in_tmux("shape 0\nprint abc\nshape 1\ngoto 2 3", 20, 5, "", true);
   EXPECT_TRUE(pane_shows_model(block));
   EXPECT_EQ(block.pane.cursor_x(), 2);
   EXPECT_EQ(block.pane.cursor_y(), 3);
   EXPECT_TRUE(block.pane.cursor_visible());
+}
+
+TEST(ConsoleInTmux, LeavesTheTerminalUsableWhenTheProgramEnds) {
+  // After the driver, the shell writes "$" where the cursor was left.
+  const DriverRun run = run_in_tmux("attr 0x1F\ncls\ngoto 1 5\nprint \\n\nshape 0\ngoto 3 2", 20, 5,
+                                    R"("$0" "$@" && printf '$'; exit $? #)");
+  EXPECT_TRUE(run.pane.cursor_visible());
+  EXPECT_EQ(run.pane.cursor_x(), 4);
+  EXPECT_EQ(run.pane.cursor_y(), 2);
+  const TermCell dollar = run.pane.cell(3, 2);
+  EXPECT_EQ(dollar.code_point, U'$');
+  EXPECT_EQ(dollar.fg, kDefaultColour);
+  EXPECT_EQ(dollar.bg, kDefaultColour);
+  EXPECT_EQ(run.pane.cell(4, 2).attribute(), 0x1F);  // the console's cells stay
 }
 
 TEST(ConsoleInTmux, StartsAtTheTerminalsCursor) {
