@@ -1,12 +1,12 @@
 // The pause: on the monotonic clock, never shorter than asked, also when
 // signals interrupt the wait.
+#include "console/clock.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
 
 #include <chrono>
-
-#include "console/clock.h"
 
 namespace vorlix::console {
 namespace {
@@ -24,7 +24,9 @@ TEST(MonotonicClock, NeverPausesShorterThanAsked) {
 }
 
 volatile sig_atomic_t g_alarms = 0;
-void count_alarm(int) { g_alarms = g_alarms + 1; }
+void count_alarm(int) {
+  g_alarms = g_alarms + 1;
+}
 
 TEST(MonotonicClock, ResumesAfterSignalsWithoutEndingEarly) {
   struct sigaction sa {};

@@ -86,8 +86,9 @@ TEST(ConsoleModel, TellsTheTerminalEveryEffect) {
   RecordingTerminal term;
   FakeClock clock;
   Console con({3, 2}, term, clock);
-  ASSERT_EQ(run_script(con, "print a\\ab\nplain \\n\nattr 0x1F\ngoto 3 2\nprint c\neol\ncls\n"
-                            "shape 0\nshape 7\npause 5"),
+  ASSERT_EQ(run_script(con,
+                       "print a\\ab\nplain \\n\nattr 0x1F\ngoto 3 2\nprint c\neol\ncls\n"
+                       "shape 0\nshape 7\npause 5"),
             "");
   EXPECT_EQ(term.log,
             "text[a\ab];draw 1,1 a;bell;draw 2,1 b;"
@@ -103,8 +104,10 @@ TEST(ConsoleModel, CursorShapesAndWindowInformation) {
   FakeClock clock;
   Console con({132, 43}, none, clock, 7, 9);
   EXPECT_EQ(con.cursor_shape(), CursorShape::underline);
-  const std::pair<int, CursorShape> steps[] = {
-      {0, CursorShape::hidden}, {1, CursorShape::block}, {3, CursorShape::block}, {2, CursorShape::underline}};
+  const std::pair<int, CursorShape> steps[] = {{0, CursorShape::hidden},
+                                               {1, CursorShape::block},
+                                               {3, CursorShape::block},
+                                               {2, CursorShape::underline}};
   for (const auto& [n, want] : steps) {
     con.set_cursor_shape(static_cast<std::uint8_t>(n));
     EXPECT_EQ(con.cursor_shape(), want) << "shape " << n;

@@ -140,7 +140,8 @@ void run_random(console::Size size, unsigned seed, int steps) {
         rig.con.set_cursor_shape(static_cast<std::uint8_t>(pick(4)));
         break;
       default:
-        rig.con.go_to(static_cast<std::uint8_t>(size.width), static_cast<std::uint8_t>(size.height));
+        rig.con.go_to(static_cast<std::uint8_t>(size.width),
+                      static_cast<std::uint8_t>(size.height));
         rig.con.print(std::string(1, static_cast<char>('A' + pick(26))));
         break;
     }
@@ -173,8 +174,8 @@ std::string without_csi(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t j = i + 2;
-      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' ||
-                                  bytes[j] == '?'))
+      while (j < bytes.size() &&
+             ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?'))
         ++j;
       if (j < bytes.size() && bytes[j] >= '@' && bytes[j] <= '~') {
         i = j;
@@ -236,21 +237,24 @@ TEST(ConsoleRenderer, PauseBringsTheTerminalUpToDateBeforeWaiting) {
     EXPECT_TRUE(terminal_shows_model(rig));
     checked = true;
   };
-  ASSERT_EQ(run_script(rig.con, "attr 0x1F\ncls\ngoto 5 2\nprint glow\ngoto 3 4\nshape 0\npause 250"), "");
+  ASSERT_EQ(
+      run_script(rig.con, "attr 0x1F\ncls\ngoto 5 2\nprint glow\ngoto 3 4\nshape 0\npause 250"),
+      "");
   EXPECT_TRUE(checked);
 }
 
 TEST(ConsoleRenderer, FinishLeavesTheTerminalInItsOwnColoursWithTheCursorShown) {
   Rig rig({20, 4});
-  ASSERT_EQ(run_script(rig.con, "attr 0x4E\nprint alert\ngoto 1 4\nprint x\\n\nshape 0\ngoto 2 3\nfinish"),
+  ASSERT_EQ(run_script(rig.con,
+                       "attr 0x4E\nprint alert\ngoto 1 4\nprint x\\n\nshape 0\ngoto 2 3\nfinish"),
             "");
   rig.vt.feed(rig.out.take());
   const console::Screen got = rig.vt.to_screen();
   EXPECT_EQ(got.cells, rig.con.screen().cells);  // the cells stay
-  EXPECT_EQ(rig.vt.cursor_x(), 2);                // the cursor is not moved
+  EXPECT_EQ(rig.vt.cursor_x(), 2);               // the cursor is not moved
   EXPECT_EQ(rig.vt.cursor_y(), 3);
-  EXPECT_TRUE(rig.vt.cursor_visible());           // the shell gets its cursor back
-  rig.vt.feed("$");                               // and writes in its own colours
+  EXPECT_TRUE(rig.vt.cursor_visible());  // the shell gets its cursor back
+  rig.vt.feed("$");                      // and writes in its own colours
   EXPECT_EQ(rig.vt.cell(2, 3).fg, kDefaultColour);
   EXPECT_EQ(rig.vt.cell(2, 3).bg, kDefaultColour);
 }

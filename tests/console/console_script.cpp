@@ -37,13 +37,27 @@ std::optional<std::string> unescape(std::string_view s) {
     }
     if (++i >= s.size()) return std::nullopt;
     switch (s[i]) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 't': out += '\t'; break;
-      case 'e': out += '\x1b'; break;
-      case '\\': out += '\\'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'e':
+        out += '\x1b';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         if (i + 2 >= s.size()) return std::nullopt;
         const int hi = hex_digit(s[i + 1]);
@@ -138,7 +152,8 @@ std::string run_script(console::Console& console, std::string_view script) {
     script = nl == std::string_view::npos ? std::string_view{} : script.substr(nl + 1);
     if (line.empty() || line[0] == '#') continue;
     const std::string error = run_line(console, line);
-    if (!error.empty()) return "line " + std::to_string(number) + ": " + error + ": " + std::string(line);
+    if (!error.empty())
+      return "line " + std::to_string(number) + ": " + error + ": " + std::string(line);
   }
   return {};
 }

@@ -85,8 +85,8 @@ TEST(ConsoleInTmux, PaneShowsTheModelInEveryScenario) {
        "print top\ngoto 5 5\nattr 0x5E\nprint mid\\n\nprint x", 8, 5, 'x', 0x5E},
       {"the row a line feed brings in is blank in the current attribute",
        "print top\ngoto 5 5\nattr 0x5E\nprint mid\\n\nprint x", 20, 5, ' ', 0x5E},
-      {"clear screen in colour",
-       "attr 0x1F\ncls\nprint hello\ngoto 4 3\nattr 0x6E\neol\nprint ab", 20, 5, ' ', 0x1F},
+      {"clear screen in colour", "attr 0x1F\ncls\nprint hello\ngoto 4 3\nattr 0x6E\neol\nprint ab",
+       20, 5, ' ', 0x1F},
       {"clear to end of line in colour",
        "attr 0x1F\ncls\nprint hello\ngoto 4 3\nattr 0x6E\neol\nprint ab", 20, 3, ' ', 0x6E},
       {"go to outside the screen is ignored",
@@ -94,8 +94,9 @@ TEST(ConsoleInTmux, PaneShowsTheModelInEveryScenario) {
        "goto 259 4\nprint E",
        3, 4, 'E', 0x07},
       {"plain text stays light gray on black beside white on blue",
-       "plain \\n\nplain \\x20\\x20\nattr 0x1F\nprint HELP\nplain \\x20\\x20\nprint TEXT\nplain \\n", 7, 2,
-       ' ', 0x07},
+       "plain \\n\nplain \\x20\\x20\nattr 0x1F\nprint HELP\nplain \\x20\\x20\nprint TEXT\nplain "
+       "\\n",
+       7, 2, ' ', 0x07},
       {"the last row full of coloured text, then a plain line feed",
        "goto 1 5\nattr 0x2F\nprint abcdefghijklmnopqrs\nplain \\n", 1, 4, 'a', 0x2F},
       {"blink and every colour", "attr 0xF0\nprint a\nattr 0x8F\nprint b\nattr 0x09\nprint c", 1, 1,
@@ -139,6 +140,14 @@ TEST(ConsoleInTmux, LeavesTheTerminalUsableWhenTheProgramEnds) {
   EXPECT_EQ(run.pane.cell(4, 2).attribute(), 0x1F);  // the console's cells stay
 }
 
+TEST(ConsoleInTmux, TakesItsSizeFromTheTerminal) {
+  const DriverRun run = run_in_tmux("goto 37 11\nattr 0x3F\nprint Z", 37, 11);
+  EXPECT_EQ(run.model.width, 37);
+  EXPECT_EQ(run.model.height, 11);
+  EXPECT_TRUE(pane_shows_model(run));
+  EXPECT_EQ(run.pane.cell(37, 10).cp437, 'Z');  // the bottom-right cell scrolled at once
+}
+
 TEST(ConsoleInTmux, StartsAtTheTerminalsCursor) {
   // The shell leaves the cursor at column 4, row 3 before the driver runs.
   const DriverRun run = run_in_tmux("attr 0x1F\nprint X", 20, 5, R"(printf '\n\n   '; exec)");
@@ -168,7 +177,8 @@ TEST(ConsoleInTmux, EveryByteReachesThePaneAsItsGlyph) {
 TEST(ConsoleInTmux, RunsInABackgroundProcessGroupWithoutStopping) {
   // With job control, a background job that touches the terminal's
   // settings is stopped; the console must not ask for the cursor then.
-  const DriverRun run = run_in_tmux("print done", 20, 5, R"(set -m; "$0" "$@" & wait $!; exit $? #)");
+  const DriverRun run =
+      run_in_tmux("print done", 20, 5, R"(set -m; "$0" "$@" & wait $!; exit $? #)");
   EXPECT_TRUE(pane_shows_model(run));
   EXPECT_EQ(run.pane.cell(1, 1).cp437, 'd');
 }
@@ -179,23 +189,37 @@ std::string run_to_file(const std::string& script, bool piped) {
   TempDir dir;
   const std::string script_path = dir.write("script", script);
   const std::string out = dir.file("out");
-  const std::string cmd = std::string(CONSOLE_DRIVER) + " " + script_path + " " + dir.file("model") +
-                          " </dev/null" + (piped ? " | cat >" : " >") + out;
+  const std::string cmd = std::string(CONSOLE_DRIVER) + " " + script_path + " " +
+                          dir.file("model") + " </dev/null" + (piped ? " | cat >" : " >") + out;
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return read_file(out);
 }
 
 TEST(ConsoleAsText, WritesOnlyTheTextWhenOutputIsNoTerminal) {
   const std::string script =
-      "plain Line\\n\\x20\\x20\nattr 0x1F\nfg 14\nbg 4\nprint \\xfe \\x92\\x01\\a\\b\\n\\r\\e\\t\\x00\n"
+      "plain Line\\n\\x20\\x20\nattr 0x1F\nfg 14\nbg 4\nprint \\xfe "
+      "\\x92\\x01\\a\\b\\n\\r\\e\\t\\x00\n"
       "goto 5 5\ncls\neol\nshape 0\npause 1\nplain \\n\\r\\t\\xfe\\e\nprint end\nfinish";
   const std::string want =
-      "Line\n  "                                      // plain bytes as they are
-      "■ Æ☺\a\b\n\r←○ "                               // console print: glyphs, 7 8 10 13 as such
-      "\n\r\t\xfe\x1b"                                // plain again, untouched
-      "end";                                          // nothing for colours, moves, clears
+      "Line\n  "         // plain bytes as they are
+      "■ Æ☺\a\b\n\r←○ "  // console print: glyphs, 7 8 10 13 as such
+      "\n\r\t\xfe\x1b"   // plain again, untouched
+      "end";             // nothing for colours, moves, clears
   EXPECT_EQ(run_to_file(script, false), want);
   EXPECT_EQ(run_to_file(script, true), want);
+}
+
+TEST(ConsoleAsText, ModelIsEightyByTwentyFiveWithoutATerminal) {
+  TempDir dir;
+  const std::string cmd = std::string(CONSOLE_DRIVER) + " " + dir.write("script", "goto 80 25\n") +
+                          " " + dir.file("model") + " </dev/null >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto model = screen_from_text(read_file(dir.file("model")));
+  ASSERT_TRUE(model.has_value());
+  EXPECT_EQ(model->width, 80);
+  EXPECT_EQ(model->height, 25);
+  EXPECT_EQ(model->x, 80);
+  EXPECT_EQ(model->y, 25);
 }
 
 }  // namespace

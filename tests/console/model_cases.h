@@ -26,6 +26,8 @@ struct ModelCase {
   std::uint8_t attr;  // the current attribute at the end
 };
 
+// One case is easier to read as a few lines of a table.
+// clang-format off
 inline std::vector<ModelCase> model_cases() {
   return {
       // Attributes.
@@ -105,5 +107,6 @@ inline std::vector<ModelCase> model_cases() {
        {"X    ", "     ", "     "}, {".....", ".....", "....."}, {}, {2, 1}, 0x07},
   };
 }
+// clang-format on
 
 }  // namespace vorlix::testing
