@@ -54,6 +54,8 @@ const Case kCases[] = {
     {"CR LF and LF alike", "a\r\nb\nc\r\n", {{"a", true}, {"b", true}, {"c", true}}},
     {"CR anywhere is dropped", "\ra\rb\r\r\nc\r", {{"ab", true}, {"c", false}}},
     {"a lone CR ends no line", "a\rb", {{"ab", false}}},
+    {"CRs after the last LF are no line", "a\n\r\r", {{"a", true}}},
+    {"CRs alone are no text", "\r", {}},
     {"Ctrl-Z ends the text",
      "a\nb\x1a"
      "c\nd\n",
