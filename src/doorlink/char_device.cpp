@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "common/unique_fd.h"
 #include "common/write_all.h"
@@ -24,11 +26,24 @@ volatile sig_atomic_t g_hangup = 0;
 
 extern "C" void note_hangup(int /*signal*/) { g_hangup = 1; }
 
+// The slave side of a Unix 98 pseudo-terminal (/dev/pts/N): majors 136 to
+// 143 on Linux.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+bool is_pty_slave(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m >= kPtySlaveMajorFirst && m <= kPtySlaveMajorLast;
+}
+
 class CharDevice final : public LineDevice {
  public:
   explicit CharDevice(UniqueFd fd) : fd_(std::move(fd)) {
     if (tcgetattr(fd_.get(), &saved_) == 0) {
       is_terminal_ = true;
+      is_pty_ = is_pty_slave(fd_.get());
       termios raw = saved_;
       cfmakeraw(&raw);  // every byte passes unchanged; the speed stays
       raw.c_cflag |= CLOCAL;
@@ -46,11 +61,18 @@ class CharDevice final : public LineDevice {
   ~CharDevice() override { (void)close(); }
 
   int write_all(std::span<const char> bytes) override {
-    return vorlix::write_all(fd_.get(), std::string_view(bytes.data(), bytes.size())) ? 0 : errno;
+    sent_ = vorlix::write_all(fd_.get(), std::string_view(bytes.data(), bytes.size()));
+    return sent_ ? 0 : errno;
   }
 
   int drain() override {
     if (!is_terminal_) return 0;
+    // On a pseudo-terminal a write that has returned has already put its
+    // bytes into the other side's input: there is nothing to wait for, and
+    // the drain would be a system call for nothing in every flush. A drain
+    // with no write just before it still asks the device, so that a line
+    // hung up meanwhile is reported as before.
+    if (is_pty_ && std::exchange(sent_, false)) return 0;
     while (tcdrain(fd_.get()) != 0) {
       if (errno != EINTR) return errno;
     }
@@ -60,7 +82,8 @@ class CharDevice final : public LineDevice {
   int carrier() override {
     if (g_hangup) return 0;
     int lines = 0;
-    if (ioctl(fd_.get(), TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) ? 1 : 0;
+    // A pseudo-terminal has no modem lines: no TIOCMGET to fail every time.
+    if (!is_pty_ && ioctl(fd_.get(), TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) ? 1 : 0;
     // No modem lines (a pseudo-terminal): present until the other side hangs up.
     pollfd p{fd_.get(), POLLOUT, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) return 0;
@@ -88,6 +111,8 @@ class CharDevice final : public LineDevice {
  private:
   UniqueFd fd_;
   bool is_terminal_ = false;
+  bool is_pty_ = false;
+  bool sent_ = false;  // the last write handed every byte over
   termios saved_{};
   struct sigaction old_hup_ {};
   bool hup_installed_ = false;
