@@ -1,9 +1,12 @@
 #include "profile/line_reader.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace vorlix::profile {
@@ -14,36 +17,107 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
+// The first line feed or carriage return in [p, end), or end. Eight bytes at
+// a time: a byte equal to LF or CR turns into a zero byte of w ^ LFs or
+// w ^ CRs, and (x - 0x01..) & ~x & 0x80.. marks the lowest zero byte of x
+// exactly (a borrow can only mark bytes above it). One pass finds both line
+// ends, so the common line, ended by LF or by CR LF, is looked at once.
+const char* find_line_break(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kLineFeeds = kOnes * static_cast<unsigned char>(kLineFeed);
+  constexpr std::uint64_t kReturns = kOnes * static_cast<unsigned char>(kCarriageReturn);
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    const std::uint64_t lf = w ^ kLineFeeds;
+    const std::uint64_t cr = w ^ kReturns;
+    const std::uint64_t marks = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+    if (marks != 0) return p + (std::countr_zero(marks) / 8);
+    p += 8;
+  }
+  while (p != end && *p != kLineFeed && *p != kCarriageReturn) ++p;
+  return p;
+}
+
+// How many bytes of [p, end) are line feeds. Eight bytes at a time: with the
+// high bit masked off first, adding 0x7F to a byte sets its high bit unless
+// the byte is zero, and no carry crosses into the next byte; so the marks
+// of the zero bytes of w ^ LFs are exact. Each byte of acc counts the marks
+// of its lane, for at most 255 words, before the lanes are summed.
+std::size_t count_line_feeds(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kLineFeeds = kOnes * static_cast<unsigned char>(kLineFeed);
+  constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
+  std::size_t n = 0;
+  while (end - p >= 8) {
+    std::uint64_t acc = 0;
+    for (int words = 0; words < 255 && end - p >= 8; ++words, p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      const std::uint64_t x = w ^ kLineFeeds;
+      const std::uint64_t nonzero = ((x & kLows) + kLows) | x;
+      acc += (~nonzero >> 7) & kOnes;
+    }
+    // Four 16-bit lanes of at most 510 each, then their sum in the top lane.
+    const std::uint64_t pairs = (acc & kEvenBytes) + ((acc >> 8) & kEvenBytes);
+    n += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
+  }
+  for (; p != end; ++p) n += *p == kLineFeed ? 1 : 0;
+  return n;
+}
+
 }  // namespace
 
 LineReader::LineReader(int fd, std::size_t block_size)
     : fd_(fd),
-      buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
+      owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
+      data_(owned_.get()),
       capacity_(std::max<std::size_t>(block_size, 1)) {}
+
+LineReader::LineReader(int fd, std::span<char> storage)
+    : fd_(fd),
+      owned_(storage.empty() ? std::make_unique_for_overwrite<char[]>(1) : nullptr),
+      data_(storage.empty() ? owned_.get() : storage.data()),
+      capacity_(std::max<std::size_t>(storage.size(), 1)) {}
 
 LineReader::LineReader(std::string_view text, std::size_t block_size)
     : memory_(text),
-      buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
+      owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
+      data_(owned_.get()),
       capacity_(std::max<std::size_t>(block_size, 1)) {}
 
 bool LineReader::next(std::string_view& line) {
   for (;;) {
-    if (scan_ < end_) {
-      char* const base = buffer_.get();
-      const void* lf = std::memchr(base + scan_, kLineFeed, end_ - scan_);
-      if (lf != nullptr) {
-        const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-        take(stop, stop + 1, true, line);
+    char* const base = data_;
+    while (scan_ < end_) {
+      const char* const hit = find_line_break(base + scan_, base + end_);
+      if (hit == base + end_) {
+        scan_ = end_;
+        break;
+      }
+      const auto at = static_cast<std::size_t>(hit - base);
+      if (*hit == kLineFeed) {
+        take(at, at + 1, true, line);
         return true;
       }
-      scan_ = end_;
+      // A carriage return: right before a line feed it ends the line with it
+      // (CR LF); anywhere else it is dropped when the line is taken.
+      if (at + 1 < end_ && base[at + 1] == kLineFeed) {
+        take(at, at + 2, true, line);
+        return true;
+      }
+      line_has_cr_ = true;
+      scan_ = at + 1;
     }
     if (at_end_) {
       // Carriage returns are dropped before lines are told apart: a rest of
       // nothing but carriage returns is no last line.
-      const char* const base = buffer_.get();
       if (std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; })) {
         pos_ = scan_ = end_;
+        line_has_cr_ = false;
         return false;
       }
       take(end_, end_, false, line);
@@ -53,18 +127,63 @@ bool LineReader::next(std::string_view& line) {
   }
 }
 
+bool LineReader::skip_to_line_starting_with(char first) {
+  for (;;) {
+    const char* const base = data_;
+    // Every occurrence of first is a candidate; it begins a line when only
+    // carriage returns stand between it and the line feed before it (or
+    // the start of the line the reader is at).
+    for (std::size_t from = pos_; from < end_;) {
+      const void* hit = std::memchr(base + from, first, end_ - from);
+      if (hit == nullptr) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+      std::size_t start = at;
+      while (start > pos_ && base[start - 1] == kCarriageReturn) --start;
+      if (start == pos_ || base[start - 1] == kLineFeed) {
+        line_number_ += count_line_feeds(base + pos_, base + start);
+        pos_ = scan_ = start;
+        line_has_cr_ = false;
+        return true;
+      }
+      from = at + 1;
+    }
+    // No such line starts in the buffer: pass over its whole lines and keep
+    // the unfinished rest, which may yet turn out to begin with first (when
+    // it holds nothing but carriage returns so far).
+    if (const void* lf = memrchr(base + pos_, kLineFeed, end_ - pos_); lf != nullptr) {
+      const auto after = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+      line_number_ += count_line_feeds(base + pos_, base + after);
+      pos_ = scan_ = after;
+      line_has_cr_ = false;
+    }
+    if (at_end_) {
+      // What is left is a last line that does not begin with first, or
+      // nothing but carriage returns (no line at all).
+      if (!std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; }))
+        ++line_number_;
+      pos_ = scan_ = end_;
+      line_has_cr_ = false;
+      return false;
+    }
+    if (!refill()) return false;
+  }
+}
+
 void LineReader::take(std::size_t stop, std::size_t resume, bool line_feed,
                       std::string_view& line) {
-  char* const text = buffer_.get() + pos_;
+  char* const text = data_ + pos_;
   std::size_t length = stop - pos_;
-  // Carriage returns are rare inside a line; at its end (CR LF) there is one
-  // to drop. Only a line that holds one is rewritten, in place.
-  if (auto* cr = static_cast<char*>(std::memchr(text, kCarriageReturn, length)); cr != nullptr) {
-    char* out = cr;
-    for (const char* in = cr + 1; in != text + length; ++in) {
-      if (*in != kCarriageReturn) *out++ = *in;
+  // Carriage returns inside a line are rare (the one of a CR LF is left out
+  // of stop already); only a line that holds one is rewritten, in place.
+  if (line_has_cr_) {
+    char* out = static_cast<char*>(std::memchr(text, kCarriageReturn, length));
+    if (out != nullptr) {
+      for (const char* in = out + 1; in != text + length; ++in) {
+        if (*in != kCarriageReturn) *out++ = *in;
+      }
+      length = static_cast<std::size_t>(out - text);
     }
-    length = static_cast<std::size_t>(out - text);
+    line_has_cr_ = false;
   }
   line = std::string_view(text, length);
   pos_ = scan_ = resume;
@@ -73,7 +192,7 @@ void LineReader::take(std::size_t stop, std::size_t resume, bool line_feed,
 }
 
 bool LineReader::refill() {
-  char* base = buffer_.get();
+  char* base = data_;
   if (pos_ > 0) {
     std::memmove(base, base + pos_, end_ - pos_);
     end_ -= pos_;
@@ -85,9 +204,10 @@ bool LineReader::refill() {
     const std::size_t grown = capacity_ * 2;
     auto bigger = std::make_unique_for_overwrite<char[]>(grown);
     std::memcpy(bigger.get(), base, end_);
-    buffer_ = std::move(bigger);
+    owned_ = std::move(bigger);
+    data_ = owned_.get();
     capacity_ = grown;
-    base = buffer_.get();
+    base = data_;
   }
 
   const std::size_t room = capacity_ - end_;
@@ -102,6 +222,7 @@ bool LineReader::refill() {
       error_ = errno;
       at_end_ = true;
       pos_ = scan_ = end_ = 0;  // the unfinished line is not given
+      line_has_cr_ = false;
       return false;
     }
     got = static_cast<std::size_t>(n);

@@ -9,14 +9,17 @@
 //  - a line has no length limit and may hold zero bytes: it always arrives
 //    whole, as one line, never split.
 //
-// Files are read in large blocks (read(2), then memchr for the line feeds);
-// a line is a view into the reader's own buffer, so the common case copies
-// nothing and allocates nothing per line. Memory in use is one block, or the
-// longest line when that is longer.
+// Files are read in large blocks (read(2), then one pass over the bytes for
+// line feeds and carriage returns together); a line is a view into the
+// reader's buffer, so the common case copies nothing and allocates nothing
+// per line. Memory in use is one block, or the longest line when that is
+// longer. A caller may lend the block (storage on its stack, say): then a
+// file whose lines fit in it is read without any allocation at all.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +32,10 @@ class LineReader {
   // Reads from fd, which stays open and owned by the caller. block_size is
   // the size of one read (tests make it small to cross block boundaries).
   explicit LineReader(int fd, std::size_t block_size = kBlockSize);
+  // Reads from fd through storage, which must outlive the reader; only a
+  // line longer than storage makes the reader take a larger block of its
+  // own.
+  LineReader(int fd, std::span<char> storage);
   // Reads from text in memory, which must outlive the reader. It passes
   // through the same buffer and the same code as a file does.
   explicit LineReader(std::string_view text, std::size_t block_size = kBlockSize);
@@ -43,6 +50,14 @@ class LineReader {
   // true; false at the end of the text and after a read error (failed()
   // tells the two apart), with `line` untouched.
   bool next(std::string_view& line);
+
+  // Passes over the lines before the next one whose text begins with
+  // `first` (carriage returns dropped, as ever; first is neither CR nor LF),
+  // so that next() gives that line. The lines passed over are counted in
+  // line_number() as if next() had given them. False when the text ends
+  // (or a read error ends it) without such a line. A scan that looks only
+  // at lines of one kind skips the others without taking them one by one.
+  bool skip_to_line_starting_with(char first);
 
   // The 1-based number of the line that next() gave last (0 before the
   // first), counted in the file as an editor counts it.
@@ -61,14 +76,16 @@ class LineReader {
   // Makes [pos_, stop) the current line, resumes at resume, drops its CRs.
   void take(std::size_t stop, std::size_t resume, bool line_feed, std::string_view& line);
 
-  int fd_ = -1;              // the file, or -1 when reading from memory_
-  std::string_view memory_;  // the rest of the text in memory not yet taken in
-  std::unique_ptr<char[]> buffer_;
+  int fd_ = -1;                    // the file, or -1 when reading from memory_
+  std::string_view memory_;        // the rest of the text in memory not yet taken in
+  std::unique_ptr<char[]> owned_;  // the block, unless it is lent
+  char* data_;                     // the block in use
   std::size_t capacity_;
-  std::size_t pos_ = 0;   // start of the first line not yet given
-  std::size_t scan_ = 0;  // bytes from pos_ up to here hold no line feed
-  std::size_t end_ = 0;   // end of the bytes in the buffer
-  bool at_end_ = false;   // no more bytes will come (end of file or Ctrl-Z)
+  std::size_t pos_ = 0;       // start of the first line not yet given
+  std::size_t scan_ = 0;      // bytes from pos_ up to here hold no line feed
+  bool line_has_cr_ = false;  // and they hold a carriage return
+  std::size_t end_ = 0;       // end of the bytes in the buffer
+  bool at_end_ = false;       // no more bytes will come (end of file or Ctrl-Z)
   bool failed_ = false;
   int error_ = 0;
   std::size_t line_number_ = 0;

@@ -2,6 +2,7 @@
 // around one open file.
 #include <fcntl.h>
 
+#include <array>
 #include <optional>
 
 #include "profile/fd_io.h"
@@ -11,13 +12,22 @@
 
 namespace vorlix::profile {
 
+namespace {
+// The block a lookup reads through, on the stack: a configuration file of
+// this size or less is looked up without any allocation (the door fetches
+// two values a colour step). A larger file takes more reads of this size;
+// only a longer line makes the reader allocate.
+constexpr std::size_t kLookupBlock = 16 * 1024;
+}  // namespace
+
 std::uint8_t get_profile_string(const char* profile_path, const char* section, const char* key,
                                 char* value, std::int16_t size) {
   if (profile_path == nullptr) return 1;
   if (section == nullptr || key == nullptr) return 2;
   const UniqueFd fd = open_fd(profile_path, O_RDONLY);
   if (!fd) return 1;
-  LineReader reader(fd.get());
+  std::array<char, kLookupBlock> block;
+  LineReader reader(fd.get(), block);
   const std::optional<KeyHit> hit = find_key(reader, section, key);
   if (!hit) return reader.failed() ? 1 : 2;
   if (value != nullptr) fill_value_buffer(hit->value, value, size);

@@ -10,19 +10,21 @@ namespace vorlix::profile {
 std::optional<KeyHit> find_key(LineReader& reader, std::string_view section, std::string_view key) {
   bool in_section = false;
   std::string_view line;
-  while (reader.next(line)) {
+  for (;;) {
+    // Outside the section only a line that begins with '[' can matter.
+    if (!in_section && !reader.skip_to_line_starting_with('[')) return std::nullopt;
+    if (!reader.next(line)) return std::nullopt;
     if (ends_body(line)) {
       in_section = is_header_of(line, section);
     } else if (in_section && is_key_line_of(line, key)) {
       return KeyHit{line.substr(key.size() + 1), reader.line_number()};
     }
   }
-  return std::nullopt;
 }
 
 std::optional<std::size_t> find_section(LineReader& reader, std::string_view section) {
   std::string_view line;
-  while (reader.next(line)) {
+  while (reader.skip_to_line_starting_with('[') && reader.next(line)) {
     if (is_header_of(line, section)) return reader.line_number();
   }
   return std::nullopt;

@@ -54,6 +54,12 @@ const Case kCases[] = {
     {"CR LF and LF alike", "a\r\nb\nc\r\n", {{"a", true}, {"b", true}, {"c", true}}},
     {"CR anywhere is dropped", "\ra\rb\r\r\nc\r", {{"ab", true}, {"c", false}}},
     {"a lone CR ends no line", "a\rb", {{"ab", false}}},
+    {"CRs inside lines longer than a word",
+     "0123456789\rabcdefghij\r\n0123456789abcdef\n\r0123456789\r\r\nabcdefgh\rijklmnop",
+     {{"0123456789abcdefghij", true},
+      {"0123456789abcdef", true},
+      {"0123456789", true},
+      {"abcdefghijklmnop", false}}},
     {"CRs after the last LF are no line", "a\n\r\r", {{"a", true}}},
     {"CRs alone are no text", "\r", {}},
     {"Ctrl-Z ends the text",
@@ -92,6 +98,38 @@ TEST_P(LineReaderTest, FileGivesTheSameLines) {
     LineReader reader(fd.get(), GetParam());
     EXPECT_EQ(read_all(reader), c.lines);
   }
+}
+
+TEST_P(LineReaderTest, LentStorageGivesTheSameLines) {
+  testing::TempDir dir;
+  std::vector<char> storage(GetParam());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const UniqueFd fd = open_fd(dir.write("text", c.text).c_str(), O_RDONLY);
+    ASSERT_TRUE(fd);
+    LineReader reader(fd.get(), std::span<char>(storage));
+    EXPECT_EQ(read_all(reader), c.lines);
+  }
+}
+
+// Skipping to the lines that begin with '[' gives exactly those lines, with
+// the numbers next() would have given them.
+TEST_P(LineReaderTest, SkippingGivesTheLinesThatBeginWithABracket) {
+  const std::string text =
+      "a=1\n[b]\r\n\r\r[c\nx[y]\n\n" + std::string(40, 'z') + "[w\n[d]\x1a[e]\n";
+  const std::vector<std::pair<std::string, std::size_t>> expected = {
+      {"[b]", 2}, {"[c", 3}, {"[d]", 7}};
+  LineReader reader(text, GetParam());
+  std::vector<std::pair<std::string, std::size_t>> got;
+  std::string_view line;
+  while (reader.skip_to_line_starting_with('[') && reader.next(line))
+    got.emplace_back(std::string(line), reader.line_number());
+  EXPECT_EQ(got, expected);
+  EXPECT_FALSE(reader.failed());
+
+  LineReader last(std::string_view("x\ny\r\n\r\r"), GetParam());
+  EXPECT_FALSE(last.skip_to_line_starting_with('['));
+  EXPECT_EQ(last.line_number(), 2U) << "the lines passed over are counted";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, LineReaderTest,
