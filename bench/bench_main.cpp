@@ -1,0 +1,272 @@
+// make bench: the library benchmarks (Google Benchmark, medians of
+// repetitions), then the real door as whole processes, then one table of
+// every figure beside the reference measured in the same run and its
+// target.
+//
+//   vorlix-bench [--quick] [--benchmark_* flags]
+//
+// --quick runs fewer repetitions and fewer whole runs (a rough look, not the
+// figures to quote). The benchmark flags go to Google Benchmark as they
+// are; --benchmark_repetitions defaults to 7, reported as medians.
+#include <benchmark/benchmark.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_bench.h"
+#include "report_table.h"
+
+namespace vorlix::bench {
+namespace {
+
+struct MicroResult {
+  double seconds = 0;          // real time of one iteration
+  double bytes_per_second = 0;  // when the benchmark counts bytes
+};
+
+double seconds_per_unit(benchmark::TimeUnit unit) {
+  switch (unit) {
+    case benchmark::kNanosecond:
+      return 1e-9;
+    case benchmark::kMicrosecond:
+      return 1e-6;
+    case benchmark::kMillisecond:
+      return 1e-3;
+    case benchmark::kSecond:
+      return 1;
+  }
+  return 1;
+}
+
+// Shows the usual console output and keeps each benchmark's median (or its
+// only run, without repetitions).
+class CollectingReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& r : reports) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+      if (r.error_occurred || !(median || single)) continue;
+      MicroResult m;
+      m.seconds = r.GetAdjustedRealTime() * seconds_per_unit(r.time_unit);
+      if (const auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
+        m.bytes_per_second = it->second.value;
+      results[r.run_name.function_name] = m;
+    }
+  }
+  std::map<std::string, MicroResult> results;
+};
+
+std::string first_line_of(const std::string& path, const std::string& prefix) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) {
+      const auto colon = line.find(':');
+      return colon == std::string::npos ? line : line.substr(colon + 2);
+    }
+  }
+  return "?";
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+void print_machine(const std::string& load_before) {
+  utsname u{};
+  uname(&u);
+  std::printf("\nMachine: %s, %u processors; Linux %s; compiler %s\n",
+              first_line_of("/proc/cpuinfo", "model name").c_str(),
+              std::thread::hardware_concurrency(), u.release, __VERSION__);
+  std::printf("Load average (1, 5, 15 min): %s before, %s after\n\n", load_before.c_str(),
+              load_average().c_str());
+}
+
+std::string pct(double fraction) { return format("%.3g %%", fraction * 100); }
+
+std::string ms(double v) { return format("%.3f ms", v); }
+
+std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro,
+                                 const ProcessFigures& p) {
+  std::vector<TableRow> rows;
+  auto find = [&](const char* name) -> const MicroResult* {
+    const auto it = micro.find(name);
+    return it == micro.end() ? nullptr : &it->second;
+  };
+
+  {
+    TableRow r{"Processor time of a whole run / its pauses",
+               "busy-wait pause: " + pct(p.busy_wait_cpu_share),
+               format("%s median, %s worst (%zu runs of %.0f ms of pauses)",
+                      pct(p.cpu_share.median).c_str(), pct(p.cpu_share.max).c_str(),
+                      p.cpu_share.count, p.pauses_ms),
+               "≤ 1 %", std::nullopt, ""};
+    if (p.cpu_share.count > 0) r.met = p.cpu_share.median <= 0.01;
+    if (p.failed_runs > 0) r.note = format("%d runs failed and are left out", p.failed_runs);
+    rows.push_back(r);
+  }
+
+  const std::string raw = format("clock_nanosleep: %s median, %s p99",
+                                 ms(p.raw_sleep_overshoot_ms.median).c_str(),
+                                 ms(p.raw_sleep_overshoot_ms.p99).c_str());
+  auto overshoot_text = [](const Summary& s) {
+    return format("%.3f ms median, %.3f ms p99, min %+.3f ms (%zu pauses)", s.median, s.p99,
+                  s.min, s.count);
+  };
+  {
+    const Summary& s = p.clock_overshoot_ms;
+    TableRow r{"Pause overshoot, the door's clock in process", raw, overshoot_text(s),
+               "≤ 0.2 ms median, ≤ 2 ms p99, never short", std::nullopt, ""};
+    if (s.count > 0) r.met = s.median <= 0.2 && s.p99 <= 2.0 && s.min >= 0;
+    rows.push_back(r);
+  }
+  {
+    const Summary& s = p.caller_overshoot_ms;
+    TableRow r{"Pause overshoot, seen by the pty caller", raw, overshoot_text(s),
+               "≤ 0.2 ms median, ≤ 2 ms p99", std::nullopt,
+               "from the last byte of a step to the first byte of the next, less DELAY_COLORS: "
+               "the pause, the carrier test and FGCOLOR fetch of the next step, and the jitter "
+               "of delivery at both ends (which alone can make a gap look short: \"never short\" "
+               "is judged in process)"};
+    if (s.count > 0) r.met = s.median <= 0.2 && s.p99 <= 2.0;
+    rows.push_back(r);
+  }
+
+  {
+    const MicroResult* step = find("BM_ColourStep");
+    const MicroResult* six = find("BM_SixFlushedWrites");
+    const MicroResult* fetch = find("BM_ConfigFetch");
+    TableRow r{"Cost of one colour step apart from its pause",
+               six ? format("six flushed writes alone: %.1f µs", six->seconds * 1e6) : "-",
+               step ? format("%.1f µs", step->seconds * 1e6) : "not measured", "≤ 40 µs",
+               std::nullopt, ""};
+    if (step) r.met = step->seconds <= 40e-6;
+    if (fetch)
+      r.note = format("one configuration fetch alone: %.1f µs; a step makes two",
+                      fetch->seconds * 1e6);
+    rows.push_back(r);
+  }
+
+  {
+    TableRow r{"Start-up to the first byte on the remote line", "-",
+               format("%s median, %s p90 (%zu runs)", ms(p.first_byte_ms.median).c_str(),
+                      ms(p.first_byte_ms.p90).c_str(), p.first_byte_ms.count),
+               "≤ 3 ms", std::nullopt, ""};
+    if (p.first_byte_ms.count > 0) r.met = p.first_byte_ms.median <= 3.0;
+    rows.push_back(r);
+  }
+
+  {
+    const double peak = std::max(p.peak_kib.max, p.startup_peak_kib.max);
+    TableRow r{"Peak memory of a run (resident high-water mark)", "-",
+               format("%.0f KiB median, %.0f KiB largest", p.peak_kib.median, peak), "≤ 4 MB",
+               std::nullopt, ""};
+    if (p.peak_kib.count > 0) r.met = peak * 1024 <= 4e6;
+    rows.push_back(r);
+  }
+
+  {
+    TableRow r{format("%d doors at once, %.0f ms of pauses each", p.nodes, p.node_pauses_ms), "-",
+               format("wall over pauses: %s median, %s worst; processor: %s worst",
+                      pct(p.node_wall_over_pauses.median).c_str(),
+                      pct(p.node_wall_over_pauses.max).c_str(), pct(p.node_cpu_share.max).c_str()),
+               "every run ≤ 2 % over, ≤ 1 % processor", std::nullopt, ""};
+    if (p.node_wall_over_pauses.count > 0)
+      r.met = p.node_failures == 0 && p.node_wall_over_pauses.max <= 0.02 &&
+              p.node_cpu_share.max <= 0.01;
+    if (p.node_failures > 0) r.note = format("%d doors failed", p.node_failures);
+    rows.push_back(r);
+  }
+
+  const MicroResult* vterm = find("BM_LibvtermCorpus");
+  const MicroResult* lookup = find("BM_TableLookupCorpus");
+  const std::string art_ref =
+      format("libvterm %.0f MB/s; one lookup a byte %.0f MB/s",
+             vterm ? vterm->bytes_per_second / 1e6 : 0.0, lookup ? lookup->bytes_per_second / 1e6 : 0.0);
+  {
+    const MicroResult* render = find("BM_RenderCorpus");
+    TableRow r{"render_ansi_to_buffer on the art corpus", art_ref,
+               render && vterm ? format("%.0f MB/s = %.1f × libvterm", render->bytes_per_second / 1e6,
+                                        render->bytes_per_second / vterm->bytes_per_second)
+                               : "not measured",
+               "≥ 10 × libvterm", std::nullopt, ""};
+    if (render && vterm) r.met = render->bytes_per_second >= 10 * vterm->bytes_per_second;
+    rows.push_back(r);
+  }
+  if (const MicroResult* play = find("BM_PlayCorpus")) {
+    rows.push_back({"play_ansi_file on the corpus (onto a terminal)", art_ref,
+                    vterm ? format("%.0f MB/s = %.1f × libvterm", play->bytes_per_second / 1e6,
+                                   play->bytes_per_second / vterm->bytes_per_second)
+                          : format("%.0f MB/s", play->bytes_per_second / 1e6),
+                    "-", std::nullopt, ""});
+  }
+
+  {
+    const MicroResult* profile = find("BM_GetProfileString1MB");
+    TableRow r{"get_profile_string, 1 MB profile, key in the last section", "-",
+               profile ? format("%.0f MB/s", profile->bytes_per_second / 1e6) : "not measured",
+               "≥ 500 MB/s", std::nullopt, ""};
+    if (profile) r.met = profile->bytes_per_second >= 500e6;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+}  // namespace
+}  // namespace vorlix::bench
+
+int main(int argc, char** argv) {
+  using namespace vorlix::bench;
+  const std::string load_before = load_average();
+
+  bool quick = false;
+  bool repetitions_given = false;
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick") {
+      quick = true;
+      continue;
+    }
+    if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions_given = true;
+    args.push_back(argv[i]);
+  }
+  std::string repetitions = quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=7";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  if (!repetitions_given) {
+    args.push_back(repetitions.data());
+    args.push_back(aggregates.data());
+  }
+  int bench_argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&bench_argc, args.data());
+  if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;
+
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  ProcessOptions options;
+  if (quick) {
+    options.example_runs = 2;
+    options.startup_runs = 10;
+    options.pause_samples = 100;
+  }
+  const ProcessFigures figures = measure_processes(options);
+
+  print_machine(load_before);
+  print_table(build_rows(reporter.results, figures));
+  return 0;
+}

@@ -1,0 +1,265 @@
+#include "process_bench.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "console/clock.h"
+#include "door_process.h"
+#include "pty.h"
+
+namespace vorlix::bench {
+namespace {
+
+// The bytes that end every colour step on the caller's line (CUR_HIDDEN).
+constexpr std::string_view kStepEnd = "\x1b[30m  \x1b[D";
+// The last bytes of the closing code on the caller's line (CLS of VLX_END).
+constexpr std::string_view kClosing = "\x1b[0m  \x1b[D\x1b[2J";
+
+double ms_of(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+void progress(const char* what) { std::fprintf(stderr, "== %s\n", what); }
+
+// Many pseudo-terminals and children at once need more descriptors than the
+// usual soft limit of 1024.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// The caller's view of a run's pauses: within a section, from the last byte
+// of one step to the first byte of the next, less DELAY_COLORS. Besides the
+// pause it holds the carrier test and the FGCOLOR fetch that open the next
+// step, and whatever delays the delivery of either end.
+void add_caller_overshoots(const Received& caller, const std::vector<SectionPlan>& plan,
+                           std::vector<double>& out) {
+  const std::vector<std::size_t> ends = caller.ends_of(kStepEnd);
+  std::size_t at = 0;
+  for (const SectionPlan& section : plan) {
+    for (int m = 1; m < section.colours && at + static_cast<std::size_t>(m) < ends.size(); ++m) {
+      const std::size_t end = ends[at + static_cast<std::size_t>(m) - 1];
+      const std::int64_t gap = caller.arrival_of(end) - caller.arrival_of(end - 1);
+      out.push_back(ms_of(gap) - section.delay_colors);
+    }
+    at += static_cast<std::size_t>(section.colours);
+  }
+}
+
+void example_runs(const ProcessOptions& options, ProcessFigures& f) {
+  progress("whole runs of the example presentation");
+  std::vector<double> cpu;
+  std::vector<double> wall;
+  std::vector<double> rss;
+  std::vector<double> overshoot;
+  for (int r = 0; r < options.example_runs; ++r) {
+    PtyPair caller;
+    PtyPair screen;
+    PtyReader reader;
+    const Received& line = reader.add(caller.master());
+    reader.add(screen.master(), false);
+    reader.start(true);
+    DoorFolder folder;
+    folder.install(with_com1(example_configuration(), caller.slave_path()));
+    const std::vector<SectionPlan> plan = section_plan(folder.config_path());
+    const auto pauses = static_cast<double>(total_pause_ms(plan));
+    f.pauses_ms = pauses;
+
+    DoorRun run = start_door(folder, screen.slave(), true);
+    wait_door(run);
+    reader.stop();
+    std::size_t steps = 0;
+    for (const SectionPlan& p : plan) steps += static_cast<std::size_t>(p.colours);
+    if (run.exit_code != 0 || line.arrivals_of(kStepEnd).size() != steps ||
+        line.bytes.find(kClosing) == std::string::npos) {
+      ++f.failed_runs;
+      continue;
+    }
+    cpu.push_back(run.cpu_ms() / pauses);
+    wall.push_back((run.wall_ms() - pauses) / pauses);
+    if (run.peak_kib > 0) rss.push_back(run.peak_kib);
+    add_caller_overshoots(line, plan, overshoot);
+  }
+  f.cpu_share = summarize(cpu);
+  f.wall_over_pauses = summarize(wall);
+  f.peak_kib = summarize(rss);
+  f.caller_overshoot_ms = summarize(overshoot);
+}
+
+// A pause as the original platform made it: the processor spins on the
+// clock until the time is up. Its processor time, as a share of the pause.
+double busy_wait_share() {
+  progress("reference: a busy-wait pause");
+  double share = 0;
+  std::thread spinner([&share] {
+    timespec cpu0{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const std::int64_t start = now_ns();
+    for (int i = 0; i < 10; ++i) {
+      const std::int64_t deadline = now_ns() + 50'000'000;
+      while (now_ns() < deadline) {
+      }
+    }
+    const std::int64_t wall = now_ns() - start;
+    timespec cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const std::int64_t cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000'000LL +
+                             (cpu1.tv_nsec - cpu0.tv_nsec);
+    share = static_cast<double>(cpu) / static_cast<double>(wall);
+  });
+  spinner.join();
+  return share;
+}
+
+// The pause lengths the in-process samples cycle through, in milliseconds.
+constexpr std::uint16_t kPauseLengths[] = {1, 2, 5, 10, 20, 3, 7, 15};
+
+std::vector<double> door_clock_overshoots(int samples) {
+  std::vector<double> out;
+  std::thread sleeper([&] {
+    console::reduce_timer_slack();  // as the door does at its start
+    console::MonotonicClock clock;
+    for (int i = 0; i < samples; ++i) {
+      const std::uint16_t ms = kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
+      const std::int64_t t0 = now_ns();
+      clock.pause_ms(ms);
+      out.push_back(ms_of(now_ns() - t0) - ms);
+    }
+  });
+  sleeper.join();
+  return out;
+}
+
+// The reference: clock_nanosleep to an absolute deadline on CLOCK_MONOTONIC
+// with the timer slack every thread gets by default.
+std::vector<double> raw_sleep_overshoots(int samples) {
+  std::vector<double> out;
+  std::thread sleeper([&] {
+    for (int i = 0; i < samples; ++i) {
+      const std::uint16_t ms = kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
+      timespec deadline{};
+      clock_gettime(CLOCK_MONOTONIC, &deadline);
+      const std::int64_t t0 =
+          static_cast<std::int64_t>(deadline.tv_sec) * 1'000'000'000 + deadline.tv_nsec;
+      const std::int64_t end = t0 + std::int64_t{ms} * 1'000'000;
+      deadline.tv_sec = static_cast<time_t>(end / 1'000'000'000);
+      deadline.tv_nsec = static_cast<long>(end % 1'000'000'000);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+      }
+      out.push_back(ms_of(now_ns() - t0) - ms);
+    }
+  });
+  sleeper.join();
+  return out;
+}
+
+void in_process_pauses(const ProcessOptions& options, ProcessFigures& f) {
+  progress("pauses in process: the door's clock and a bare clock_nanosleep");
+  std::vector<double> door;
+  std::vector<double> raw;
+  // Side by side, so both see the same machine.
+  std::thread a([&] { door = door_clock_overshoots(options.pause_samples); });
+  std::thread b([&] { raw = raw_sleep_overshoots(options.pause_samples); });
+  a.join();
+  b.join();
+  f.clock_overshoot_ms = summarize(door);
+  f.raw_sleep_overshoot_ms = summarize(raw);
+}
+
+// The example configuration with no string sections: the run reads [MAIN],
+// checks the door file, opens the line, clears the caller's screen (the
+// first byte) and closes at once.
+void startup_runs(const ProcessOptions& options, ProcessFigures& f) {
+  progress("start-up to the first byte on the caller's line");
+  std::string config = example_configuration();
+  const std::string count = "STRINGANZ=5";
+  if (const std::size_t at = config.find(count); at != std::string::npos)
+    config.replace(at, count.size(), "STRINGANZ=0");
+  std::vector<double> first;
+  std::vector<double> rss;
+  for (int r = 0; r < options.startup_runs; ++r) {
+    PtyPair caller;
+    PtyPair screen;
+    PtyReader reader;
+    const Received& line = reader.add(caller.master(), false);
+    reader.add(screen.master(), false);
+    reader.start(true);
+    DoorFolder folder;
+    folder.install(with_com1(config, caller.slave_path()));
+    DoorRun run = start_door(folder, screen.slave(), true);
+    wait_door(run);
+    reader.stop();
+    if (run.exit_code != 0 || line.first_ns == 0) continue;
+    first.push_back(ms_of(line.first_ns - run.started_ns));
+    if (run.peak_kib > 0) rss.push_back(run.peak_kib);
+  }
+  f.first_byte_ms = summarize(first);
+  f.startup_peak_kib = summarize(rss);
+}
+
+// Many nodes of a BBS at once, each door with its own caller and screen.
+void node_runs(const ProcessOptions& options, ProcessFigures& f) {
+  std::fprintf(stderr, "== %d doors at once\n", options.nodes);
+  raise_descriptor_limit();
+  const auto count = static_cast<std::size_t>(options.nodes);
+  std::vector<PtyPair> callers(count);
+  std::vector<PtyPair> screens(count);
+  std::vector<std::unique_ptr<DoorFolder>> folders;
+  PtyReader reader;
+  std::vector<const Received*> lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    lines.push_back(&reader.add(callers[i].master(), false));
+    reader.add(screens[i].master(), false);
+    folders.push_back(std::make_unique<DoorFolder>());
+    folders.back()->install(one_section_configuration(callers[i].slave_path(), options.node_steps,
+                                                      options.node_delay_colors,
+                                                      options.node_delay_strings));
+  }
+  const auto pauses = static_cast<double>(total_pause_ms(section_plan(folders[0]->config_path())));
+  reader.start();
+  std::vector<DoorRun> runs;
+  runs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) runs.push_back(start_door(*folders[i], screens[i].slave()));
+  for (std::size_t left = count; left > 0; --left) {
+    DoorRun* which = nullptr;
+    if (wait_any_door(which, runs.data(), runs.size()) < 0) break;
+  }
+  reader.stop();
+
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (runs[i].exit_code != 0 || lines[i]->total == 0) {
+      ++f.node_failures;
+      continue;
+    }
+    wall.push_back((runs[i].wall_ms() - pauses) / pauses);
+    cpu.push_back(runs[i].cpu_ms() / pauses);
+  }
+  f.nodes = options.nodes;
+  f.node_pauses_ms = pauses;
+  f.node_wall_over_pauses = summarize(wall);
+  f.node_cpu_share = summarize(cpu);
+}
+
+}  // namespace
+
+ProcessFigures measure_processes(const ProcessOptions& options) {
+  ProcessFigures f;
+  startup_runs(options, f);
+  in_process_pauses(options, f);
+  f.busy_wait_cpu_share = busy_wait_share();
+  example_runs(options, f);
+  node_runs(options, f);
+  return f;
+}
+
+}  // namespace vorlix::bench

@@ -1,0 +1,59 @@
+// The real door as whole processes: processor time and wall time of runs,
+// pause overshoot (seen by the caller and inside the process), start-up to
+// the first byte on the caller's line, peak memory, and many nodes at once;
+// with the references measured beside them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+
+namespace vorlix::bench {
+
+struct ProcessOptions {
+  int example_runs = 5;     // whole runs of the example presentation
+  int startup_runs = 30;    // runs that end right after their first byte
+  int pause_samples = 300;  // in-process pauses, for the door's clock and the reference each
+  int nodes = 200;          // doors at once
+  int node_steps = 20;      // colour steps of each, DELAY_COLORS x steps + DELAY_STRINGS
+  int node_delay_colors = 90;
+  int node_delay_strings = 200;
+};
+
+struct ProcessFigures {
+  // Whole runs of the example presentation, each with its own pty caller
+  // and a pty operator's screen.
+  double pauses_ms = 0;         // configured pauses of one run
+  Summary cpu_share;            // processor time / pauses, one value a run (fraction)
+  Summary wall_over_pauses;     // (wall - pauses) / pauses, one value a run (fraction)
+  Summary peak_kib;             // resident high-water mark, one value a run
+  Summary caller_overshoot_ms;  // caller's view: interval between steps - DELAY_COLORS
+  int failed_runs = 0;          // exit code not 0, or the caller saw too little
+
+  // The reference for the processor time: a busy-wait pause.
+  double busy_wait_cpu_share = 0;
+
+  // Pauses inside a process: the door's clock (with its timer slack) and a
+  // bare clock_nanosleep to an absolute deadline (with the default slack).
+  Summary clock_overshoot_ms;
+  Summary raw_sleep_overshoot_ms;
+
+  // From the door's start to the first byte at the caller, one value a run.
+  Summary first_byte_ms;
+  Summary startup_peak_kib;
+
+  // Many doors at once.
+  int nodes = 0;
+  double node_pauses_ms = 0;
+  Summary node_wall_over_pauses;  // fraction
+  Summary node_cpu_share;         // fraction
+  int node_failures = 0;
+};
+
+// Runs everything; progress goes to stderr.
+ProcessFigures measure_processes(const ProcessOptions& options);
+
+}  // namespace vorlix::bench

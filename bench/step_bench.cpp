@@ -1,0 +1,130 @@
+// The cost of the door's colour step apart from its pause, and what it is
+// made of.
+//
+// BM_ColourStep runs the presenter in process on the example configuration
+// with everything real except the clock: the configuration fetches read the
+// file, the remote line is open on a pseudo-terminal caller (write + drain
+// for every flush), and the console model draws on a pseudo-terminal
+// operator's screen. The clock only notes when each pause begins, so the
+// time between two pauses of one string section is exactly one colour step:
+// carrier test, FGCOLOR and BGCOLOR fetched and applied, cursor, string and
+// hidden cursor written and flushed, and the console brought up to date.
+//
+// BM_SixFlushedWrites is the reference: the same six pieces written and
+// drained on the same kind of line with the bare system calls, and nothing
+// else. BM_ConfigFetch is one
+// of the two fetches a step makes.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "console/ansi_terminal.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "door_process.h"
+#include "presenter/door.h"
+#include "profile/profile.h"
+#include "pty.h"
+
+namespace vorlix::bench {
+namespace {
+
+// Notes when every pause begins; waits for nothing.
+class StampClock final : public console::Clock {
+ public:
+  StampClock() { stamps.reserve(256); }
+  void pause_ms(std::uint16_t /*ms*/) override { stamps.push_back(now_ns()); }
+  std::vector<std::int64_t> stamps;
+};
+
+void BM_ColourStep(benchmark::State& state) {
+  PtyPair caller;
+  PtyPair screen;
+  PtyReader reader;
+  reader.add(caller.master(), false);
+  reader.add(screen.master(), false);
+  reader.start();
+
+  DoorFolder folder;
+  folder.install(with_com1(example_configuration(), getenv("LINE_NULL") ? "/dev/null" : caller.slave_path()));
+  const std::vector<SectionPlan> plan = section_plan(folder.config_path());
+  const std::string program = folder.program();
+  const std::array<const char*, 2> argv{program.c_str(), nullptr};
+
+  StampClock clock;
+  const int devnull = ::open("/dev/null", O_WRONLY); console::AnsiTerminal terminal(getenv("SCREEN_NULL") ? devnull : screen.slave(), 80, 25);
+  console::Console console(console::Size{80, 25}, terminal, clock);
+  presenter::Platform platform(console);
+
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    clock.stamps.clear();
+    if (presenter::run_door(1, argv.data(), platform) != 0) {
+      state.SkipWithError("the door run failed");
+      break;
+    }
+    // Pauses come as: section 1's steps, its DELAY_STRINGS, section 2's ...
+    std::int64_t total_ns = 0;
+    int count = 0;
+    std::size_t at = 0;
+    for (const SectionPlan& section : plan) {
+      const int c = section.colours;
+      for (int m = 1; m < c; ++m) {
+        total_ns += clock.stamps[at + static_cast<std::size_t>(m)] -
+                    clock.stamps[at + static_cast<std::size_t>(m) - 1];
+        ++count;
+      }
+      at += static_cast<std::size_t>(c) + 1;
+    }
+    state.SetIterationTime(static_cast<double>(total_ns) / 1e9 / count);
+    steps += count;
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+  reader.stop();
+}
+BENCHMARK(BM_ColourStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SixFlushedWrites(benchmark::State& state) {
+  PtyPair caller;
+  PtyReader reader;
+  reader.add(caller.master(), false);
+  reader.start();
+  // The reference is the plain system calls, whatever the door's own line
+  // does: write(2), then tcdrain(3), six times.
+  const int fd = caller.slave();
+  static constexpr std::array<std::string_view, 6> kPieces = {
+      "\x1b[1;36m", "\x1b[40m", "\x1b[7;18H", "\x1b[40m",
+      "-=*  W E L C O M E   T O   V O R L I X  *=-", "\x1b[30m  \x1b[D"};
+  for (auto _ : state) {
+    for (const std::string_view piece : kPieces) {
+      benchmark::DoNotOptimize(::write(fd, piece.data(), piece.size()));
+      benchmark::DoNotOptimize(tcdrain(fd));
+    }
+  }
+  reader.stop();
+}
+BENCHMARK(BM_SixFlushedWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ConfigFetch(benchmark::State& state) {
+  DoorFolder folder;
+  folder.install(example_configuration());
+  const std::string path = folder.config_path();
+  std::array<char, 80> colour{};
+  for (auto _ : state) {
+    colour[0] = '\0';
+    benchmark::DoNotOptimize(profile::get_profile_string(path.c_str(), "STRING_3", "BGCOLOR_3",
+                                                         colour.data(),
+                                                         static_cast<std::int16_t>(colour.size())));
+  }
+}
+BENCHMARK(BM_ConfigFetch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vorlix::bench
