@@ -4,6 +4,7 @@
 #   make check   the whole test suite under AddressSanitizer and UBSan
 #   make deps    only install the Debian packages the build and tests need
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (default 60) each
+#   make deb     the Debian package, in build/deb/ (checked by make check)
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -14,9 +15,10 @@ CHECK_DIR   = $(BUILD)/check
 RELEASE_DIR = $(BUILD)/release
 DEMO_DIR    = $(BUILD)/demo
 FUZZ_DIR    = $(BUILD)/fuzz
+DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check fuzz clean
+.PHONY: all deps release demo check deb package fuzz clean
 
 all: release
 
@@ -35,13 +37,23 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
+# The package is built from the Release build and checked last, so that a
+# problem with it does not hide the test results.
 check: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(CHECK_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_BENCH=ON
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
-	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
-	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS)
+	$(MAKE) --no-print-directory package
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
+	scripts/check-deb $(DEB_DIR)/vorlix_*.deb
+
+# The Debian package: CPack over the Release build, installed under /usr;
+# the one package of the folder is the one just built.
+deb: deps package
+
+package: release
+	rm -f $(DEB_DIR)/vorlix_*.deb
+	cd $(RELEASE_DIR) && cpack -G DEB -B $(abspath $(DEB_DIR))
 
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
 # unchanged) and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash
