@@ -18,7 +18,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check deb package fuzz clean
+.PHONY: all deps release demo check deb fuzz clean
 
 all: release
 
@@ -37,23 +37,29 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
-# The package is built from the Release build and checked last, so that a
-# problem with it does not hide the test results.
+# Two builds, two compilers: clang with AddressSanitizer and UBSan (and the
+# fuzz targets, whose saved corpora are replayed), and g++ optimised, each
+# with every warning an error and every test run. The Debian package is then
+# made from the g++ Release build and checked.
+CHECK_RELEASE_DIR = $(BUILD)/check-release
+
 check: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(CHECK_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_BENCH=ON
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
-	$(MAKE) --no-print-directory package
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
+	CC=gcc CXX=g++ $(CMAKE) -S . -B $(CHECK_RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
+	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(call make_deb,$(CHECK_RELEASE_DIR))
 	scripts/check-deb $(DEB_DIR)/vorlix_*.deb
 
-# The Debian package: CPack over the Release build, installed under /usr;
-# the one package of the folder is the one just built.
-deb: deps package
+# The Debian package: CPack over a Release build, installed under /usr; the
+# one package left in $(DEB_DIR) is the one just made.
+make_deb = rm -f $(DEB_DIR)/vorlix_*.deb && cd $(1) && cpack -G DEB -B $(abspath $(DEB_DIR))
 
-package: release
-	rm -f $(DEB_DIR)/vorlix_*.deb
-	cd $(RELEASE_DIR) && cpack -G DEB -B $(abspath $(DEB_DIR))
+deb: release
+	$(call make_deb,$(RELEASE_DIR))
 
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
 # unchanged) and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash

@@ -22,6 +22,14 @@ std::string config_with(const std::string& com1, const std::string& fg, const st
 
 const std::string kStepDone = "Glow on\x1b[30m  \x1b[D";
 
+// The door started in a tmux pane, in its own folder, as the operator's
+// terminal.
+TmuxSession start_in_tmux(const InstalledDoor& door) {
+  TmuxOptions options;
+  options.cwd = door.dir().path().string();
+  return TmuxSession({door.path()}, options);
+}
+
 // The colour a caller's terminal shows for a cell: bold lights the
 // foreground up, as on the terminals callers use.
 int caller_foreground(const TermCell& c) { return c.bold && c.fg < 8 ? c.fg + 8 : c.fg; }
@@ -61,9 +69,7 @@ TEST(Screens, TheOperatorSeesTheSameStepInTmux) {
   PtyCaller caller;
   door.write_door_file("COM1", "1");
   door.write_config(config_with(caller.slave_path(), "FG_LIGHTRED", "BG_BROWN"));
-  TmuxOptions options;
-  options.cwd = door.dir().path().string();
-  TmuxSession tmux({door.path()}, options);
+  TmuxSession tmux = start_in_tmux(door);
   ASSERT_TRUE(caller.wait_for(kStepDone));
   const VtermScreen pane = tmux.capture();
   VtermScreen remote(80, 25);
@@ -88,9 +94,7 @@ TEST(Screens, TheOperatorsMessageStandsWhiteOnBlue) {
   InstalledDoor door;
   door.write_door_file("COM0", "2");
   door.write_config(config_with("", "FG_RED", "BG_BLUE"));
-  TmuxOptions options;
-  options.cwd = door.dir().path().string();
-  TmuxSession tmux({door.path()}, options);
+  TmuxSession tmux = start_in_tmux(door);
   EXPECT_EQ(tmux.wait_for_exit(), 1);
   const VtermScreen pane = tmux.capture();
   const std::string message = " ■ THIS PRσGRÆMM DσεS∩'T SUPPσRT -- only ÆSC / only ÆVÆTÆR ... ";
@@ -107,9 +111,7 @@ TEST(Screens, TheCarrierMessageStandsOnTheThirdRowOfAClearedScreen) {
   PtyCaller caller;
   door.write_door_file("COM1", "1");
   door.write_config(config_with(caller.slave_path(), "FG_RED", "BG_BLUE"));
-  TmuxOptions options;
-  options.cwd = door.dir().path().string();
-  TmuxSession tmux({door.path()}, options);
+  TmuxSession tmux = start_in_tmux(door);
   ASSERT_TRUE(caller.wait_for(kStepDone));
   caller.hang_up();
   EXPECT_EQ(tmux.wait_for_exit(std::chrono::seconds(30)), 1);

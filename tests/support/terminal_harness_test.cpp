@@ -18,11 +18,12 @@ TEST(VtermScreen, MapsTheSixteenColoursToPcNumbers) {
     int bg;
   };
   const Case cases[] = {
-      {"30;47", 0, 7},  {"31;46", 4, 3},  {"32;45", 2, 5},  {"33;44", 6, 1},
-      {"34;43", 1, 6},  {"35;42", 5, 2},  {"36;41", 3, 4},  {"37;40", 7, 0},
-      {"90", 8, -1},    {"91", 12, -1},   {"92", 10, -1},   {"93", 14, -1},
-      {"94", 9, -1},    {"95", 13, -1},   {"96", 11, -1},   {"97", 15, -1},
-      {"39;49", -1, -1}, {"38;5;200", kOtherColour, -1},
+      {"30;47", 0, 7}, {"31;46", 4, 3},   {"32;45", 2, 5},
+      {"33;44", 6, 1}, {"34;43", 1, 6},   {"35;42", 5, 2},
+      {"36;41", 3, 4}, {"37;40", 7, 0},   {"90", 8, -1},
+      {"91", 12, -1},  {"92", 10, -1},    {"93", 14, -1},
+      {"94", 9, -1},   {"95", 13, -1},    {"96", 11, -1},
+      {"97", 15, -1},  {"39;49", -1, -1}, {"38;5;200", kOtherColour, -1},
   };
   for (const Case& c : cases) {
     VtermScreen term(10, 2);
@@ -78,8 +79,7 @@ TEST(VtermScreen, ScreensCompareAndDumpReadably) {
   b.feed("\x1b[0;97;44mho");
   EXPECT_EQ(a.text(1), "hi  ");
   EXPECT_NE(a.to_screen(), b.to_screen());
-  EXPECT_EQ(describe_differences(a.to_screen(), b.to_screen()),
-            "cell 2,1: 'i' 1F vs 'o' 1F\n");
+  EXPECT_EQ(describe_differences(a.to_screen(), b.to_screen()), "cell 2,1: 'i' 1F vs 'o' 1F\n");
   EXPECT_EQ(dump(a.to_screen()),
             "4x2, cursor 3,1, attribute 07, cursor shape underline\n"
             "text:\n  1|hi  |\n  2|    |\n"
@@ -116,8 +116,10 @@ TEST(TmuxSession, RunsInACleanUtf8TerminalAndTakesKeys) {
   options.width = 60;
   options.height = 4;
   options.cwd = "/";
-  TmuxSession tmux({"sh", "-c", "printf '%s %s %s ☺\\n' \"$TERM\" \"$HOME\" \"$PWD\"; read x; printf '[%s]' \"$x\""},
-                   options);
+  TmuxSession tmux(
+      {"sh", "-c",
+       "printf '%s %s %s ☺\\n' \"$TERM\" \"$HOME\" \"$PWD\"; read x; printf '[%s]' \"$x\""},
+      options);
   ASSERT_TRUE(tmux.wait_for_text("☺"));
   tmux.send_text("typed");
   tmux.send_key("Enter");

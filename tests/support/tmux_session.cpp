@@ -157,12 +157,11 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions
   if (argv.empty()) throw std::invalid_argument("TmuxSession needs a command");
   socket_ = dir_.file("tmux.sock");
 
-  std::vector<std::string> args = {
-      "set-option", "-g", "default-terminal", "tmux-256color", ";",
-      "set-option", "-g", "status", "off", ";",
-      "new-session", "-d", "-s", "main", "-x", std::to_string(width_), "-y",
-      std::to_string(height_), "-P", "-F", "#{pane_id}",
-  };
+  std::vector<std::string> args = {"set-option", "-g", "default-terminal", "tmux-256color", ";"};
+  args.insert(args.end(), {"set-option", "-g", "status", "off", ";"});
+  args.insert(args.end(), {"new-session", "-d", "-s", "main", "-P", "-F", "#{pane_id}"});
+  args.insert(args.end(), {"-x", std::to_string(width_), "-y", std::to_string(height_)});
+
   if (!options.cwd.empty()) {
     args.emplace_back("-c");
     args.push_back(tmux_arg(options.cwd));
@@ -202,7 +201,8 @@ TmuxSession::~TmuxSession() {
 std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!status_) {
-    const std::string title = trim_line(tmux({"display-message", "-p", "-t", pane_, "#{pane_title}"}));
+    const std::string title =
+        trim_line(tmux({"display-message", "-p", "-t", pane_, "#{pane_title}"}));
     if (title.starts_with(kExitTitle)) {
       status_ = std::atoi(title.c_str() + kExitTitle.size());
       break;
@@ -214,9 +214,9 @@ std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout)
 }
 
 VtermScreen TmuxSession::capture() const {
-  const std::string out = tmux({"capture-pane", "-p", "-e", "-N", "-t", pane_, ";",
-                                "display-message", "-p", "-t", pane_,
-                                "#{cursor_x} #{cursor_y} #{cursor_flag}"});
+  const std::string out =
+      tmux({"capture-pane", "-p", "-e", "-N", "-t", pane_, ";", "display-message", "-p", "-t",
+            pane_, "#{cursor_x} #{cursor_y} #{cursor_flag}"});
   // The capture's rows, one per line, then the cursor line. Attributes run
   // on from one row to the next, so the rows are fed in order.
   std::vector<std::string> lines;

@@ -13,7 +13,9 @@ namespace {
 
 // The terminal's colour indexes 0-7 put red in bit 0 and blue in bit 2; PC
 // colour numbers the other way round. The swap is its own inverse.
-constexpr int swap_red_blue(int c) { return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); }
+constexpr int swap_red_blue(int c) {
+  return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2);
+}
 
 int pc_colour(const VTermColor& c, bool is_fg) {
   if (is_fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return kDefaultColour;
@@ -59,7 +61,8 @@ constexpr char kHex[] = "0123456789ABCDEF";
 std::uint8_t TermCell::attribute() const {
   const int f = fg == kDefaultColour ? console::kLightGray : (fg < 0 ? 0 : fg);
   const int b = bg == kDefaultColour ? console::kBlack : (bg < 0 ? 0 : bg);
-  std::uint8_t a = console::make_attribute(static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(b));
+  std::uint8_t a =
+      console::make_attribute(static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(b));
   if (blink) a |= console::kBlinkBit;
   return a;
 }
@@ -67,7 +70,8 @@ std::uint8_t TermCell::attribute() const {
 std::uint8_t cp437_from_code_point(char32_t cp) {
   if (cp == U' ') return ' ';  // 0x00 is drawn as a space too; 0x20 is the space
   for (int b = 1; b < 256; ++b) {
-    if (console::kCp437CodePoints[static_cast<std::size_t>(b)] == cp) return static_cast<std::uint8_t>(b);
+    if (console::kCp437CodePoints[static_cast<std::size_t>(b)] == cp)
+      return static_cast<std::uint8_t>(b);
   }
   return 0;
 }
@@ -82,7 +86,8 @@ struct VtermScreen::Impl {
   std::string replies;
 
   static int on_settermprop(VTermProp prop, VTermValue* val, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Impl*>(user)->cursor_visible = val->boolean != 0;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<Impl*>(user)->cursor_visible = val->boolean != 0;
     return 1;
   }
   static int on_bell(void* user) {
@@ -128,8 +133,12 @@ void VtermScreen::feed(std::string_view bytes) {
   vterm_screen_flush_damage(impl_->screen);
 }
 
-int VtermScreen::width() const { return impl_->width; }
-int VtermScreen::height() const { return impl_->height; }
+int VtermScreen::width() const {
+  return impl_->width;
+}
+int VtermScreen::height() const {
+  return impl_->height;
+}
 
 TermCell VtermScreen::cell(int x, int y) const {
   VTermScreenCell c{};
@@ -163,9 +172,15 @@ int VtermScreen::cursor_y() const {
   return pos.row + 1;
 }
 
-bool VtermScreen::cursor_visible() const { return impl_->cursor_visible; }
-int VtermScreen::bells() const { return impl_->bells; }
-const std::string& VtermScreen::replies() const { return impl_->replies; }
+bool VtermScreen::cursor_visible() const {
+  return impl_->cursor_visible;
+}
+int VtermScreen::bells() const {
+  return impl_->bells;
+}
+const std::string& VtermScreen::replies() const {
+  return impl_->replies;
+}
 
 console::Screen VtermScreen::to_screen() const {
   console::Screen s;
@@ -260,5 +275,7 @@ std::string describe_differences(const console::Screen& a, const console::Screen
 }  // namespace vorlix::testing
 
 namespace vorlix::console {
-void PrintTo(const Screen& s, std::ostream* os) { *os << "\n" << testing::dump(s); }
+void PrintTo(const Screen& s, std::ostream* os) {
+  *os << "\n" << testing::dump(s);
+}
 }  // namespace vorlix::console

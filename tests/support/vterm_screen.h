@@ -107,8 +107,8 @@ class VtermScreen {
 // What differs between a and b, in words: size, cursor, attribute, shape
 // and the first differing cells (at most max_cells of them). Empty when
 // a == b.
-[[nodiscard]] std::string describe_differences(const console::Screen& a,
-                                               const console::Screen& b, int max_cells = 12);
+[[nodiscard]] std::string describe_differences(const console::Screen& a, const console::Screen& b,
+                                               int max_cells = 12);
 
 }  // namespace vorlix::testing
 
