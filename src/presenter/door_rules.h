@@ -13,7 +13,9 @@ namespace vorlix::presenter {
 inline constexpr std::string_view kLocalPort = "NUL";
 
 // The graphics modes the door accepts from line 10: 1 and 3.
-constexpr bool graphics_mode_accepted(std::int16_t mode) { return mode == 1 || mode == 3; }
+constexpr bool graphics_mode_accepted(std::int16_t mode) {
+  return mode == 1 || mode == 3;
+}
 
 // STARTCLS clears both screens when its first character is a capital Y
 // (what follows does not matter; "y" and an empty value do not clear).

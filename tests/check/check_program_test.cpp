@@ -2,9 +2,8 @@
 // holding a configuration and a door information file, and the exact lines
 // it prints.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -38,9 +37,9 @@ std::string config(const std::string& main_extra = "", const std::string& rest =
 
 struct Case {
   const char* name;
-  std::optional<std::string> config;  // vorlix.CTL; nothing: none there
+  std::optional<std::string> config;    // vorlix.CTL; nothing: none there
   std::optional<std::string> doorinfo;  // DORINFO1.DEF; nothing: none there
-  std::vector<std::string> expected;  // {DIR} stands for the folder
+  std::vector<std::string> expected;    // {DIR} stands for the folder
   int exit_code;
 };
 
@@ -61,9 +60,11 @@ ProcessResult run_check(const TempDir& dir, const std::vector<std::string>& args
 
 const std::string kLongString(85, 'x');
 
-// One of each mistake that can stand together in one configuration; the
-// mistakes that exclude each other (a door information file that is missing,
-// short, or fine but refusing) have rows of their own below.
+// One of each mistake that can stand together in one configuration. Those
+// that exclude the others have rows of their own below: a required [MAIN]
+// key missing (the door file is then not read, and without STRINGANZ no
+// section counts as unused), and a door information file missing or short.
+// clang-format off
 const std::string kEveryMistake =
     "STRAY=1\n"                          // 1
     "[MAIN]\n"                           // 2
@@ -107,16 +108,23 @@ const std::string kEveryMistake =
     "[MIAN]\n"                           // 40
     "[STRING_4] \n"                      // 41
     "XPOS=1\n";                          // 42
+// clang-format on
 
 const Case kCases[] = {
-    {"clean", config(), kLocalCall, {"vorlix.CTL: no problems found (relative paths taken from {DIR})"}, 0},
+    {"clean",
+     config(),
+     kLocalCall,
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
     {"every mistake",
      kEveryMistake,
      door_file("COM1", "2"),
      {
-         "vorlix.CTL:1: warning: key \"STRAY\" stands before the first section; the door never reads it",
+         "vorlix.CTL:1: warning: key \"STRAY\" stands before the first section; the door never "
+         "reads it",
          "vorlix.CTL:5: error: FILETOCHECK \"flags/*.FLG\" matches nothing; the door ends the call",
-         "vorlix.CTL:6: warning: STARTCLS \"yes\" does not clear the screens: only a value beginning "
+         "vorlix.CTL:6: warning: STARTCLS \"yes\" does not clear the screens: only a value "
+         "beginning "
          "with a capital Y does",
          "vorlix.CTL:7: warning: key \"LOGFILE\" is never read in [MAIN]",
          "vorlix.CTL:10: error: COM2 maps to \"/nonexistent/ttyUSB0\", which does not exist",
@@ -125,7 +133,8 @@ const Case kCases[] = {
          "vorlix.CTL:12: warning: key \"COM01\" is never read in [PORTS]; did you mean COM1?",
          "vorlix.CTL:13: error: FGCOLOR_3 is missing from [STRING_1] (COLORS is 3)",
          "vorlix.CTL:14: warning: DELAY_COLORS -100 is negative; the door waits 65436 ms",
-         "vorlix.CTL:15: warning: STRING is 87 characters long; the door keeps the first 79 and drops "
+         "vorlix.CTL:15: warning: STRING is 87 characters long; the door keeps the first 79 and "
+         "drops "
          "\"xxxxxxyz\"",
          "vorlix.CTL:15: warning: STRING runs past column 80 (79 characters from column 3)",
          "vorlix.CTL:17: warning: XPOS \"3O\" is not a number; the door reads it as 3",
@@ -137,15 +146,19 @@ const Case kCases[] = {
          "vorlix.CTL:24: warning: key \"FGCOLOR_4\" is never read in [STRING_1]: COLORS is 3",
          "vorlix.CTL:25: warning: key \"DELAY_COLOURS\" is never read in [STRING_1]; did you mean "
          "DELAY_COLORS?",
-         "vorlix.CTL:27: warning: section [STRING_1] is repeated (first at line 13); the door reads a "
+         "vorlix.CTL:27: warning: section [STRING_1] is repeated (first at line 13); the door "
+         "reads a "
          "key here only when the first lacks it",
-         "vorlix.CTL:28: warning: key \"DELAY_STRINGS\" is given again in [STRING_1]; the door reads "
+         "vorlix.CTL:28: warning: key \"DELAY_STRINGS\" is given again in [STRING_1]; the door "
+         "reads "
          "the one at line 26",
          "vorlix.CTL:29: error: XPOS is missing from [STRING_2]",
-         "vorlix.CTL:34: warning: key \"XPOS \" is never read in [STRING_2] (blanks around \"=\" belong "
+         "vorlix.CTL:34: warning: key \"XPOS \" is never read in [STRING_2] (blanks around \"=\" "
+         "belong "
          "to the key); did you mean XPOS?",
          "vorlix.CTL:38: warning: section [STRING_3] is never shown: STRINGANZ is 2",
-         "vorlix.CTL:39: warning: \" [MAIN]\" is not a section header: nothing may stand before \"[\"",
+         "vorlix.CTL:39: warning: \" [MAIN]\" is not a section header: nothing may stand before "
+         "\"[\"",
          "vorlix.CTL:40: warning: section [MIAN] is never read; did you mean [MAIN]?",
          "vorlix.CTL:41: warning: \"[STRING_4] \" is not a section header: nothing may stand after "
          "\"]\"; the lines below it belong to no section",
@@ -159,16 +172,20 @@ const Case kCases[] = {
      {"vorlix.CTL:0: error: cannot read the configuration: No such file or directory",
       "vorlix.CTL: 1 error, 0 warnings"},
      1},
-    {"no [MAIN]", "[STRING_1]\nSTRING=x\n", std::nullopt,
+    {"no [MAIN]",
+     "[STRING_1]\nSTRING=x\n",
+     std::nullopt,
      {"vorlix.CTL:0: error: no section [MAIN]",
       "vorlix.CTL:1: error: DELAY_COLORS is missing from [STRING_1]",
       "vorlix.CTL:1: error: COLORS is missing from [STRING_1]",
       "vorlix.CTL:1: error: XPOS is missing from [STRING_1]",
       "vorlix.CTL:1: error: YPOS is missing from [STRING_1]",
-      "vorlix.CTL:1: error: DELAY_STRINGS is missing from [STRING_1]", "vorlix.CTL: 6 errors, 0 warnings"},
+      "vorlix.CTL:1: error: DELAY_STRINGS is missing from [STRING_1]",
+      "vorlix.CTL: 6 errors, 0 warnings"},
      1},
     {"required [MAIN] keys missing: the sections in a row are checked",
-     "[main]\nfiletocheck=\n" + config().substr(config().find("[STRING_1]")) + "[STRING_3]\n", kLocalCall,
+     "[main]\nfiletocheck=\n" + config().substr(config().find("[STRING_1]")) + "[STRING_3]\n",
+     kLocalCall,
      {"vorlix.CTL:1: error: STRINGANZ is missing from [MAIN]",
       "vorlix.CTL:1: error: DOORINFO is missing from [MAIN]", "vorlix.CTL: 2 errors, 0 warnings"},
      1},
@@ -183,43 +200,60 @@ const Case kCases[] = {
       "vorlix.CTL:4: error: BGCOLOR_3 to BGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
       "vorlix.CTL: 4 errors, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"door information file missing", config(), std::nullopt,
-     {"vorlix.CTL:3: error: cannot read the door information file \"DORINFO1.DEF\": No such file or "
+    {"door information file missing",
+     config(),
+     std::nullopt,
+     {"vorlix.CTL:3: error: cannot read the door information file \"DORINFO1.DEF\": No such file "
+      "or "
       "directory",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
     {"door information file written the DOS way",
-     "[MAIN]\nSTRINGANZ=0\nDOORINFO=C:\\BBS\\DORINFO1.DEF\n", kLocalCall,
-     {"vorlix.CTL:3: error: cannot read the door information file \"C:\\\\BBS\\\\DORINFO1.DEF\": No "
+     "[MAIN]\nSTRINGANZ=0\nDOORINFO=C:\\BBS\\DORINFO1.DEF\n",
+     kLocalCall,
+     {"vorlix.CTL:3: error: cannot read the door information file \"C:\\\\BBS\\\\DORINFO1.DEF\": "
+      "No "
       "such file or directory (a backslash is no folder separator here)",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"door information file too short", config(), door_file("COM0", "1", 6),
+    {"door information file too short",
+     config(),
+     door_file("COM0", "1", 6),
      {"DORINFO1.DEF:0: error: the door information file has 6 lines; the door reads the graphics "
       "mode from line 10",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"graphics mode that is no number", config(), door_file("COM0", "ANSI"),
+    {"graphics mode that is no number",
+     config(),
+     door_file("COM0", "ANSI"),
      {"DORINFO1.DEF:10: error: graphics mode \"ANSI\" reads as 0, which is not 1 or 3; the door "
       "refuses the caller",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"a port that names no serial port", config(), door_file("COMX", "3"),
+    {"a port that names no serial port",
+     config(),
+     door_file("COMX", "3"),
      {"DORINFO1.DEF:4: error: port \"COMX\" is no serial port name; the door cannot open it",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"an unmapped port without its device", config(), door_file("COM99", "3"),
+    {"an unmapped port without its device",
+     config(),
+     door_file("COM99", "3"),
      {"DORINFO1.DEF:4: error: port COM99 is /dev/ttyS98, which does not exist",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"local ports need no device: com1 is not COM1", config(), door_file("com1", "3"),
-     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"}, 0},
+    {"local ports need no device: com1 is not COM1",
+     config(),
+     door_file("com1", "3"),
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
     {"a negative STRINGANZ and a small y",
      "[MAIN]\nSTRINGANZ=-3\nDOORINFO=DORINFO1.DEF\nSTARTCLS=y\n"
      "[STRING_1]\n",
      kLocalCall,
      {"vorlix.CTL:2: warning: STRINGANZ -3 is negative; no string is shown",
-      "vorlix.CTL:4: warning: STARTCLS \"y\" does not clear the screens: only a value beginning with a "
+      "vorlix.CTL:4: warning: STARTCLS \"y\" does not clear the screens: only a value beginning "
+      "with a "
       "capital Y does",
       "vorlix.CTL:5: warning: section [STRING_1] is never shown: STRINGANZ is -3",
       "vorlix.CTL: 0 errors, 3 warnings (relative paths taken from {DIR})"},
@@ -243,7 +277,8 @@ const Case kCases[] = {
      "FGCOLOR_1=fg_red\nBGCOLOR_1=BG_BLACK \nFGCOLOR_2=RED\nBGCOLOR_2=BG_YELLOW\n"
      "FGCOLOR_3=PURPLE\nBGCOLOR_3=BG_LIGHTGRAY\n",
      kLocalCall,
-     {"vorlix.CTL:11: warning: FGCOLOR_1 \"fg_red\" is not a display code (names are in capitals); did "
+     {"vorlix.CTL:11: warning: FGCOLOR_1 \"fg_red\" is not a display code (names are in capitals); "
+      "did "
       "you mean FG_RED?",
       "vorlix.CTL:12: warning: BGCOLOR_1 \"BG_BLACK \" is not a display code (blanks belong to the "
       "name); did you mean BG_BLACK?",
@@ -258,7 +293,8 @@ const Case kCases[] = {
      "[STRING_1]\nDELAY_COLORS=1\nSTRING=Hi\nCOLORS=0\nXPOS=1\nYPOS=1\n[PORTS]\n"
      "[STRING_1]\nDELAY_STRINGS=1\n",
      kLocalCall,
-     {"vorlix.CTL:11: warning: section [STRING_1] is repeated (first at line 4); the door reads a key "
+     {"vorlix.CTL:11: warning: section [STRING_1] is repeated (first at line 4); the door reads a "
+      "key "
       "here only when the first lacks it",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
@@ -266,17 +302,22 @@ const Case kCases[] = {
      "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n[STRING_1]\nDELAY_COLORS=1\nSTRING=Hello\n"
      "COLORS=0\nXPOS=76\nYPOS=25\nDELAY_STRINGS=1\n",
      kLocalCall,
-     {"vorlix.CTL:6: warning: STRING ends in the bottom-right corner (column 80, row 25), so an 80 x "
+     {"vorlix.CTL:6: warning: STRING ends in the bottom-right corner (column 80, row 25), so an 80 "
+      "x "
       "25 screen scrolls up a line",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
-    {"byte order mark and Ctrl-Z", "\xEF\xBB\xBF" + config() + "\x1A\r\n[STRING_2]\n", kLocalCall,
+    {"byte order mark and Ctrl-Z",
+     "\xEF\xBB\xBF" + config() + "\x1A\r\n[STRING_2]\n",
+     kLocalCall,
      {"vorlix.CTL:0: error: no section [MAIN]",
-      "vorlix.CTL:1: warning: the file begins with a UTF-8 byte order mark, which the door reads as "
+      "vorlix.CTL:1: warning: the file begins with a UTF-8 byte order mark, which the door reads "
+      "as "
       "part of line 1",
       "vorlix.CTL:2: warning: key \"STRINGANZ\" stands before the first section; the door never "
       "reads it",
-      "vorlix.CTL:3: warning: key \"DOORINFO\" stands before the first section; the door never reads "
+      "vorlix.CTL:3: warning: key \"DOORINFO\" stands before the first section; the door never "
+      "reads "
       "it",
       "vorlix.CTL:13: warning: a Ctrl-Z ends the text here: the door never reads what follows it",
       "vorlix.CTL: 1 error, 4 warnings"},
@@ -316,12 +357,13 @@ TEST(CheckProgram, RelativePathsAreTakenFromTheFolderTheBbsStartsTheDoorIn) {
   const std::string node = std::filesystem::canonical(dir.file("node1")).string();
 
   auto r = run_check(dir, {"--dir", "node1", "doors/glow.CTL"});
-  EXPECT_EQ(r.out,
-            "doors/glow.CTL:4: error: FILETOCHECK \"*.FLG\" matches nothing; the door ends the call\n"
-            "node1/DORINFO1.DEF:10: error: graphics mode 0 is not 1 or 3; the door refuses the "
-            "caller\n"
-            "doors/glow.CTL: 2 errors, 0 warnings (relative paths taken from " +
-                node + ")\n");
+  EXPECT_EQ(
+      r.out,
+      "doors/glow.CTL:4: error: FILETOCHECK \"*.FLG\" matches nothing; the door ends the call\n"
+      "node1/DORINFO1.DEF:10: error: graphics mode 0 is not 1 or 3; the door refuses the "
+      "caller\n"
+      "doors/glow.CTL: 2 errors, 0 warnings (relative paths taken from " +
+          node + ")\n");
   EXPECT_EQ(r.exit_code, 1);
 
   dir.write("node1/NODE.FLG", "");

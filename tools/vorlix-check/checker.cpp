@@ -41,7 +41,9 @@ std::optional<int> trailing_number(std::string_view name) {
 
 std::string with_suggestion(std::string message, const std::optional<std::string_view>& name,
                             std::string_view open = "", std::string_view close = "") {
-  if (name) message += "; did you mean " + std::string(open) + std::string(*name) + std::string(close) + "?";
+  if (name)
+    message +=
+        "; did you mean " + std::string(open) + std::string(*name) + std::string(close) + "?";
   return message;
 }
 
@@ -51,15 +53,17 @@ constexpr std::string_view kStepPrefix[] = {"FGCOLOR_", "BGCOLOR_"};
 std::optional<int> step_of(std::string_view key) {
   const std::string name = upper(key);
   for (const std::string_view prefix : kStepPrefix) {
-    if (name.starts_with(prefix)) return canonical_number(std::string_view(name).substr(prefix.size()));
+    if (name.starts_with(prefix))
+      return canonical_number(std::string_view(name).substr(prefix.size()));
   }
   return std::nullopt;
 }
 
-constexpr std::string_view kStringKeys[] = {cfg::kDelayColorsKey, cfg::kStringKey, cfg::kColorsKey,
-                                            cfg::kXposKey,        cfg::kYposKey,   cfg::kDelayStringsKey};
-constexpr std::string_view kMainKeys[] = {cfg::kStringanzKey, cfg::kDoorinfoKey, cfg::kFiletocheckKey,
-                                          cfg::kStartclsKey};
+constexpr std::string_view kStringKeys[] = {cfg::kDelayColorsKey, cfg::kStringKey,
+                                            cfg::kColorsKey,      cfg::kXposKey,
+                                            cfg::kYposKey,        cfg::kDelayStringsKey};
+constexpr std::string_view kMainKeys[] = {cfg::kStringanzKey, cfg::kDoorinfoKey,
+                                          cfg::kFiletocheckKey, cfg::kStartclsKey};
 
 }  // namespace
 
@@ -72,7 +76,8 @@ std::string string_section(int n) {
 std::string step_key(Slot slot, int m) {
   char name[32];
   std::snprintf(name, sizeof name,
-                slot == Slot::foreground ? cfg::kForegroundKeyFormat : cfg::kBackgroundKeyFormat, m);
+                slot == Slot::foreground ? cfg::kForegroundKeyFormat : cfg::kBackgroundKeyFormat,
+                m);
   return name;
 }
 
@@ -80,7 +85,8 @@ void check_configuration(const Setup& setup, Report& report) {
   std::string reason;
   const std::optional<ConfigFile> file = ConfigFile::load(setup.config_path, reason);
   if (!file) {
-    report.error(report.add_file(setup.config_label), 0, "cannot read the configuration: " + reason);
+    report.error(report.add_file(setup.config_label), 0,
+                 "cannot read the configuration: " + reason);
     return;
   }
   Checker(setup, report, *file).run();
@@ -118,7 +124,9 @@ void Checker::check_text_marks() {
   if (ctrl_z != std::string_view::npos &&
       bytes.find_first_not_of(" \t\r\n\x1A", ctrl_z) != std::string_view::npos) {
     const auto line =
-        static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n')) + 1;
+        static_cast<std::size_t>(
+            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n')) +
+        1;
     report_.warning(config_, line,
                     "a Ctrl-Z ends the text here: the door never reads what follows it");
   }
@@ -138,8 +146,8 @@ void Checker::check_strings() {
       report_.error(config_, 0, "no section [" + string_section(upto) + "]" + count);
     else
       report_.error(config_, 0,
-                    "no sections [" + string_section(missing_from) + "] to [" + string_section(upto) + "]" +
-                        count);
+                    "no sections [" + string_section(missing_from) + "] to [" +
+                        string_section(upto) + "]" + count);
     missing_from = 0;
   };
   for (int n = 1; n <= string_count_; ++n) {
@@ -159,12 +167,12 @@ void Checker::check_string_section(int n, std::size_t header_line) {
   auto fetch = [&](std::string_view key) {
     auto value = file_.lookup(section, key);
     if (!value)
-      report_.error(config_, header_line,
-                    std::string(key) + " is missing from [" + section + "]");
+      report_.error(config_, header_line, std::string(key) + " is missing from [" + section + "]");
     return value;
   };
 
-  if (const auto v = fetch(cfg::kDelayColorsKey)) check_pause(*v, cfg::kDelayColorsKey, cfg::kDelayColorsSize);
+  if (const auto v = fetch(cfg::kDelayColorsKey))
+    check_pause(*v, cfg::kDelayColorsKey, cfg::kDelayColorsSize);
   const auto text = fetch(cfg::kStringKey);
   std::string string_kept;
   if (text) string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
@@ -173,8 +181,9 @@ void Checker::check_string_section(int n, std::size_t header_line) {
   if (colors) {
     steps = {number(*colors, cfg::kColorsKey, cfg::kColorsSize), true};
     if (steps.count < 0)
-      report_.warning(config_, colors->line,
-                      "COLORS " + std::to_string(steps.count) + " is negative; the string is never drawn");
+      report_.warning(
+          config_, colors->line,
+          "COLORS " + std::to_string(steps.count) + " is negative; the string is never drawn");
   } else {
     while (file_.lookup(section, step_key(Slot::foreground, steps.count + 1)) ||
            file_.lookup(section, step_key(Slot::background, steps.count + 1)))
@@ -187,12 +196,14 @@ void Checker::check_string_section(int n, std::size_t header_line) {
   if (const auto v = fetch(cfg::kXposKey)) {
     x = number(*v, cfg::kXposKey, cfg::kXposSize);
     if (*x < 1 || *x > 80)
-      report_.warning(config_, v->line, "XPOS " + std::to_string(*x) + " is outside the screen (1 to 80)");
+      report_.warning(config_, v->line,
+                      "XPOS " + std::to_string(*x) + " is outside the screen (1 to 80)");
   }
   if (const auto v = fetch(cfg::kYposKey)) {
     y = number(*v, cfg::kYposKey, cfg::kYposSize);
     if (*y < 1 || *y > 25)
-      report_.warning(config_, v->line, "YPOS " + std::to_string(*y) + " is outside the screen (1 to 25)");
+      report_.warning(config_, v->line,
+                      "YPOS " + std::to_string(*y) + " is outside the screen (1 to 25)");
   }
   if (text && x && y) check_string_columns(string_kept, text->line, *x, *y);
   if (const auto v = fetch(cfg::kDelayStringsKey))
@@ -228,7 +239,11 @@ void Checker::check_string_section(int n, std::size_t header_line) {
 }
 
 void Checker::check_lines() {
-  enum class Place : unsigned char { before_first, in_section, no_section } place = Place::before_first;
+  enum class Place : unsigned char {
+    before_first,
+    in_section,
+    no_section
+  } place = Place::before_first;
   std::string section;
   SectionKind kind = SectionKind::unknown;
   int number = 0;
@@ -242,10 +257,11 @@ void Checker::check_lines() {
         check_header(section, line.number);
       } else {
         const bool blanks_after = profile::is_section_header(trimmed(text));
-        report_.warning(config_, line.number,
-                        quoted(text) + " is not a section header: " +
-                            (blanks_after ? "nothing may stand after \"]\"" : "it does not end with \"]\"") +
-                            "; the lines below it belong to no section");
+        report_.warning(
+            config_, line.number,
+            quoted(text) + " is not a section header: " +
+                (blanks_after ? "nothing may stand after \"]\"" : "it does not end with \"]\"") +
+                "; the lines below it belong to no section");
         place = Place::no_section;
       }
       continue;
@@ -276,7 +292,8 @@ void Checker::check_header(std::string_view name, std::size_t line) {
     for (const std::string& s : names) candidates.push_back({s});
     std::string message = "section [" + std::string(name) + "] is never read";
     if (trimmed(name) != name) message += " (blanks inside the brackets belong to the name)";
-    report_.warning(config_, line, with_suggestion(message, nearest_name(trimmed(name), candidates), "[", "]"));
+    report_.warning(config_, line,
+                    with_suggestion(message, nearest_name(trimmed(name), candidates), "[", "]"));
     return;
   }
   if (kind == SectionKind::unused_string) {
@@ -289,13 +306,15 @@ void Checker::check_header(std::string_view name, std::size_t line) {
   const auto first = file_.first_header(name);
   if (first && *first != line)
     report_.warning(config_, line,
-                    "section [" + std::string(name) + "] is repeated (first at line " + std::to_string(*first) +
+                    "section [" + std::string(name) + "] is repeated (first at line " +
+                        std::to_string(*first) +
                         "); the door reads a key here only when the first lacks it");
 }
 
 void Checker::check_key_line(std::string_view section, SectionKind kind, int number,
                              std::string_view key, std::size_t line) {
-  if (kind == SectionKind::unknown || kind == SectionKind::unused_string) return;  // said at the header
+  if (kind == SectionKind::unknown || kind == SectionKind::unused_string)
+    return;  // said at the header
 
   bool read = false;
   std::vector<std::string> names;  // what the door reads here, for suggestions
@@ -333,7 +352,8 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
     for (const std::string& s : names) candidates.push_back({s});
     std::string message = "key " + quoted(key) + " is never read in [" + std::string(section) + "]";
     if (trimmed(key) != key) message += " (blanks around \"=\" belong to the key)";
-    report_.warning(config_, line, with_suggestion(message, nearest_name(trimmed(key), candidates)));
+    report_.warning(config_, line,
+                    with_suggestion(message, nearest_name(trimmed(key), candidates)));
     return;
   }
   const auto found = file_.lookup(section, key);

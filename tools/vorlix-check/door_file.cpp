@@ -93,8 +93,9 @@ void Checker::check_main() {
     string_count_ = number(*v, cfg::kStringanzKey, cfg::kStringanzSize);
     string_count_known_ = true;
     if (string_count_ < 0)
-      report_.warning(config_, v->line,
-                      "STRINGANZ " + std::to_string(string_count_) + " is negative; no string is shown");
+      report_.warning(
+          config_, v->line,
+          "STRINGANZ " + std::to_string(string_count_) + " is negative; no string is shown");
   }
   if (const auto v = fetch(cfg::kDoorinfoKey, true)) check_door_file(*v);
   if (const auto v = fetch(cfg::kFiletocheckKey, false)) check_file_to_check(*v);
@@ -104,7 +105,8 @@ void Checker::check_main() {
 void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
   const std::string path = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
   if (path.empty()) {
-    report_.error(config_, doorinfo.line, "DOORINFO is empty; the door has no door information file to read");
+    report_.error(config_, doorinfo.line,
+                  "DOORINFO is empty; the door has no door information file to read");
     return;
   }
   relative_path_used(path);
@@ -128,10 +130,10 @@ void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
   } else {
     const std::int16_t mode = presenter::to_int16(graphics.data());
     if (!presenter::graphics_mode_accepted(mode)) {
-      const std::string as_read = std::string(trimmed(graphics.data())) == std::to_string(mode)
-                                      ? std::to_string(mode)
-                                      : quoted(graphics.data()) + " reads as " + std::to_string(mode) +
-                                            ", which";
+      const std::string as_read =
+          std::string(trimmed(graphics.data())) == std::to_string(mode)
+              ? std::to_string(mode)
+              : quoted(graphics.data()) + " reads as " + std::to_string(mode) + ", which";
       report_.error(door_file(path), cfg::kGraphicsLine + 1,
                     "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller");
     }
@@ -177,14 +179,17 @@ void Checker::check_device(FileId file, std::size_t line, const std::string& wha
   if (stat(path.c_str(), &st) != 0) {
     const int error = errno;
     report_.error(file, line,
-                  what + (error == ENOENT || error == ENOTDIR
-                              ? std::string(", which does not exist")
-                              : ", which cannot be used: " + std::string(std::strerror(error))) +
+                  what +
+                      (error == ENOENT || error == ENOTDIR
+                           ? std::string(", which does not exist")
+                           : ", which cannot be used: " + std::string(std::strerror(error))) +
                       dos_hint(path));
     return;
   }
   if (!S_ISCHR(st.st_mode)) {
-    std::string kind = S_ISDIR(st.st_mode) ? " (a folder)" : S_ISREG(st.st_mode) ? " (a regular file)" : "";
+    std::string kind = S_ISDIR(st.st_mode)   ? " (a folder)"
+                       : S_ISREG(st.st_mode) ? " (a regular file)"
+                                             : "";
     report_.error(file, line, what + ", which is not a character device" + kind);
   }
 }

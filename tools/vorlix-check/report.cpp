@@ -29,11 +29,14 @@ void Report::warning(FileId file, std::size_t line, std::string message) {
 }
 
 std::size_t Report::errors() const {
-  return static_cast<std::size_t>(std::count_if(
-      problems_.begin(), problems_.end(), [](const Problem& p) { return p.severity == Severity::error; }));
+  return static_cast<std::size_t>(
+      std::count_if(problems_.begin(), problems_.end(),
+                    [](const Problem& p) { return p.severity == Severity::error; }));
 }
 
-std::size_t Report::warnings() const { return problems_.size() - errors(); }
+std::size_t Report::warnings() const {
+  return problems_.size() - errors();
+}
 
 std::string Report::text() const {
   std::vector<const Problem*> order;

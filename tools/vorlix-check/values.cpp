@@ -99,8 +99,8 @@ std::int16_t Checker::number(const ConfigFile::Value& value, std::string_view ke
       report_.warning(config_, value.line, std::string(key) + " is empty; the door reads it as 0");
     else
       report_.warning(config_, value.line,
-                      std::string(key) + " " + quoted(door) + " is not a number; the door reads it as " +
-                          std::to_string(n));
+                      std::string(key) + " " + quoted(door) +
+                          " is not a number; the door reads it as " + std::to_string(n));
   }
   return n;
 }
@@ -119,11 +119,13 @@ void Checker::check_display_code(const ConfigFile::Value& value, std::string_vie
   const std::string name = kept(value, key, presenter::config::kColourSize, false);
   if (const auto* code = ansi::find_display_code(name)) {
     if (slot == Slot::foreground && is_background(*code))
-      report_.warning(config_, value.line,
-                      std::string(key) + " " + quoted(name) + " is a background code in a foreground key");
+      report_.warning(
+          config_, value.line,
+          std::string(key) + " " + quoted(name) + " is a background code in a foreground key");
     if (slot == Slot::background && is_foreground(*code))
-      report_.warning(config_, value.line,
-                      std::string(key) + " " + quoted(name) + " is a foreground code in a background key");
+      report_.warning(
+          config_, value.line,
+          std::string(key) + " " + quoted(name) + " is a foreground code in a background key");
     return;
   }
   std::string hint;
@@ -134,14 +136,15 @@ void Checker::check_display_code(const ConfigFile::Value& value, std::string_vie
 }
 
 void Checker::check_start_clear(const ConfigFile::Value& value) {
-  const std::string door = kept(value, presenter::config::kStartclsKey,
-                                presenter::config::kStartclsSize, false);
+  const std::string door =
+      kept(value, presenter::config::kStartclsKey, presenter::config::kStartclsSize, false);
   if (presenter::clears_at_start(door)) return;
   const std::string word = upper(trimmed(door));
   if (word.starts_with('Y') || word == "TRUE" || word == "ON" || word == "1")
-    report_.warning(config_, value.line,
-                    "STARTCLS " + quoted(door) +
-                        " does not clear the screens: only a value beginning with a capital Y does");
+    report_.warning(
+        config_, value.line,
+        "STARTCLS " + quoted(door) +
+            " does not clear the screens: only a value beginning with a capital Y does");
 }
 
 void Checker::check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
