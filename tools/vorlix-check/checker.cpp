@@ -21,7 +21,8 @@ namespace {
 // The number of a name part written as the door writes numbers ("%d", from
 // 1, no leading zeros), or nothing.
 std::optional<int> canonical_number(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9 || digits.front() == '0') return std::nullopt;
+  if (digits.empty() || digits.size() > 9 || digits.front() < '1' || digits.front() > '9')
+    return std::nullopt;
   int n = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -45,6 +46,14 @@ std::string with_suggestion(std::string message, const std::optional<std::string
     message +=
         "; did you mean " + std::string(open) + std::string(*name) + std::string(close) + "?";
   return message;
+}
+
+// A section name as the file writes it, between its brackets; quoted when it
+// holds bytes that a terminal would not show as they are.
+std::string section_label(std::string_view name) {
+  const std::string header = "[" + std::string(name) + "]";
+  const std::string shown = quoted(header);
+  return shown.size() == header.size() + 2 ? header : shown;
 }
 
 constexpr std::string_view kStepPrefix[] = {"FGCOLOR_", "BGCOLOR_"};
@@ -195,15 +204,17 @@ void Checker::check_string_section(int n, std::size_t header_line) {
   std::optional<std::int16_t> y;
   if (const auto v = fetch(cfg::kXposKey)) {
     x = number(*v, cfg::kXposKey, cfg::kXposSize);
-    if (*x < 1 || *x > 80)
+    if (*x < 1 || *x > kScreenColumns)
       report_.warning(config_, v->line,
-                      "XPOS " + std::to_string(*x) + " is outside the screen (1 to 80)");
+                      "XPOS " + std::to_string(*x) + " is outside the screen (1 to " +
+                          std::to_string(kScreenColumns) + ")");
   }
   if (const auto v = fetch(cfg::kYposKey)) {
     y = number(*v, cfg::kYposKey, cfg::kYposSize);
-    if (*y < 1 || *y > 25)
+    if (*y < 1 || *y > kScreenRows)
       report_.warning(config_, v->line,
-                      "YPOS " + std::to_string(*y) + " is outside the screen (1 to 25)");
+                      "YPOS " + std::to_string(*y) + " is outside the screen (1 to " +
+                          std::to_string(kScreenRows) + ")");
   }
   if (text && x && y) check_string_columns(string_kept, text->line, *x, *y);
   if (const auto v = fetch(cfg::kDelayStringsKey))
@@ -290,7 +301,7 @@ void Checker::check_header(std::string_view name, std::size_t line) {
     if (const auto n = trailing_number(name); n && *n > 0) names.push_back(string_section(*n));
     std::vector<Candidate> candidates;
     for (const std::string& s : names) candidates.push_back({s});
-    std::string message = "section [" + std::string(name) + "] is never read";
+    std::string message = "section " + section_label(name) + " is never read";
     if (trimmed(name) != name) message += " (blanks inside the brackets belong to the name)";
     report_.warning(config_, line,
                     with_suggestion(message, nearest_name(trimmed(name), candidates), "[", "]"));
@@ -299,14 +310,14 @@ void Checker::check_header(std::string_view name, std::size_t line) {
   if (kind == SectionKind::unused_string) {
     if (string_count_known_)
       report_.warning(config_, line,
-                      "section [" + std::string(name) + "] is never shown: STRINGANZ is " +
+                      "section " + section_label(name) + " is never shown: STRINGANZ is " +
                           std::to_string(string_count_));
     return;
   }
   const auto first = file_.first_header(name);
   if (first && *first != line)
     report_.warning(config_, line,
-                    "section [" + std::string(name) + "] is repeated (first at line " +
+                    "section " + section_label(name) + " is repeated (first at line " +
                         std::to_string(*first) +
                         "); the door reads a key here only when the first lacks it");
 }
@@ -340,8 +351,8 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
         read = true;
       } else {
         report_.warning(config_, line,
-                        "key " + quoted(key) + " is never read in [" + std::string(section) +
-                            "]: COLORS is " + std::to_string(steps.count));
+                        "key " + quoted(key) + " is never read in " + section_label(section) +
+                            ": COLORS is " + std::to_string(steps.count));
         return;
       }
     }
@@ -350,7 +361,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   if (!read) {
     std::vector<Candidate> candidates;
     for (const std::string& s : names) candidates.push_back({s});
-    std::string message = "key " + quoted(key) + " is never read in [" + std::string(section) + "]";
+    std::string message = "key " + quoted(key) + " is never read in " + section_label(section);
     if (trimmed(key) != key) message += " (blanks around \"=\" belong to the key)";
     report_.warning(config_, line,
                     with_suggestion(message, nearest_name(trimmed(key), candidates)));
@@ -359,8 +370,8 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   const auto found = file_.lookup(section, key);
   if (found && found->line != line) {
     report_.warning(config_, line,
-                    "key " + quoted(key) + " is given again in [" + std::string(section) +
-                        "]; the door reads the one at line " + std::to_string(found->line));
+                    "key " + quoted(key) + " is given again in " + section_label(section) +
+                        "; the door reads the one at line " + std::to_string(found->line));
     return;
   }
   if (kind == SectionKind::ports) check_port_entry(key, line);

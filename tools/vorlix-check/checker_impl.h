@@ -18,6 +18,11 @@ namespace vorlix::check {
 
 enum class Slot : unsigned char { foreground, background };
 
+// The caller's screen the positions are meant for: the classic 80 columns by
+// 25 rows.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
 class Checker {
  public:
   Checker(const Setup& setup, Report& report, const ConfigFile& file)

@@ -13,10 +13,6 @@ namespace vorlix::check {
 
 namespace {
 
-// The caller's screen: the classic 80 columns by 25 rows.
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-
 // A decimal integer and nothing else, blanks around it allowed: what the
 // door reads exactly as it is written.
 bool plain_integer(std::string_view text) {
@@ -149,13 +145,13 @@ void Checker::check_start_clear(const ConfigFile::Value& value) {
 
 void Checker::check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
                                    std::int16_t y) {
-  if (text.empty() || x < 1 || x > kColumns) return;
+  if (text.empty() || x < 1 || x > kScreenColumns) return;
   const int last = x + static_cast<int>(text.size()) - 1;
-  if (last > kColumns) {
+  if (last > kScreenColumns) {
     report_.warning(config_, line,
                     "STRING runs past column 80 (" + std::to_string(text.size()) +
                         " characters from column " + std::to_string(x) + ")");
-  } else if (last == kColumns && y == kRows) {
+  } else if (last == kScreenColumns && y == kScreenRows) {
     report_.warning(config_, line,
                     "STRING ends in the bottom-right corner (column 80, row 25), so an 80 x 25 "
                     "screen scrolls up a line");
