@@ -51,7 +51,9 @@ std::string with_suggestion(std::string message, const std::optional<std::string
 // A section name as the file writes it, between its brackets; quoted when it
 // holds bytes that a terminal would not show as they are.
 std::string section_label(std::string_view name) {
-  const std::string header = "[" + std::string(name) + "]";
+  std::string header(1, '[');  // not "[" + string: g++ 12 -O3 warns falsely (-Wrestrict)
+  header += name;
+  header += ']';
   const std::string shown = quoted(header);
   return shown.size() == header.size() + 2 ? header : shown;
 }
