@@ -409,14 +409,18 @@ TEST(CheckProgram, TheExampleConfigurationIsClean) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-TEST(CheckProgram, AWrongCommandLineEndsWithStatusOneAndNoReport) {
+TEST(CheckProgram, AWrongCommandLineEndsWithStatus64AndNoReport) {
   TempDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--verbose"}, {"a.CTL", "b.CTL"}, {"--dir"}, {"--dir", dir.file("none"), "a.CTL"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--verbose"}, {"a.CTL", "b.CTL"}, {"--dir"}}) {
     const auto r = run_check(dir, args);
-    EXPECT_EQ(r.exit_code, 1) << args.front();
+    EXPECT_EQ(r.exit_code, 64) << args.front();
     EXPECT_EQ(r.out, "") << args.front();
   }
+  // A folder that cannot be entered is an error of the check itself.
+  const auto r = run_check(dir, {"--dir", dir.file("none"), "a.CTL"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
   const auto help = run_check(dir, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.starts_with("usage: vorlix-check [--dir DIR] [CONFIG]\n")) << help.out;

@@ -26,12 +26,12 @@ constexpr std::string_view kUsage =
     "  --dir DIR  the folder the BBS starts the door in: relative paths of the\n"
     "             configuration are taken from it (default: the current folder)\n"
     "  --help     this text;  --version  the version\n"
-    "Exit status: 0 no problems, 1 errors, 2 only warnings.\n";
+    "Exit status: 0 no problems, 1 errors, 2 only warnings, 64 a wrong command line.\n";
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "vorlix-check: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
                kUsage.data());
-  return 1;
+  return 64;  // EX_USAGE, as the other tools of the door
 }
 
 std::string current_folder() {
