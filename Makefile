@@ -32,7 +32,7 @@ release: deps
 demo: release
 	mkdir -p $(DEMO_DIR)
 	ln -sf ../release/vorlix $(DEMO_DIR)/vorlix
-	cp examples/vorlix.CTL examples/DOOR.SYS $(DEMO_DIR)/
+	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
 check: deps

@@ -66,27 +66,37 @@ void AnsiTerminal::draw(int x, int y, Cell c) {
   }
 }
 
+void AnsiTerminal::blank_to_eol(int x, int y, std::uint8_t attr) {
+  move_to(x, y);
+  use_attribute(attr);
+  out_.append(std::string(static_cast<std::size_t>(width_ - x + 1), ' '));
+  // The last space leaves the cursor waiting to wrap.
+  cur_x_ = 0;
+  cur_y_ = 0;
+}
+
 void AnsiTerminal::scroll_up(std::uint8_t fill_attr) {
+  if (!region_set_) {
+    // Scroll exactly the console's rows, whatever region an earlier program
+    // left behind. DECSTBM homes the cursor.
+    std::string s = "\x1b[1;";
+    append_number(s, height_);
+    s += 'r';
+    out_.append(s);
+    region_set_ = true;
+    cur_x_ = 1;
+    cur_y_ = 1;
+  }
   move_to(1, height_);
   out_.append('\n');
-  use_attribute(fill_attr);
-  out_.append("\x1b[2K");
-  cur_x_ = 1;
-  cur_y_ = height_;
+  blank_to_eol(1, height_, fill_attr);
 }
 
 void AnsiTerminal::clear(std::uint8_t attr) {
-  use_attribute(attr);
-  out_.append("\x1b[H\x1b[2J");
-  cur_x_ = 1;
-  cur_y_ = 1;
+  for (int y = 1; y <= height_; ++y) blank_to_eol(1, y, attr);
 }
 
-void AnsiTerminal::clear_to_eol(int x, int y, std::uint8_t attr) {
-  move_to(x, y);
-  use_attribute(attr);
-  out_.append("\x1b[K");
-}
+void AnsiTerminal::clear_to_eol(int x, int y, std::uint8_t attr) { blank_to_eol(x, y, attr); }
 
 void AnsiTerminal::bell() { out_.append('\a'); }
 
@@ -100,9 +110,24 @@ void AnsiTerminal::cursor_shape(CursorShape shape) {
 void AnsiTerminal::sync_cursor(int x, int y) { move_to(x, y); }
 
 void AnsiTerminal::finish() {
-  // The shell goes on in the terminal's own colours; the cells keep theirs.
+  // The shell goes on in the terminal's own colours, with a cursor it can
+  // see and the whole screen to scroll; the cells keep theirs and the
+  // cursor stays where it is.
   out_.append("\x1b[0m");
   sgr_ = -1;
+  if (shown_ == 0) {
+    out_.append("\x1b[?25h");
+    shown_ = 1;
+  }
+  if (region_set_) {
+    out_.append("\x1b[r");  // homes the cursor
+    region_set_ = false;
+    const int x = cur_x_;
+    const int y = cur_y_;
+    cur_x_ = 1;
+    cur_y_ = 1;
+    if (x != 0) move_to(x, y);
+  }
 }
 
 }  // namespace vorlix::console

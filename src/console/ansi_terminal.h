@@ -4,10 +4,16 @@
 // The terminal's own wrapping and scrolling are never relied on: the cursor
 // is placed explicitly (CUP) whenever its position is not known for sure,
 // which it is not after a glyph in the last column, and a scroll is a line
-// feed on the bottom row followed by an erase of that row in the fill
-// attribute. So the bottom-right cell and the PC's scroll-at-once rule come
-// out exactly as in the model. Colours are the 16 PC colours as SGR 30-37,
+// feed on the bottom row of a scrolling region of exactly the console's
+// rows. So the bottom-right cell and the PC's scroll-at-once rule come out
+// exactly as in the model. Colours are the 16 PC colours as SGR 30-37,
 // 90-97 and 40-47, blink as SGR 5.
+//
+// Blank cells (clear screen, clear to end of line, the row a scroll brings
+// in) are written as spaces in their attribute, never left to the
+// terminal's erase: whether an erase paints the current background (and
+// keeps the foreground) differs between terminals and multiplexers, while a
+// written space is the same cell everywhere.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +44,8 @@ class AnsiTerminal final : public Terminal {
  private:
   void move_to(int x, int y);
   void use_attribute(std::uint8_t attr);
+  // Columns x..width of row y become spaces in attr.
+  void blank_to_eol(int x, int y, std::uint8_t attr);
 
   FdWriter out_;
   int width_;
@@ -46,6 +54,7 @@ class AnsiTerminal final : public Terminal {
   int cur_y_ = 0;
   int sgr_ = -1;   // -1: the terminal's colours are not known
   int shown_ = -1; // cursor visibility, -1 not known
+  bool region_set_ = false;  // the scrolling region is the console's rows
 };
 
 }  // namespace vorlix::console

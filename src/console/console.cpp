@@ -125,7 +125,7 @@ void Console::plain(std::string_view bytes) {
 }
 
 void Console::attach(Terminal& t) {
-  flush();
+  terminal_->flush();  // what is pending, without placing the cursor there
   terminal_ = &t;
 }
 

@@ -97,7 +97,8 @@ class Console {
   void finish();
 
   // From now on the console draws on t (the model is kept as it is); what
-  // the old terminal still holds is flushed first.
+  // the old terminal still holds is flushed first, and nothing more is
+  // written to it.
   void attach(Terminal& t);
 
   [[nodiscard]] const Screen& screen() const { return screen_; }

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -27,11 +28,20 @@ bool same_terminal(int a, int b) {
          sa.st_rdev == sb.st_rdev;
 }
 
+// The console's positions are 8-bit: a larger terminal is used up to 255
+// cells each way, and the renderer is told the same size as the model.
 Size terminal_size(int fd) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-    return {ws.ws_col, ws.ws_row};
+    return {std::min<int>(ws.ws_col, 255), std::min<int>(ws.ws_row, 255)};
   return {80, 25};
+}
+
+// Only the terminal's foreground process group may change its settings or
+// read from it; anyone else is stopped by SIGTTOU or SIGTTIN.
+bool in_foreground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group != -1 && group == getpgrp();
 }
 
 long elapsed_ms(const timespec& since) {
@@ -93,7 +103,8 @@ LocalConsole::LocalConsole(int out_fd, int in_fd) : out_fd_(out_fd) {
   int y = 1;
   if (is_terminal_) {
     size = terminal_size(out_fd);
-    if (same_terminal(in_fd, out_fd)) (void)ask_cursor_position(in_fd, out_fd, x, y);
+    if (same_terminal(in_fd, out_fd) && in_foreground(in_fd))
+      (void)ask_cursor_position(in_fd, out_fd, x, y);
     terminal_ = std::make_unique<AnsiTerminal>(out_fd, size.width, size.height);
   } else {
     terminal_ = std::make_unique<TextTerminal>(out_fd);
@@ -101,7 +112,10 @@ LocalConsole::LocalConsole(int out_fd, int in_fd) : out_fd_(out_fd) {
   console_ = std::make_unique<Console>(size, *terminal_, clock_, x, y);
 }
 
-LocalConsole::~LocalConsole() { console_->flush(); }
+// However the program ends (a complete run, an operator message), the
+// terminal is left usable: its own colours, a visible cursor. Cells and
+// cursor position stay.
+LocalConsole::~LocalConsole() { console_->finish(); }
 
 void LocalConsole::silence() { console_->attach(silent_); }
 

@@ -19,6 +19,7 @@ class LocalConsole {
   explicit LocalConsole(int out_fd = 1, int in_fd = 0);
   LocalConsole(const LocalConsole&) = delete;
   LocalConsole& operator=(const LocalConsole&) = delete;
+  // Finishes the console (Console::finish): the terminal is usable again.
   ~LocalConsole();
 
   Console& console() { return *console_; }

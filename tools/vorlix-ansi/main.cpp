@@ -40,9 +40,10 @@ int play(const Request& request) {
   }
   std::uint8_t result = 0;
   {
+    // Going out of scope, the local console finishes the terminal: its own
+    // colours again and a visible cursor, the cells and the cursor kept.
     vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO);
     result = vorlix::ansi::play_ansi_file(request.path.c_str(), local.console());
-    local.console().finish();
   }
   report(request.path, result);
   return result;

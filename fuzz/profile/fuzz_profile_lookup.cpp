@@ -1,0 +1,143 @@
+// Fuzzes the profile lookup against a plain model of the format.
+//
+// Input: two bytes for the buffer size, one for the reader's block size,
+// then the section name, a zero byte, the key name, a zero byte, and the
+// profile text. The scan runs over the text in memory (the same reader and
+// scan that get_profile_string runs over a file) and must agree with the
+// model, in any block size, and fill the buffer exactly as promised.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profile/line_reader.h"
+#include "profile/profile_scan.h"
+
+namespace {
+
+using vorlix::profile::LineReader;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The lines of a text, written as plainly as possible: cut at the first
+// Ctrl-Z, split at every line feed, carriage returns removed.
+std::vector<std::string> model_lines(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<std::string> lines;
+  std::string current;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(current);
+      current.clear();
+    } else if (c != '\r') {
+      current += c;
+    }
+  }
+  if (!text.empty() && text.back() != '\n') lines.push_back(current);
+  return lines;
+}
+
+bool model_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool model_is_header(const std::string& line, std::string_view section) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
+         model_equal(std::string_view(line).substr(1, line.size() - 2), section);
+}
+
+struct ModelHit {
+  std::string value;
+  std::size_t line_number;
+};
+
+std::optional<ModelHit> model_find_key(const std::vector<std::string>& lines,
+                                       std::string_view section, std::string_view key) {
+  bool in_section = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (!line.empty() && line[0] == '[') {
+      in_section = model_is_header(line, section);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (in_section && eq != std::string::npos && model_equal(line.substr(0, eq), key)) {
+      return ModelHit{line.substr(eq + 1), i + 1};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> model_find_section(const std::vector<std::string>& lines,
+                                              std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (model_is_header(lines[i], section)) return i + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const auto buffer_size = static_cast<std::int16_t>(((data[0] << 8) | data[1]) % 512 + 1);
+  const std::size_t block = data[2] == 0 ? LineReader::kBlockSize : data[2];
+  std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
+  const std::size_t end_section = rest.find('\0');
+  if (end_section == std::string_view::npos) return 0;
+  const std::string_view section = rest.substr(0, end_section);
+  rest.remove_prefix(end_section + 1);
+  const std::size_t end_key = rest.find('\0');
+  if (end_key == std::string_view::npos) return 0;
+  const std::string_view key = rest.substr(0, end_key);
+  const std::string_view text = rest.substr(end_key + 1);
+
+  const std::vector<std::string> lines = model_lines(text);
+
+  // The reader gives the model's lines, whatever the block size.
+  {
+    LineReader reader(text, block);
+    std::string_view line;
+    std::size_t n = 0;
+    while (reader.next(line)) {
+      check(n < lines.size() && line == lines[n]);
+      check(reader.line_number() == ++n);
+    }
+    check(n == lines.size() && !reader.failed());
+  }
+
+  const std::optional<ModelHit> expected = model_find_key(lines, section, key);
+  for (const std::size_t b : {block, LineReader::kBlockSize}) {
+    LineReader reader(text, b);
+    const auto hit = vorlix::profile::find_key(reader, section, key);
+    check(hit.has_value() == expected.has_value());
+    if (!hit) continue;
+    check(hit->value == expected->value && hit->line_number == expected->line_number);
+
+    // Exactly buffer_size bytes, so that AddressSanitizer sees any overrun.
+    const auto n = static_cast<std::size_t>(buffer_size);
+    auto buffer = std::make_unique<char[]>(n);
+    std::memset(buffer.get(), 0x55, n);
+    vorlix::profile::fill_value_buffer(hit->value, buffer.get(), buffer_size);
+    const std::size_t kept = std::min(expected->value.size(), n - 1);
+    check(std::memcmp(buffer.get(), expected->value.data(), kept) == 0);
+    for (std::size_t i = kept; i < n; ++i) check(buffer[i] == '\0');
+  }
+
+  LineReader reader(text, block);
+  check(vorlix::profile::find_section(reader, section) == model_find_section(lines, section));
+  return 0;
+}

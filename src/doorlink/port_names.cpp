@@ -1,0 +1,26 @@
+#include "doorlink/port_names.h"
+
+#include <charconv>
+
+namespace vorlix::doorlink {
+
+std::optional<unsigned> serial_port_number(std::string_view port_name) {
+  if (!port_name.starts_with("COM")) return std::nullopt;
+  const std::string_view digits = port_name.substr(3);
+  if (digits.empty() || digits.front() == '0') return std::nullopt;
+  unsigned n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
+
+std::optional<std::string> port_device(std::string_view port_name,
+                                       const std::optional<std::string>& mapped) {
+  if (port_name == "NUL") return std::string("/dev/null");
+  const auto n = serial_port_number(port_name);
+  if (!n) return std::nullopt;
+  if (mapped) return *mapped;
+  return "/dev/ttyS" + std::to_string(*n - 1);
+}
+
+}  // namespace vorlix::doorlink

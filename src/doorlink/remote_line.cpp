@@ -1,0 +1,68 @@
+#include "doorlink/remote_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vorlix::doorlink {
+
+namespace {
+
+// The errors after which the line is gone for good, whatever we retry.
+bool line_is_gone(int error) {
+  return error == EIO || error == ENXIO || error == EPIPE || error == ENODEV;
+}
+
+}  // namespace
+
+RemoteLine::RemoteLine(std::unique_ptr<LineDevice> device, CriticalErrorHandler on_critical)
+    : device_(std::move(device)), on_critical_(on_critical) {}
+
+RemoteLine::~RemoteLine() { (void)close(); }
+
+int RemoteLine::hand_over() {
+  if (used_ == 0 || !device_) return 0;
+  const int error = device_->write_all(std::span<const char>(buffer_.data(), used_));
+  used_ = 0;
+  if (error == 0) return 0;
+  if (line_is_gone(error) && on_critical_ != nullptr) on_critical_(error);
+  return -1;
+}
+
+void RemoteLine::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t room = kBufferSize - used_;
+    std::size_t take = std::min(room, bytes.size());
+    // A line end hands the line over at once.
+    const auto* end = std::find_if(bytes.data(), bytes.data() + take,
+                                   [](char c) { return c == '\n' || c == '\r'; });
+    const bool line_end = end != bytes.data() + take;
+    if (line_end) take = static_cast<std::size_t>(end - bytes.data()) + 1;
+    std::memcpy(buffer_.data() + used_, bytes.data(), take);
+    used_ += take;
+    bytes.remove_prefix(take);
+    if (line_end || used_ == kBufferSize) (void)hand_over();
+  }
+}
+
+int RemoteLine::flush() {
+  if (!device_) return -1;
+  const int handed = hand_over();
+  const int error = device_->drain();
+  if (error != 0 && line_is_gone(error) && on_critical_ != nullptr) on_critical_(error);
+  return handed == 0 && error == 0 ? 0 : -1;
+}
+
+int RemoteLine::close() {
+  if (!device_) return -1;
+  (void)hand_over();
+  const int result = device_->close();
+  device_.reset();
+  return result;
+}
+
+int RemoteLine::carrier_detected(char /*port_digit*/) { return device_ ? device_->carrier() : 0; }
+
+bool RemoteLine::is_device_of(int fd) const { return device_ && device_->is_device_of(fd); }
+
+}  // namespace vorlix::doorlink

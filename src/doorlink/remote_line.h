@@ -1,0 +1,60 @@
+// The remote line: the one output stream to the caller.
+//
+// Bytes collect in a 512-byte buffer and are handed to the device when a line
+// feed or carriage return has been written, when the buffer is full, at every
+// flush and at the close. A flush hands over everything pending and then
+// waits until the device has sent it, so the caller sees each piece before
+// whatever pause follows. Nothing is ever read from the line.
+//
+// A device that refuses bytes for good (the line is gone: EIO, ENXIO, EPIPE,
+// ENODEV) is a critical error: the critical-error handler given at the
+// opening is called and does not return. Other failures drop the bytes and
+// show only in the result of flush.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "doorlink/line_device.h"
+
+namespace vorlix::doorlink {
+
+// Ends the process at once; never returns.
+using CriticalErrorHandler = void (*)(int error);
+
+class RemoteLine {
+ public:
+  static constexpr std::size_t kBufferSize = 512;
+
+  RemoteLine(std::unique_ptr<LineDevice> device, CriticalErrorHandler on_critical);
+  RemoteLine(const RemoteLine&) = delete;
+  RemoteLine& operator=(const RemoteLine&) = delete;
+  // Closes the line when it is still open; the result is lost.
+  ~RemoteLine();
+
+  void write(std::string_view bytes);
+  // 0, or -1 when bytes could not be handed over or did not leave.
+  int flush();
+  // Flushes, puts the device's settings back and closes it: 0, or -1 when
+  // the device refused to close. Further calls give -1.
+  int close();
+  // 1 while the caller's carrier is present, 0 when it is lost. The port
+  // digit names the port by number; the test always concerns the port the
+  // line is open on, whatever digit is given.
+  int carrier_detected(char port_digit);
+  // True when the line is the very device that fd is open on.
+  [[nodiscard]] bool is_device_of(int fd) const;
+
+ private:
+  // Hands the buffered bytes to the device: 0, or -1 when they were dropped.
+  int hand_over();
+
+  std::unique_ptr<LineDevice> device_;
+  CriticalErrorHandler on_critical_;
+  std::array<char, kBufferSize> buffer_{};
+  std::size_t used_ = 0;
+};
+
+}  // namespace vorlix::doorlink

@@ -1,0 +1,38 @@
+// What the door reads from its configuration: sections, keys and the size
+// of the buffer each value is read into (the terminating zero included, so a
+// value keeps at most size - 1 characters). Shared with the configuration
+// checker, so the two never disagree.
+#pragma once
+
+#include <cstddef>
+
+namespace vorlix::presenter::config {
+
+inline constexpr const char* kMainSection = "MAIN";
+inline constexpr std::size_t kStringanzSize = 5;
+inline constexpr std::size_t kDoorinfoSize = 180;
+inline constexpr std::size_t kFiletocheckSize = 180;
+inline constexpr std::size_t kStartclsSize = 10;
+
+// [STRING_1] .. [STRING_n]
+inline constexpr const char* kStringSectionFormat = "STRING_%d";
+inline constexpr std::size_t kDelayColorsSize = 5;
+inline constexpr std::size_t kStringSize = 80;
+inline constexpr std::size_t kColorsSize = 5;
+inline constexpr std::size_t kXposSize = 5;
+inline constexpr std::size_t kYposSize = 5;
+inline constexpr const char* kForegroundKeyFormat = "FGCOLOR_%d";
+inline constexpr const char* kBackgroundKeyFormat = "BGCOLOR_%d";
+inline constexpr std::size_t kColourSize = 80;
+inline constexpr std::size_t kDelayStringsSize = 5;
+
+// [PORTS]: COMn = the Linux device of that port.
+inline constexpr const char* kPortsSection = "PORTS";
+inline constexpr std::size_t kPortDeviceSize = 256;
+
+// The door information file: lines counted from 0, each read into 8 bytes.
+inline constexpr unsigned kPortLine = 3;
+inline constexpr unsigned kGraphicsLine = 9;
+inline constexpr std::size_t kDoorLineSize = 8;
+
+}  // namespace vorlix::presenter::config

@@ -1,0 +1,48 @@
+// One run of the door, from start-up to the closing, on whatever platform it
+// is given: the real terminal, clock and serial line in the program, fakes
+// in tests.
+//
+// The run goes through these phases, in order; the first failure shows an
+// operator message on the local console and ends the run with exit code 1:
+//   1. the program file's integrity stamp;
+//   2. "/?": the help screen, exit code 0;
+//   3. the critical-error handler for the caller's line;
+//   4. the configuration beside the program, which must exist;
+//   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS;
+//   6. the door checks: port and graphics mode from the door information
+//      file, FILETOCHECK, the port (or local mode), the remote line, STARTCLS;
+//   7. the presentation of [STRING_1] .. [STRING_n], watching the carrier;
+//   8. the closing code VLX_END on both screens, the close of the line.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "doorlink/line_device.h"
+#include "doorlink/remote_line.h"
+
+namespace vorlix::presenter {
+
+struct Platform {
+  explicit Platform(console::Console& local_console) : console(local_console) {}
+
+  console::Console& console;
+  // Verifies the program's own file; empty: no check.
+  std::function<bool()> program_intact;
+  // Opens a device path for the remote line; null (errno set) on failure.
+  std::function<std::unique_ptr<doorlink::LineDevice>(const std::string& path)> open_device =
+      doorlink::open_line_device;
+  // Ends the process at once when the caller's line fails for good.
+  doorlink::CriticalErrorHandler critical_error_handler = nullptr;
+  // Told about the remote line as soon as it is open (the program keeps the
+  // operator's screen off standard output when that is the caller's line).
+  std::function<void(doorlink::RemoteLine&)> line_opened;
+};
+
+// argv[0] is the program's path (see resolve_program_path); gives the exit
+// code.
+int run_door(int argc, const char* const* argv, Platform& platform);
+
+}  // namespace vorlix::presenter

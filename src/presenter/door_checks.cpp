@@ -1,0 +1,68 @@
+// The door checks: what the door information file says about the call, the
+// file to check, the choice of port and the opening of the remote line.
+
+#include <cstring>
+
+#include "presenter/config_layout.h"
+#include "presenter/door_run.h"
+#include "presenter/file_check.h"
+#include "presenter/messages.h"
+#include "presenter/numbers.h"
+#include "presenter/options.h"
+#include "presenter/ports.h"
+#include "profile/line_file.h"
+
+namespace vorlix::presenter {
+
+namespace {
+
+constexpr std::uint16_t kMessagePauseMs = 1000;
+constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
+
+
+}  // namespace
+
+bool DoorRun::door_checks() {
+  (void)profile::read_file_line(doorinfo_.data(), config::kPortLine, port_.data(), port_.size());
+  (void)profile::read_file_line(doorinfo_.data(), config::kGraphicsLine, graphics_.data(),
+                                graphics_.size());
+
+  const std::int16_t graphics = to_int16(graphics_.data());
+  if (graphics != 1 && graphics != 3) {
+    operator_message(text::kGraphicsMode.view(), {}, {}, kGraphicsMessagePauseMs, false);
+    return false;
+  }
+
+  if (filetocheck_[0] != '\0' && !file_to_check_found(filetocheck_.data())) {
+    operator_message(text::kFileToCheck.view(), {}, {}, kMessagePauseMs, false);
+    return false;
+  }
+
+  // The port choice, in this order.
+  const std::string_view port(port_.data());
+  if (port == "COM0" || find_option(argc_, argv_, "/L", nullptr) == 1 ||
+      port.substr(0, 3) != "COM") {
+    std::strcpy(port_.data(), "NUL");
+  }
+
+  if (!open_remote_line()) {
+    operator_message(text::kPortBefore.view(), port_.data(), text::kPortAfter.view(),
+                     kMessagePauseMs, false);
+    return false;
+  }
+
+  if (startcls_[0] == 'Y') (void)apply("CLS");
+  return true;
+}
+
+bool DoorRun::open_remote_line() {
+  const auto path = port_device_path(config_path_, port_.data());
+  if (!path) return false;
+  auto device = platform_.open_device(*path);
+  if (!device) return false;
+  line_ = std::make_unique<doorlink::RemoteLine>(std::move(device), critical_error_handler_);
+  if (platform_.line_opened) platform_.line_opened(*line_);
+  return true;
+}
+
+}  // namespace vorlix::presenter

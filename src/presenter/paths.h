@@ -1,0 +1,24 @@
+// Where the program is, and so where its configuration is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorlix::presenter {
+
+// The path the program was started by: argv0 when it holds a "/" (made
+// absolute against the current folder, symbolic links not resolved, so a
+// link or copy named y finds y.CTL beside itself); otherwise the file of that
+// name found on PATH; otherwise what /proc/self/exe names.
+std::string resolve_program_path(std::string_view argv0);
+
+// The program path with its file name's extension replaced by "CTL", or
+// ".CTL" appended when the file name has none (/opt/doors/VORLIX.EXE reads
+// /opt/doors/VORLIX.CTL, /opt/doors/vorlix reads /opt/doors/vorlix.CTL). A
+// dot that begins the file name starts no extension.
+std::string configuration_path(std::string_view program_path);
+
+// True when path names a regular file, symbolic links followed.
+bool is_regular_file(const std::string& path);
+
+}  // namespace vorlix::presenter

@@ -1,0 +1,22 @@
+#include "presenter/ports.h"
+
+#include <array>
+
+#include "doorlink/port_names.h"
+#include "presenter/config_layout.h"
+#include "profile/profile.h"
+
+namespace vorlix::presenter {
+
+std::optional<std::string> port_device_path(const std::string& config_path, const char* port_name) {
+  std::optional<std::string> mapped;
+  if (doorlink::serial_port_number(port_name)) {
+    std::array<char, config::kPortDeviceSize> device{};
+    if (profile::get_profile_string(config_path.c_str(), config::kPortsSection, port_name,
+                                    device.data(), static_cast<std::int16_t>(device.size())) == 0)
+      mapped = device.data();
+  }
+  return doorlink::port_device(port_name, mapped);
+}
+
+}  // namespace vorlix::presenter

@@ -1,0 +1,111 @@
+// Start-up: the integrity check, the help screen, the configuration and its
+// [MAIN] values, and the operator message style every failure uses.
+
+#include <string>
+
+#include "console/attribute.h"
+#include "presenter/door_run.h"
+#include "presenter/exit_codes.h"
+#include "presenter/messages.h"
+#include "presenter/options.h"
+#include "presenter/paths.h"
+#include "profile/profile.h"
+
+namespace vorlix::presenter {
+
+namespace {
+constexpr std::uint16_t kMessagePauseMs = 1000;
+}  // namespace
+
+int run_door(int argc, const char* const* argv, Platform& platform) {
+  DoorRun run(argc, argv, platform);
+  return run.run();
+}
+
+int DoorRun::run() {
+  if (!check_integrity()) return kExitFailure;
+  if (find_option(argc_, argv_, "/?", nullptr) == 1) {
+    show_help();
+    return kExitComplete;
+  }
+  // From here on a caller's line that fails for good ends the run at once.
+  critical_error_handler_ = platform_.critical_error_handler;
+  if (!locate_configuration()) return kExitFailure;
+  if (!read_main_values()) return kExitFailure;
+  if (!door_checks()) return kExitFailure;
+  if (!present()) return kExitFailure;
+  return close_down();
+}
+
+bool DoorRun::check_integrity() {
+  if (!platform_.program_intact || platform_.program_intact()) return true;
+  operator_message(text::kProgramAltered.view(), {}, {}, kMessagePauseMs, false);
+  return false;
+}
+
+void DoorRun::show_help() {
+  console_.set_background(console::kBlue);
+  console_.set_foreground(console::kWhite);
+  console_.plain("\n\n           ");
+  console_.print(text::kHelpTitle.view());
+  console_.plain("\n\n    ");
+  console_.print(text::kHelpNotice.view());
+  console_.plain("\n\n\n ");
+  console_.print(text::kHelpUsage.view());
+  console_.plain("\n\n ");
+  console_.print(text::kHelpOptions.view());
+  console_.plain("\n\n");
+  console_.set_background(console::kBlack);
+  console_.set_foreground(console::kLightGray);
+}
+
+bool DoorRun::locate_configuration() {
+  config_path_ = configuration_path(argc_ > 0 ? argv_[0] : "");
+  if (is_regular_file(config_path_)) return true;
+  operator_message(text::kConfigNotFound.view(), {}, {}, kMessagePauseMs, false);
+  return false;
+}
+
+bool DoorRun::read_main_values() {
+  using config::kMainSection;
+  return get_config_value(kMainSection, "STRINGANZ", stringanz_, true) &&
+         get_config_value(kMainSection, "DOORINFO", doorinfo_, true) &&
+         get_config_value(kMainSection, "FILETOCHECK", filetocheck_, false) &&
+         get_config_value(kMainSection, "STARTCLS", startcls_, false);
+}
+
+bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
+                               std::int16_t size, bool required) {
+  buffer[0] = '\0';
+  const std::uint8_t result =
+      profile::get_profile_string(config_path_.c_str(), section, key, buffer, size);
+  if ((result == 1 || result == 2) && required) {
+    operator_message(text::kParameterBefore.view(), key, text::kParameterAfter.view(),
+                     kMessagePauseMs, true);
+    return false;
+  }
+  return true;
+}
+
+void DoorRun::operator_message(std::string_view before, std::string_view inserted,
+                               std::string_view after, std::uint16_t pause_ms,
+                               bool close_streams) {
+  console_.set_background(console::kBlue);
+  console_.set_foreground(console::kWhite);
+  console_.plain("\n");
+  console_.print(before);
+  console_.print(inserted);
+  console_.print(after);
+  console_.plain("\n");
+  console_.set_background(console::kBlack);
+  console_.set_foreground(console::kLightGray);
+  console_.pause(pause_ms);
+  if (close_streams) close_all();
+}
+
+void DoorRun::close_all() {
+  if (line_) (void)line_->close();
+  line_.reset();
+}
+
+}  // namespace vorlix::presenter

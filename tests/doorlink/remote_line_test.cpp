@@ -1,0 +1,116 @@
+// The remote line's stream: when bytes are handed to the device, flushes,
+// the close, and what a failing device does.
+
+#include "doorlink/remote_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support/fake_line.h"
+
+namespace vorlix::doorlink {
+namespace {
+
+using testing::FakeLineDevice;
+using testing::LineLog;
+
+struct LineGone {
+  int error;
+};
+
+void throw_line_gone(int error) { throw LineGone{error}; }
+
+class RemoteLineTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<LineLog> log = std::make_shared<LineLog>();
+  RemoteLine line{std::make_unique<FakeLineDevice>(log), throw_line_gone};
+
+  std::vector<std::string> writes() const {
+    std::vector<std::string> w;
+    for (const auto& e : log->events)
+      if (e.kind == LineLog::Kind::write) w.push_back(e.bytes);
+    return w;
+  }
+};
+
+TEST_F(RemoteLineTest, BytesWaitForAFlushUnlessALineEnds) {
+  line.write("\x1b[0;31m");
+  EXPECT_TRUE(log->events.empty());
+  EXPECT_EQ(line.flush(), 0);
+  ASSERT_EQ(log->events.size(), 2U);
+  EXPECT_EQ(log->events[0].bytes, "\x1b[0;31m");
+  EXPECT_EQ(log->events[1].kind, LineLog::Kind::drain);
+}
+
+TEST_F(RemoteLineTest, LineFeedAndCarriageReturnHandOverAtOnce) {
+  line.write("ab\ncd\ref");
+  EXPECT_EQ(writes(), (std::vector<std::string>{"ab\n", "cd\r"}));
+  line.flush();
+  EXPECT_EQ(writes(), (std::vector<std::string>{"ab\n", "cd\r", "ef"}));
+}
+
+TEST_F(RemoteLineTest, AFullBufferHandsOver512Bytes) {
+  line.write(std::string(600, 'x'));
+  ASSERT_EQ(writes().size(), 1U);
+  EXPECT_EQ(writes()[0].size(), RemoteLine::kBufferSize);
+  line.flush();
+  ASSERT_EQ(writes().size(), 2U);
+  EXPECT_EQ(writes()[1].size(), 600 - RemoteLine::kBufferSize);
+}
+
+TEST_F(RemoteLineTest, ALongConfiguredStringGoesOutInOneWrite) {
+  const std::string text(79, 'G');
+  line.write(text);
+  line.flush();
+  EXPECT_EQ(writes(), std::vector<std::string>{text});
+}
+
+TEST_F(RemoteLineTest, ALineThatIsGoneCallsTheCriticalErrorHandler) {
+  for (const int error : {EIO, ENXIO, EPIPE, ENODEV}) {
+    log->write_error = error;
+    line.write("x");
+    try {
+      line.flush();
+      ADD_FAILURE() << "no critical error for errno " << error;
+    } catch (const LineGone& gone) {
+      EXPECT_EQ(gone.error, error);
+    }
+  }
+}
+
+TEST_F(RemoteLineTest, OtherWriteFailuresDropTheBytesAndShowInTheFlush) {
+  log->write_error = ENOSPC;
+  line.write("lost");
+  EXPECT_EQ(line.flush(), -1);
+  log->write_error = 0;
+  line.write("next");
+  EXPECT_EQ(line.flush(), 0);
+  EXPECT_EQ(log->bytes(), "next");
+}
+
+TEST_F(RemoteLineTest, CloseHandsOverWhatIsPendingThenClosesOnce) {
+  line.write("bye");
+  EXPECT_EQ(line.close(), 0);
+  ASSERT_EQ(log->events.size(), 2U);
+  EXPECT_EQ(log->events[0].bytes, "bye");
+  EXPECT_EQ(log->events[1].kind, LineLog::Kind::close);
+  EXPECT_EQ(line.close(), -1);
+  EXPECT_EQ(line.carrier_detected('1'), 0);
+}
+
+TEST_F(RemoteLineTest, CloseGivesTheDevicesResult) {
+  log->close_result = -1;
+  EXPECT_EQ(line.close(), -1);
+}
+
+TEST_F(RemoteLineTest, CarrierComesFromTheDeviceWhateverTheDigit) {
+  EXPECT_EQ(line.carrier_detected('1'), 1);
+  log->carrier = 0;
+  EXPECT_EQ(line.carrier_detected('0'), 0);
+  EXPECT_EQ(line.carrier_detected('9'), 0);
+}
+
+}  // namespace
+}  // namespace vorlix::doorlink

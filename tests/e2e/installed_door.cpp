@@ -1,0 +1,82 @@
+#include "e2e/installed_door.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "console/cp437.h"
+
+namespace vorlix::testing {
+
+const std::string kEndBytes = "\x1b[0m\x1b[40m\x1b[0m  \x1b[D\x1b[2J";
+
+std::string utf8(std::string_view cp437_bytes) {
+  std::string out;
+  for (const char c : cp437_bytes) out += console::cp437_glyph(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+std::string cp437_of(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool found = false;
+    for (int b = 0; b < 256 && !found; ++b) {
+      const auto g = console::cp437_glyph(static_cast<std::uint8_t>(b));
+      if (b == 0) continue;  // a blank stands for byte 32 here
+      if (text.substr(i, g.size()) == g) {
+        out += static_cast<char>(b);
+        i += g.size();
+        found = true;
+      }
+    }
+    if (!found) out += text[i++];  // line ends and other controls
+  }
+  return out;
+}
+
+InstalledDoor::InstalledDoor(const std::string& name) : name_(name) {
+  std::filesystem::copy_file(program_path("vorlix"), path());
+}
+
+void InstalledDoor::write_config(const std::string& text) const {
+  const auto dot = name_.rfind('.');
+  const std::string config = (dot == std::string::npos || dot == 0 ? name_ : name_.substr(0, dot)) + ".CTL";
+  dir_.write(config, text);
+}
+
+void InstalledDoor::write_door_file(const std::string& port, const std::string& graphics) const {
+  std::string text;
+  for (int n = 1; n <= 12; ++n) {
+    text += n == 4 ? port : n == 10 ? graphics : "line " + std::to_string(n);
+    text += "\r\n";
+  }
+  dir_.write("DORINFO1.DEF", text);
+}
+
+std::string InstalledDoor::config(const std::string& main_lines, const std::string& com1,
+                                  const std::string& rest) {
+  std::string text = "[MAIN]\r\n" + main_lines;
+  if (!com1.empty()) text += "[PORTS]\r\nCOM1=" + com1 + "\r\n";
+  return text + rest;
+}
+
+ProcessOptions InstalledDoor::options(const std::vector<std::string>& args) const {
+  ProcessOptions o;
+  o.program = path();
+  o.args = args;
+  o.cwd = dir_.path().string();
+  return o;
+}
+
+ProcessResult InstalledDoor::run(const std::vector<std::string>& args, int stdout_fd) const {
+  auto o = options(args);
+  o.stdout_fd = stdout_fd;
+  return run_process(o);
+}
+
+std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,
+                       const std::string& text) {
+  return fg + bg + "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H" + bg + text +
+         "\x1b[30m  \x1b[D";
+}
+
+}  // namespace vorlix::testing

@@ -1,0 +1,127 @@
+// Both screens of a run as terminals draw them: the caller's (the bytes of
+// the line fed to a terminal emulator) and the operator's (the door in a
+// tmux pane), at the same moment of the presentation.
+
+#include <gtest/gtest.h>
+
+#include "e2e/installed_door.h"
+#include "support/tmux_session.h"
+#include "support/vterm_screen.h"
+
+namespace vorlix::testing {
+namespace {
+
+// One colour step: a long pause after it, so the test can look at both
+// screens while the door waits.
+std::string config_with(const std::string& com1, const std::string& fg, const std::string& bg) {
+  return InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n", com1,
+                               "[STRING_1]\r\nDELAY_COLORS=3000\r\nSTRING=Glow on\r\nCOLORS=1\r\n"
+                               "XPOS=10\r\nYPOS=5\r\nFGCOLOR_1=" + fg + "\r\nBGCOLOR_1=" + bg +
+                                   "\r\nDELAY_STRINGS=0\r\n");
+}
+
+const std::string kStepDone = "Glow on\x1b[30m  \x1b[D";
+
+// The door started in a tmux pane, in its own folder, as the operator's
+// terminal.
+TmuxSession start_in_tmux(const InstalledDoor& door) {
+  TmuxOptions options;
+  options.cwd = door.dir().path().string();
+  return TmuxSession({door.path()}, options);
+}
+
+// The colour a caller's terminal shows for a cell: bold lights the
+// foreground up, as on the terminals callers use.
+int caller_foreground(const TermCell& c) { return c.bold && c.fg < 8 ? c.fg + 8 : c.fg; }
+
+TEST(Screens, TheCallerSeesTheStringInItsColoursAtItsPlace) {
+  InstalledDoor door;
+  PtyCaller caller;
+  door.write_door_file("COM1", "1");
+  door.write_config(config_with(caller.slave_path(), "FG_YELLOW", "BG_BLUE"));
+  Process p(door.options());
+  ASSERT_TRUE(caller.wait_for(kStepDone));
+  VtermScreen screen(80, 25);
+  screen.feed(caller.received());
+  EXPECT_EQ(screen.text(5).substr(9, 7), "Glow on");
+  for (int x = 10; x <= 16; ++x) {
+    const TermCell c = screen.cell(x, 5);
+    EXPECT_EQ(caller_foreground(c), 14) << "column " << x;
+    EXPECT_EQ(c.bg, 1) << "column " << x;
+  }
+  // CUR_HIDDEN's two blanks stand in black on blue after the string, and
+  // the cursor sits on the second of them.
+  EXPECT_EQ(screen.cell(17, 5).code_point, U' ');
+  EXPECT_EQ(screen.cell(18, 5).bg, 1);
+  EXPECT_EQ(screen.cursor_x(), 18);
+  EXPECT_EQ(screen.cursor_y(), 5);
+  EXPECT_EQ(screen.cell(9, 5).bg, kDefaultColour) << "nothing else is painted";
+  EXPECT_EQ(p.wait().exit_code, 0);
+
+  // At the end both sides are back to light gray on black and cleared.
+  VtermScreen end(80, 25);
+  end.feed(caller.received());
+  EXPECT_EQ(end.text(5), std::string(80, ' '));
+}
+
+TEST(Screens, TheOperatorSeesTheSameStepInTmux) {
+  InstalledDoor door;
+  PtyCaller caller;
+  door.write_door_file("COM1", "1");
+  door.write_config(config_with(caller.slave_path(), "FG_LIGHTRED", "BG_BROWN"));
+  TmuxSession tmux = start_in_tmux(door);
+  ASSERT_TRUE(caller.wait_for(kStepDone));
+  const VtermScreen pane = tmux.capture();
+  VtermScreen remote(80, 25);
+  remote.feed(caller.received());
+  for (int x = 10; x <= 16; ++x) {
+    const TermCell local = pane.cell(x, 5);
+    const TermCell far = remote.cell(x, 5);
+    EXPECT_EQ(local.code_point, far.code_point) << "column " << x;
+    EXPECT_EQ(local.fg, 12) << "column " << x;
+    EXPECT_EQ(local.bg, 6) << "column " << x;
+    EXPECT_EQ(caller_foreground(far), local.fg) << "column " << x;
+    EXPECT_EQ(far.bg, local.bg) << "column " << x;
+  }
+  EXPECT_FALSE(pane.cursor_visible()) << "the cursor is hidden during the presentation";
+  EXPECT_EQ(tmux.wait_for_exit(), 0);
+  const VtermScreen after = tmux.capture();
+  EXPECT_EQ(after.text(5), std::string(80, ' ')) << "cleared by the closing code";
+  EXPECT_TRUE(after.cursor_visible()) << "the normal cursor is back";
+}
+
+TEST(Screens, TheOperatorsMessageStandsWhiteOnBlue) {
+  InstalledDoor door;
+  door.write_door_file("COM0", "2");
+  door.write_config(config_with("", "FG_RED", "BG_BLUE"));
+  TmuxSession tmux = start_in_tmux(door);
+  EXPECT_EQ(tmux.wait_for_exit(), 1);
+  const VtermScreen pane = tmux.capture();
+  const std::string message = " ■ THIS PRσGRÆMM DσεS∩'T SUPPσRT -- only ÆSC / only ÆVÆTÆR ... ";
+  // The program started on the first row; its message stands on the second.
+  EXPECT_EQ(pane.text(2).substr(0, message.size()), message);
+  EXPECT_EQ(pane.cell(1, 2).fg, 15);
+  EXPECT_EQ(pane.cell(1, 2).bg, 1);
+  EXPECT_EQ(pane.cell(63, 2).bg, 1);
+  EXPECT_EQ(pane.cell(64, 2).bg, kDefaultColour) << "only the text is coloured";
+}
+
+TEST(Screens, TheCarrierMessageStandsOnTheThirdRowOfAClearedScreen) {
+  InstalledDoor door;
+  PtyCaller caller;
+  door.write_door_file("COM1", "1");
+  door.write_config(config_with(caller.slave_path(), "FG_RED", "BG_BLUE"));
+  TmuxSession tmux = start_in_tmux(door);
+  ASSERT_TRUE(caller.wait_for(kStepDone));
+  caller.hang_up();
+  EXPECT_EQ(tmux.wait_for_exit(std::chrono::seconds(30)), 1);
+  const VtermScreen pane = tmux.capture();
+  const std::string message = " ■ εRRσR: CÆRRIεR DRσPεD ... ";
+  EXPECT_EQ(pane.text(3).substr(0, message.size()), message);
+  EXPECT_EQ(pane.cell(2, 3).fg, 15);
+  EXPECT_EQ(pane.cell(2, 3).bg, 1);
+  EXPECT_EQ(pane.text(5), std::string(80, ' ')) << "the string is gone";
+}
+
+}  // namespace
+}  // namespace vorlix::testing

@@ -1,0 +1,74 @@
+// A door run inside the test process: its configuration and door
+// information file in a temporary folder, the console model with a recording
+// terminal, a fake clock and a fake caller's line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "presenter/door.h"
+#include "support/fake_clock.h"
+#include "support/fake_line.h"
+#include "support/recording_terminal.h"
+#include "support/temp_dir.h"
+
+namespace vorlix::testing {
+
+// A door information file of `lines` lines with the port on line 4 and the
+// graphics mode on line 10, CR LF line ends.
+std::string door_file(const std::string& port, const std::string& graphics, int lines = 12);
+
+// One [STRING_n] section: DELAY_COLORS, STRING, COLORS, XPOS, YPOS, the
+// colour pairs, DELAY_STRINGS.
+struct StringSection {
+  std::string delay_colors = "100";
+  std::string text = "Hello";
+  std::string xpos = "10";
+  std::string ypos = "5";
+  std::vector<std::pair<std::string, std::string>> colours = {{"FG_RED", "BG_BLUE"},
+                                                              {"FG_YELLOW", "BG_BLACK"}};
+  std::string delay_strings = "500";
+  std::string render(int number) const;
+};
+
+class DoorTest : public ::testing::Test {
+ protected:
+  DoorTest();
+
+  // The configuration beside the program: [MAIN] from `main` (key order
+  // kept), [PORTS] COM1 mapped to a fake device, then the sections.
+  void write_config(const std::vector<std::pair<std::string, std::string>>& main,
+                    const std::vector<StringSection>& sections, const std::string& extra = "");
+  // The usual configuration: one section, the door file in the folder.
+  void write_standard_config(const std::vector<StringSection>& sections = {StringSection{}});
+  void write_door(const std::string& port, const std::string& graphics);
+
+  int run(const std::vector<std::string>& options = {});
+
+  // What the local console was given, as CP437 bytes.
+  [[nodiscard]] const std::string& local_text() const { return terminal.text; }
+  [[nodiscard]] const console::Screen& screen() const { return console.screen(); }
+
+  TempDir dir;
+  FakeClock clock;
+  RecordingTerminal terminal;
+  console::Console console{{80, 25}, terminal, clock};
+  std::shared_ptr<LineLog> line = std::make_shared<LineLog>();
+  std::vector<std::string> opened;  // device paths the door opened
+  std::vector<std::string> refuse;  // device paths that fail to open
+  presenter::Platform platform{console};
+  std::string program;
+};
+
+// The CP437 bytes of UTF-8 text (every character must be in code page 437).
+std::string cp437(std::string_view utf8);
+
+// Row y (1-based) of the console as CP437 text.
+std::string row_text(const console::Screen& s, int y);
+
+}  // namespace vorlix::testing

@@ -1,0 +1,217 @@
+// The presentation loop and the closing: the exact pieces the caller
+// receives, the console beside them, the pauses, the carrier watch and every
+// way a run can end.
+
+#include <gtest/gtest.h>
+
+#include "presenter/door_fixture.h"
+#include "presenter/exit_codes.h"
+
+namespace vorlix::testing {
+namespace {
+
+const std::vector<std::string> kEnd = {"\x1b[0m", "\x1b[40m", "\x1b[0m  \x1b[D", "\x1b[2J"};
+const std::string kHidden = "\x1b[30m  \x1b[D";
+
+std::vector<std::string> step(const std::string& fg, const std::string& bg,
+                              const std::string& cursor, const std::string& text) {
+  return {fg, bg, cursor, bg, text, kHidden};
+}
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::string parameter_message(const std::string& key) {
+  return "\n" + cp437(" ■ εRRσR: PÆRÆMεTεR > ") + key +
+         cp437(" < ∩σT £σU∩D I∩ THE Cσ∩ƒIGƒI£ε ... ") + "\n";
+}
+
+class PresentationTest : public DoorTest {
+ protected:
+  void SetUp() override { write_door("COM1", "1"); }
+};
+
+TEST_F(PresentationTest, ACompleteRunSendsEveryStepFlushedThenTheEnd) {
+  StringSection second;
+  second.text = "World";
+  second.xpos = "1";
+  second.ypos = "25";
+  second.delay_colors = "40";
+  second.delay_strings = "0";
+  second.colours = {{"FG_WHITE", "BG_RED"}};
+  write_standard_config({StringSection{}, second});
+
+  EXPECT_EQ(run(), presenter::kExitComplete);
+  EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"});
+  EXPECT_EQ(line->flushed_pieces(),
+            join({step("\x1b[0;31m", "\x1b[44m", "\x1b[5;10H", "Hello"),
+                  step("\x1b[1;33m", "\x1b[40m", "\x1b[5;10H", "Hello"),
+                  step("\x1b[1;37m", "\x1b[41m", "\x1b[25;1H", "World"), kEnd}));
+  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 100, 500, 40, 0}));
+  EXPECT_TRUE(line->closed);
+  EXPECT_EQ(line->carrier_tests, 5) << "before every step and after every section";
+  EXPECT_EQ(local_text(), "HelloHelloWorld");
+  EXPECT_EQ(console.attribute(), 0x07);
+  EXPECT_EQ(console.cursor_shape(), console::CursorShape::underline);
+  EXPECT_EQ(screen().at(10, 5), (console::Cell{' ', 0x07})) << "cleared by the end";
+}
+
+TEST_F(PresentationTest, EachStepDrawsTheStringInItsColoursOnTheConsole) {
+  StringSection s;
+  s.colours = {{"FG_RED", "BG_BLUE"}, {"FG_YELLOW", "BG_BROWN"}};
+  write_standard_config({s});
+  std::vector<console::Screen> at_pause;
+  clock.on_pause = [&](std::uint16_t) { at_pause.push_back(screen()); };
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(at_pause.size(), 3U);
+  EXPECT_EQ(at_pause[0].at(10, 5), (console::Cell{'H', 0x14}));
+  EXPECT_EQ(at_pause[0].at(14, 5), (console::Cell{'o', 0x14}));
+  EXPECT_EQ(at_pause[0].shape, console::CursorShape::hidden);
+  EXPECT_EQ(at_pause[1].at(10, 5), (console::Cell{'H', 0x6E}));
+  EXPECT_EQ(at_pause[1].x, 15);
+}
+
+TEST_F(PresentationTest, APositionTheConsoleIgnoresStillGoesToTheCaller) {
+  StringSection s;
+  s.xpos = "0";
+  s.colours = {{"FG_RED", "BG_BLACK"}};
+  write_standard_config({s});
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(line->flushed_pieces()[2], "\x1b[5;0H");
+  EXPECT_EQ(local_text(), "Hello");
+}
+
+TEST_F(PresentationTest, StringIsTextNeverAFormat) {
+  StringSection s;
+  s.text = "%s%d%n 100%";
+  s.colours = {{"FG_RED", "BG_BLACK"}};
+  write_standard_config({s});
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(line->flushed_pieces()[4], "%s%d%n 100%");
+  EXPECT_EQ(local_text(), "%s%d%n 100%");
+}
+
+TEST_F(PresentationTest, UnknownColourNamesChangeNothingButTheStepRuns) {
+  StringSection s;
+  s.colours = {{"fg_red", "BG_YELLOW"}};
+  write_standard_config({s});
+  ASSERT_EQ(run(), 0);
+  const auto pieces = line->flushed_pieces();
+  EXPECT_EQ(pieces[0], "\x1b[5;10H");
+  EXPECT_EQ(pieces[1], "Hello");
+  EXPECT_EQ(pieces[2], kHidden);
+}
+
+TEST_F(PresentationTest, PausesAreUnsignedSixteenBit) {
+  StringSection s;
+  s.delay_colors = "-1";
+  s.delay_strings = "x";
+  s.colours = {{"FG_RED", "BG_BLACK"}};
+  write_standard_config({s});
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{65535, 0}));
+}
+
+TEST_F(PresentationTest, NoStepsStillWaitsAndWatches) {
+  StringSection s;
+  s.colours = {};
+  write_standard_config({s});
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(line->flushed_pieces(), kEnd);
+  EXPECT_EQ(clock.pauses, std::vector<std::uint16_t>{500});
+  EXPECT_EQ(line->carrier_tests, 1);
+}
+
+TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
+  struct Case {
+    std::string name;
+    std::string config;        // after [MAIN]
+    std::string missing;
+    std::size_t pieces_sent;   // flushed pieces before the message
+  };
+  const std::string two_steps = StringSection{}.render(1);
+  auto without = [](std::string text, const std::string& key) {
+    const auto at = text.find("\n" + key + "=") + 1;
+    const auto end = text.find("\r\n", at);
+    return text.erase(at, end - at + 2);
+  };
+  const Case cases[] = {
+      {"second section missing", two_steps, "DELAY_COLORS", 12},
+      {"no DELAY_COLORS", without(two_steps, "DELAY_COLORS"), "DELAY_COLORS", 0},
+      {"no STRING", without(two_steps, "STRING"), "STRING", 0},
+      {"no COLORS", without(two_steps, "COLORS"), "COLORS", 0},
+      {"no XPOS", without(two_steps, "XPOS"), "XPOS", 0},
+      {"no YPOS", without(two_steps, "YPOS"), "YPOS", 0},
+      {"no FGCOLOR_2", without(two_steps, "FGCOLOR_2"), "FGCOLOR_2", 6},
+      {"no BGCOLOR_1", without(two_steps, "BGCOLOR_1"), "BGCOLOR_1", 1},
+      {"no DELAY_STRINGS", without(two_steps, "DELAY_STRINGS"), "DELAY_STRINGS", 12},
+  };
+  for (const auto& c : cases) {
+    terminal.text.clear();
+    line->events.clear();
+    line->closed = false;
+    const std::string count = c.name == "second section missing" ? "2" : "1";
+    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=" + count + "\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+                                "\r\n[PORTS]\r\nCOM1=/fake/com1\r\n" + c.config);
+    EXPECT_EQ(run(), presenter::kExitFailure) << c.name;
+    const auto pieces = line->flushed_pieces();
+    EXPECT_EQ(pieces.size(), c.pieces_sent) << c.name;
+    EXPECT_TRUE(line->closed) << c.name << ": the message closes the line";
+    const auto& text = local_text();
+    ASSERT_GE(text.size(), parameter_message(c.missing).size());
+    EXPECT_EQ(text.substr(text.size() - parameter_message(c.missing).size()),
+              parameter_message(c.missing))
+        << c.name;
+  }
+}
+
+TEST_F(PresentationTest, CarrierLostEndsWithTheMessageAndSendsNothingMore) {
+  write_standard_config({StringSection{}, StringSection{}});
+  int tests = 0;
+  line->carrier_fn = [&] { return ++tests < 3 ? 1 : 0; };  // lost after the first section
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(line->flushed_pieces().size(), 12U) << "two steps, then nothing";
+  EXPECT_TRUE(line->closed);
+  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 100, 500, 1000}));
+  // The console is cleared in black and the message stands on row 3.
+  const std::string message = cp437(" ■ εRRσR: CÆRRIεR DRσPεD ... ");
+  EXPECT_EQ(row_text(screen(), 3).substr(0, message.size()), message);
+  EXPECT_EQ(screen().at(1, 3).attr, 0x1F);
+  EXPECT_EQ(screen().at(10, 5), (console::Cell{' ', 0x0F})) << "the string is gone";
+  EXPECT_EQ(screen().at(80, 25), (console::Cell{' ', 0x0F}));
+  EXPECT_EQ(console.attribute(), 0x07);
+  EXPECT_EQ(console.cursor_shape(), console::CursorShape::hidden) << "no closing code";
+}
+
+TEST_F(PresentationTest, ACloseThatFailsGives255) {
+  write_standard_config({});
+  line->close_result = -1;
+  EXPECT_EQ(run(), presenter::kExitCloseFailed);
+}
+
+TEST_F(PresentationTest, ALineThatIsGoneEndsTheRunThroughTheCriticalErrorHandler) {
+  write_standard_config();
+  line->write_error = EIO;
+  EXPECT_THROW(run(), std::runtime_error);
+  EXPECT_EQ(local_text(), "") << "no message of the door's own";
+}
+
+TEST_F(PresentationTest, AChangeToTheConfigurationDuringTheRunIsSeen) {
+  write_standard_config({StringSection{}});
+  bool changed = false;
+  clock.on_pause = [&](std::uint16_t) {
+    if (changed) return;
+    changed = true;
+    std::string text = read_file(dir.file("VORLIX.CTL"));
+    text.replace(text.find("FG_YELLOW"), 9, "FG_GREEN");
+    dir.write("VORLIX.CTL", text);
+  };
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(line->flushed_pieces()[6], "\x1b[0;32m");
+}
+
+}  // namespace
+}  // namespace vorlix::testing

@@ -1,0 +1,208 @@
+// get_profile_string and profile_section_exists: the format rules as a
+// table of profiles, each case run from a file, from a file with CR LF line
+// ends, and from memory in tiny blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "profile/line_reader.h"
+#include "profile/profile.h"
+#include "profile/profile_scan.h"
+#include "support/temp_dir.h"
+
+namespace vorlix::profile {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char kUntouched = '\xAA';
+constexpr std::size_t kGuard = 8;  // bytes after the buffer that must stay untouched
+
+struct LookupCase {
+  const char* name;
+  std::string profile;
+  std::string section;
+  std::string key;
+  std::int16_t size;
+  std::uint8_t result;
+  std::string value;  // the bytes before the zero fill (result 0 only)
+};
+
+const std::string k255 = std::string(255, 'x');
+const std::string k300 = std::string(300, 'v');
+
+const LookupCase kLookups[] = {
+    {"small letters match", "[main]\nstringanz=3\n", "MAIN", "STRINGANZ", 256, 0, "3"},
+    {"small letters in the caller's names", "[MAIN]\nSTRINGANZ=3\n", "main", "stringanz", 256, 0,
+     "3"},
+    {"letters above 127 match only themselves", "[\x8eMAIN]\nK=1\n", "\x84MAIN", "K", 256, 2, ""},
+    {"identical bytes above 127 match", "[\x8eMAIN]\n\x99=1\n", "\x8eMAIN", "\x99", 256, 0, "1"},
+    {"a space before [ is no header", " [MAIN]\nK=1\n", "MAIN", "K", 256, 2, ""},
+    {"a space after ] is no header", "[MAIN] \nK=1\n", "MAIN", "K", 256, 2, ""},
+    {"spaces inside the brackets belong to the name", "[ MAIN ]\nK=1\n", " MAIN ", "K", 256, 0,
+     "1"},
+    {"a name with inner spaces is another name", "[ MAIN ]\nK=1\n", "MAIN", "K", 256, 2, ""},
+    {"an empty section name", "[]\nK=1\n", "", "K", 256, 0, "1"},
+    {"a bracket inside the name", "[A]]\nK=1\n", "A]", "K", 256, 0, "1"},
+    {"a space before = belongs to the key", "[A]\nK =1\n", "A", "K", 256, 2, ""},
+    {"the key with its space", "[A]\nK =1\n", "A", "K ", 256, 0, "1"},
+    {"a space after = begins the value", "[A]\nK= 1\n", "A", "K", 256, 0, " 1"},
+    {"an empty value", "[A]\nK=\n", "A", "K", 256, 0, ""},
+    {"an empty key", "[A]\n=v\n", "A", "", 256, 0, "v"},
+    {"everything after the first = is the value", "[A]\nK=a=b\n", "A", "K", 256, 0, "a=b"},
+    {"a key given with = matches nothing", "[A]\nK=V=1\n", "A", "K=V", 256, 2, ""},
+    {"a semicolon begins a key, not a remark", "[A]\n;K=1\n", "A", ";K", 256, 0, "1"},
+    {"the remark-looking line is no key K", "[A]\n;K=1\n", "A", "K", 256, 2, ""},
+    {"blank lines and remarks are passed over", "[A]\n\nremark\nK=1\n", "A", "K", 256, 0, "1"},
+    {"a key line above the first header", "K=1\n[MAIN]\n", "MAIN", "K", 256, 2, ""},
+    {"a key of another section", "[A]\nK=1\n[B]\n", "B", "K", 256, 2, ""},
+    {"a longer section name is another section", "[AB]\nK=1\n", "A", "K", 256, 2, ""},
+    {"the first of two key lines", "[A]\nK=1\nK=2\n", "A", "K", 256, 0, "1"},
+    {"the first occurrence of a section wins", "[A]\nK=1\n[A]\nK=2\n", "A", "K", 256, 0, "1"},
+    {"a repeat directly after the body is searched", "[A]\nX=1\n[A]\nK=2\n", "A", "K", 256, 0,
+     "2"},
+    {"a repeat further down is searched", "[A]\nX=1\n[B]\nK=2\n[A]\nK=3\n", "A", "K", 256, 0, "3"},
+    {"a [ line without ] ends the body", "[A]\n[junk\nK=1\n", "A", "K", 256, 2, ""},
+    {"a lone [ ends the body", "[A]\n[\nK=1\n", "A", "K", 256, 2, ""},
+    {"a last line without LF", "[A]\nK=value", "A", "K", 256, 0, "value"},
+    {"Ctrl-Z hides the lines after it", "[A]\n\x1aK=1\n", "A", "K", 256, 2, ""},
+    {"Ctrl-Z ends the value", "[A]\nK=1\x1a" "2\n", "A", "K", 256, 0, "1"},
+    {"CR inside a line is dropped", "[A\r]\nK=1\r2\n", "A", "K", 256, 0, "12"},
+    {"size 1 gives the empty string", "[A]\nK=value\n", "A", "K", 1, 0, ""},
+    {"a value cut to size - 1", "[A]\nK=abcde\n", "A", "K", 4, 0, "abc"},
+    {"a value of exactly size - 1", "[A]\nK=abc\n", "A", "K", 4, 0, "abc"},
+    {"a short value is zero-filled", "[A]\nK=a\n", "A", "K", 16, 0, "a"},
+    {"a value longer than 254 arrives whole", "[A]\nK=" + k300 + "\n", "A", "K", 400, 0, k300},
+    {"a long line never splits into a header", "[B]\n" + k255 + "[A]\nK=1\n", "A", "K", 256, 2, ""},
+    {"a long line never splits into a key line", "[A]\n" + k255 + "K=1\n", "A", "K", 256, 2, ""},
+    {"a long line ends no body", "[A]\n" + k255 + "[B]x\nK=1\n", "A", "K", 256, 0, "1"},
+    {"a zero byte stays in the value", "[A]\nK=ab\0cd\n"s, "A", "K", 8, 0, "ab\0cd"s},
+    {"a zero byte ends no header", "[A]\0\nK=1\n"s, "A", "K", 256, 2, ""},
+    {"a zero byte stays in the key", "[A]\nK\0=1\n"s, "A", "K", 256, 2, ""},
+    {"an empty profile", "", "A", "K", 256, 2, ""},
+};
+
+// The buffer as it must be after the call: the value and its zero fill for
+// result 0, otherwise as the caller left it; the guard bytes always so.
+std::string expected_buffer(const LookupCase& c) {
+  std::string b(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
+  if (c.result == 0) {
+    b.replace(0, static_cast<std::size_t>(c.size), static_cast<std::size_t>(c.size), '\0');
+    b.replace(0, c.value.size(), c.value);
+  }
+  return b;
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
+TEST(GetProfileString, FollowsTheFormatRules) {
+  testing::TempDir dir;
+  for (const LookupCase& c : kLookups) {
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (crlf ? " (CR LF)" : " (LF)"));
+      const std::string path = dir.write("p.ini", crlf ? with_crlf(c.profile) : c.profile);
+      std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
+      EXPECT_EQ(get_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), buffer.data(),
+                                   c.size),
+                c.result);
+      EXPECT_EQ(buffer, expected_buffer(c));
+      // Without a buffer, the result alone tells.
+      EXPECT_EQ(get_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), nullptr, 0),
+                c.result);
+    }
+  }
+}
+
+TEST(GetProfileString, TheScanFromMemoryAgreesInAnyBlockSize) {
+  for (const LookupCase& c : kLookups) {
+    for (const std::size_t block : {1, 2, 5}) {
+      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+      LineReader reader(c.profile, block);
+      const auto hit = find_key(reader, c.section, c.key);
+      ASSERT_EQ(hit.has_value(), c.result == 0);
+      std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
+      if (hit) fill_value_buffer(hit->value, buffer.data(), c.size);
+      EXPECT_EQ(buffer, expected_buffer(c));
+    }
+  }
+}
+
+TEST(GetProfileString, KeyHitGivesTheLineNumberOfTheKeyLine) {
+  const std::string profile = "K=0\n[A]\r\n\nK=1\n";
+  LineReader reader(profile);
+  const auto hit = find_key(reader, "a", "k");
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->value, "1");
+  EXPECT_EQ(hit->line_number, 4U);
+}
+
+TEST(GetProfileString, AProfileThatCannotBeReadGives1AndLeavesTheBuffer) {
+  testing::TempDir dir;
+  for (const std::string& path : {dir.file("missing.ini"), dir.path().string()}) {
+    SCOPED_TRACE(path);
+    char buffer[8] = "keepme";
+    EXPECT_EQ(get_profile_string(path.c_str(), "A", "K", buffer, 8), 1);
+    EXPECT_STREQ(buffer, "keepme");
+  }
+}
+
+TEST(GetProfileString, FindsTheKeyBehindManyBlocksAndAHugeLine) {
+  testing::TempDir dir;
+  std::string profile;
+  for (int i = 0; i < 5000; ++i) {
+    profile += "[SECTION_" + std::to_string(i) + "]\r\nKEY=value " + std::to_string(i) + "\r\n";
+  }
+  profile += "[HUGE]\r\nLINE=" + std::string(300 * 1024, 'h') + "\r\nKEY=after the huge line\r\n";
+  const std::string path = dir.write("big.ini", profile);
+  char buffer[64];
+  EXPECT_EQ(get_profile_string(path.c_str(), "section_4999", "key", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "value 4999");
+  EXPECT_EQ(get_profile_string(path.c_str(), "HUGE", "KEY", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "after the huge line");
+  EXPECT_EQ(get_profile_string(path.c_str(), "HUGE", "LINE", buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer), std::string(63, 'h'));
+}
+
+struct SectionCase {
+  const char* name;
+  std::string profile;
+  const char* section;
+  std::uint8_t result;
+};
+
+const SectionCase kSections[] = {
+    {"the first header", "[A]\nK=1\n", "A", 1},
+    {"a header further down", "x\n[B]\n\n[A]\n", "A", 1},
+    {"small letters", "[a]\n", "A", 1},
+    {"a header without line feed", "[B]\n[A]", "A", 1},
+    {"an absent section", "[B]\nA=1\n[AA]\n", "A", 0},
+    {"a space before [", " [A]\n", "A", 0},
+    {"hidden behind Ctrl-Z", "[B]\n\x1a[A]\n", "A", 0},
+    {"no header in a long line", k255 + "[A]\n", "A", 0},
+    {"an empty profile", "", "A", 0},
+};
+
+TEST(ProfileSectionExists, FindsHeadersAnywhere) {
+  testing::TempDir dir;
+  for (const SectionCase& c : kSections) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("p.ini", c.profile);
+    EXPECT_EQ(profile_section_exists(path.c_str(), c.section), c.result);
+  }
+}
+
+TEST(ProfileSectionExists, AProfileThatCannotBeReadGives2) {
+  testing::TempDir dir;
+  EXPECT_EQ(profile_section_exists(dir.file("missing.ini").c_str(), "A"), 2);
+  EXPECT_EQ(profile_section_exists(dir.path().c_str(), "A"), 2);  // a read error
+}
+
+}  // namespace
+}  // namespace vorlix::profile

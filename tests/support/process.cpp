@@ -1,0 +1,168 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace vorlix::testing {
+
+namespace {
+
+void read_all(int fd, std::string& out) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
+  int out_pipe[2] = {-1, -1};
+  if (options.stdout_fd < 0 && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> argv_text{options.argv0.value_or(options.program)};
+  argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();  // like a door started by a host: a session of its own
+    const int in = options.stdin_fd >= 0 ? options.stdin_fd : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(options.stdout_fd >= 0 ? options.stdout_fd : out_pipe[1], 1);
+    const int err = open("/dev/null", O_WRONLY);
+    dup2(err, 2);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execv(options.program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (options.stdout_fd < 0) {
+    close(out_pipe[1]);
+    out_read_ = out_pipe[0];
+    reader_ = std::thread([this] { read_all(out_read_, out_); });
+  }
+}
+
+Process::~Process() {
+  if (!waited_) {
+    kill(pid_, SIGKILL);
+    (void)wait();
+  }
+}
+
+ProcessResult Process::wait() {
+  if (waited_) return result_;
+  waited_ = true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      result_.timed_out = true;
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (reader_.joinable()) reader_.join();
+  if (out_read_ >= 0) close(out_read_);
+  if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  result_.out = out_;
+  return result_;
+}
+
+ProcessResult run_process(const ProcessOptions& options) {
+  Process p(options);
+  return p.wait();
+}
+
+PtyCaller::PtyCaller() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  slave_ = ptsname(master_);
+  if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  reader_ = std::thread([this] { read_loop(); });
+}
+
+PtyCaller::~PtyCaller() {
+  stop_reading();
+  if (master_ >= 0) close(master_);
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+void PtyCaller::read_loop() {
+  char buf[4096];
+  for (;;) {
+    pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents) return;
+    if (p[0].revents & POLLIN) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        std::lock_guard lock(mutex_);
+        received_.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+    }
+    if (p[0].revents & (POLLHUP | POLLERR)) {
+      // Nobody has the slave open (yet, or any more): look again shortly.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+std::string PtyCaller::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+bool PtyCaller::wait_for(const std::string& text, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (received().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void PtyCaller::stop_reading() {
+  if (reader_.joinable()) {
+    const char c = 'x';
+    (void)!write(wake_[1], &c, 1);
+    reader_.join();
+  }
+}
+
+void PtyCaller::hang_up() {
+  stop_reading();
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+}  // namespace vorlix::testing

@@ -1,0 +1,87 @@
+// Runs a built program as a user would: its own argv[0], a working folder,
+// standard output captured (a pipe) or given, a time limit.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorlix::testing {
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when the program ended by a signal
+  int signal = 0;
+  bool timed_out = false;
+  std::string out;  // standard output, when captured
+};
+
+struct ProcessOptions {
+  std::string program;               // the file to execute
+  std::vector<std::string> args;     // after argv[0]
+  std::optional<std::string> argv0;  // default: program
+  std::string cwd;                   // default: the test's own
+  int stdout_fd = -1;                // -1: capture through a pipe
+  int stdin_fd = -1;                 // -1: /dev/null
+  std::chrono::milliseconds timeout{60000};
+};
+
+class Process {
+ public:
+  explicit Process(const ProcessOptions& options);
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();  // kills the program when it still runs
+
+  [[nodiscard]] int pid() const { return pid_; }
+  // Waits for the end (or the time limit, then kills it).
+  ProcessResult wait();
+
+ private:
+  int pid_ = -1;
+  int out_read_ = -1;
+  std::chrono::milliseconds timeout_;
+  std::string out_;
+  std::thread reader_;
+  bool waited_ = false;
+  ProcessResult result_;
+};
+
+ProcessResult run_process(const ProcessOptions& options);
+
+// A pseudo-terminal pair standing for a caller's line: the program opens the
+// slave (through [PORTS]), the test reads what the caller receives from the
+// master in the background.
+class PtyCaller {
+ public:
+  PtyCaller();
+  PtyCaller(const PtyCaller&) = delete;
+  PtyCaller& operator=(const PtyCaller&) = delete;
+  ~PtyCaller();
+
+  [[nodiscard]] const std::string& slave_path() const { return slave_; }
+  // Everything received so far.
+  [[nodiscard]] std::string received() const;
+  // Waits until the received bytes contain `text` (false after the limit).
+  bool wait_for(const std::string& text,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
+  // The caller hangs up: the master side closes.
+  void hang_up();
+  // Stops reading (the master stays open): a caller whose terminal has
+  // stopped taking bytes.
+  void stop_reading();
+
+ private:
+  void read_loop();
+
+  int master_ = -1;
+  std::string slave_;
+  int wake_[2] = {-1, -1};
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::string received_;
+};
+
+}  // namespace vorlix::testing

@@ -1,0 +1,20 @@
+// vorlix-stamp PROGRAM: appends (or renews) the integrity trailer that the
+// door checks at start-up.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "presenter/integrity.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vorlix-stamp PROGRAM\n");
+    return 64;
+  }
+  if (!vorlix::presenter::stamp_program_file(argv[1])) {
+    std::fprintf(stderr, "vorlix-stamp: %s: %s\n", argv[1], std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
