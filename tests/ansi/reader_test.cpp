@@ -152,7 +152,9 @@ TEST(Parameters, PositionParameters) {
     const PositionParameters p = position_parameters(c.text);
     EXPECT_EQ(p.row, c.row) << c.text;
     EXPECT_EQ(p.keep_column, c.keep_column) << c.text;
-    if (!c.keep_column) EXPECT_EQ(p.column, c.column) << c.text;
+    if (!c.keep_column) {
+      EXPECT_EQ(p.column, c.column) << c.text;
+    }
   }
 }
 
