@@ -33,14 +33,16 @@ inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 // Bytes that are ASCII letters, "A"-"Z" or "a"-"z"; exact in every byte.
 [[nodiscard]] constexpr std::uint64_t letter_bytes(std::uint64_t w) {
-  const std::uint64_t folded = (w | (kOnes * 0x20)) & ~kHighs;  // 0x20..0x7F per byte
-  const std::uint64_t from_a = folded + kOnes * (0x80 - 'a');   // bit 7: folded >= 'a'
+  const std::uint64_t folded = (w | (kOnes * 0x20)) & ~kHighs;     // 0x20..0x7F per byte
+  const std::uint64_t from_a = folded + kOnes * (0x80 - 'a');      // bit 7: folded >= 'a'
   const std::uint64_t past_z = folded + kOnes * (0x80 - 'z' - 1);  // bit 7: folded > 'z'
   return from_a & ~past_z & ~w & kHighs;  // ~w: no byte above 127 is a letter
 }
 
 // The index (0..7) of the first byte marked in mask; mask must not be 0.
-[[nodiscard]] constexpr int first_match(std::uint64_t mask) { return std::countr_zero(mask) / 8; }
+[[nodiscard]] constexpr int first_match(std::uint64_t mask) {
+  return std::countr_zero(mask) / 8;
+}
 
 // The first byte in [p, end) whose word mask is set, or end: eight bytes a
 // step while eight are left, then one at a time. Never reads at or past end.

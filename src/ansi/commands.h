@@ -65,12 +65,16 @@ inline constexpr std::array<Command, 256> kCommandByFinal = [] {
   return table;
 }();
 
-[[nodiscard]] constexpr Command command_for(std::uint8_t final) { return kCommandByFinal[final]; }
+[[nodiscard]] constexpr Command command_for(std::uint8_t final) {
+  return kCommandByFinal[final];
+}
 
 // A cursor movement by n towards 0: to 0 when n would go past it. A negative
 // n moves the other way, without limit: the sink decides what an outside
 // position means.
-[[nodiscard]] constexpr int step_back(int pos, int n) { return n <= pos ? pos - n : 0; }
+[[nodiscard]] constexpr int step_back(int pos, int n) {
+  return n <= pos ? pos - n : 0;
+}
 // A cursor movement by n towards last: to last when n would go past it.
 [[nodiscard]] constexpr int step_forward(int pos, int n, int last) {
   return n <= last - pos ? pos + n : last;

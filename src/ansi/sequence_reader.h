@@ -114,8 +114,8 @@ void SequenceReader::feed(std::span<const std::uint8_t> input, Handler& handler)
 }
 
 template <class Handler>
-const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc,
-                                                  const std::uint8_t* end, Handler& handler) {
+const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const std::uint8_t* end,
+                                                  Handler& handler) {
   const std::uint8_t* q = esc + 1;
   if (q == end) {
     state_ = State::escape;

@@ -30,7 +30,9 @@ std::vector<std::string> art_files() {
   return files;
 }
 
-std::string art_path(const std::string& file) { return std::string(VORLIX_ART_DIR) + "/" + file; }
+std::string art_path(const std::string& file) {
+  return std::string(VORLIX_ART_DIR) + "/" + file;
+}
 
 // Counts what the player does that the renderer does otherwise.
 class CountingTerminal final : public console::Terminal {
@@ -41,7 +43,9 @@ class CountingTerminal final : public console::Terminal {
   int bells = 0;
 };
 
-TEST(Art, ManifestListsTheFiles) { EXPECT_EQ(art_files().size(), 67U); }
+TEST(Art, ManifestListsTheFiles) {
+  EXPECT_EQ(art_files().size(), 67U);
+}
 
 TEST(Art, EveryFileRendersAt80x25And80x200) {
   for (const auto& file : art_files()) {
@@ -49,9 +53,9 @@ TEST(Art, EveryFileRendersAt80x25And80x200) {
     const std::string bytes = vorlix::testing::read_file(path);
     for (const int height : {25, 200}) {
       std::vector<std::uint8_t> cells(2 * 80 * static_cast<std::size_t>(height));
-      ASSERT_EQ(render_ansi_to_buffer(path.c_str(), cells.data(), 80,
-                                      static_cast<std::uint8_t>(height)),
-                kArtDone)
+      ASSERT_EQ(
+          render_ansi_to_buffer(path.c_str(), cells.data(), 80, static_cast<std::uint8_t>(height)),
+          kArtDone)
           << file;
       // Read in pieces or whole, the picture is the same.
       EXPECT_EQ(cells, render(bytes, 80, height).cells) << file << " at height " << height;
@@ -137,13 +141,13 @@ TEST(Art, HandMadeInputsAgreeWhereNoDifferenceIsReached) {
 
 TEST(Art, HandMadeInputsDifferWhereTheDifferencesSayTheyDo) {
   const std::vector<std::string> inputs = {
-      "\x1b[25;1Hbottom\n",              // LF on the last row scrolls
-      "\x1b[25;80Hx",                    // the bottom-right cell scrolls
-      "a\ab",                            // byte 7
-      "\x1b[5;5H\x1b[ux",                // ESC[u before ESC[s
-      "\x1b[5;5H\x1b[;9Hx",              // row 0
-      "\x1b[5;5H\x1b[30;1Hx",            // below the screen
-      "\x1b[5;5H\x1b[-30Ax",             // a negative count past the bottom
+      "\x1b[25;1Hbottom\n",    // LF on the last row scrolls
+      "\x1b[25;80Hx",          // the bottom-right cell scrolls
+      "a\ab",                  // byte 7
+      "\x1b[5;5H\x1b[ux",      // ESC[u before ESC[s
+      "\x1b[5;5H\x1b[;9Hx",    // row 0
+      "\x1b[5;5H\x1b[30;1Hx",  // below the screen
+      "\x1b[5;5H\x1b[-30Ax",   // a negative count past the bottom
   };
   for (const std::string& input : inputs) {
     CountingTerminal terminal;

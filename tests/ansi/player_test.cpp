@@ -39,14 +39,15 @@ std::vector<std::string> on_row(int y, std::string text) {
 }
 
 // An 80 x 25 console, blank in attribute 7, cursor at the top left.
+// clang-format off
 const std::vector<PlayCase> kPlayCases = {
     {"an empty file shows nothing", "", 1, 1, 7, {}},
     {"CR LF starts each line at column 1", "ab\r\ncd", 3, 2, 7, {"ab", "cd"}},
     {"a bare LF goes down in the same column", "ab\ncd", 5, 2, 7, {"ab", "  cd"}},
     {"backspace moves left and erases nothing", "ab\bc", 3, 1, 7, {"ac"}},
     {"backspace in column 1 stays", "\bz", 2, 1, 7, {"z"}},
-    {"the bell draws nothing", "a\x07" "b", 3, 1, 7, {"ab"}},
-    {"tab and byte 26 are glyphs, reading goes on", "a\t\x1a" "b", 5, 1, 7, {"a\t\x1a" "b"}},
+    {"the bell draws nothing", "a\ab", 3, 1, 7, {"ab"}},
+    {"tab and byte 26 are glyphs, reading goes on", "a\t\032b", 5, 1, 7, {"a\t\032b"}},
     {"past the right edge to the next row", k80x + "y", 2, 2, 7, {k80x, "y"}},
     {"ESC[2J clears the screen and homes", "xyz\r\nabc\x1b[2J", 1, 1, 7, {}},
     {"ESC[J clears the screen", "xyz\x1b[J", 1, 1, 7, {}},
@@ -94,6 +95,7 @@ const std::vector<PlayCase> kPlayCases = {
      on_row(24, std::string(79, ' ') + "z"),
      {{80, 24, 0x17}, {1, 25, 0x17}, {80, 25, 0x17}, {1, 24, 0x07}}},
 };
+// clang-format on
 
 console::Screen play(std::string_view input, console::Console& con) {
   EXPECT_EQ(play_ansi_bytes(bytes_of(input), con), kArtDone);

@@ -68,7 +68,7 @@ const std::vector<ReaderCase> kReaderCases = {
     {"cut off by the end", "ab\x1b[12", "T(ab)"},
     {"cut off after ESC", "ab\x1b", "T(ab)"},
     {"cut off after ESC [", "ab\x1b[", "T(ab)"},
-    {"byte 26 is text", "a\x1a" "b", "T(a\x1a" "b)"},
+    {"byte 26 is text", "a\032b", "T(a\032b)"},
     {"NUL is text", std::string("a\0b", 3), std::string("T(a\0b)", 6)},
 };
 
@@ -118,7 +118,7 @@ TEST(Parameters, ReadNumbersByTheDecimalConversion) {
       {"--5", 0},
       {"- 5", 0},
       {"?25", 0},
-      {std::string("\0" "5", 2), 0},  // NUL is not white space
+      {std::string("\0005", 2), 0},  // NUL is not white space
       {"32767", 32767},
       {"32768", -32768},
       {"40000", -25536},
@@ -144,9 +144,8 @@ TEST(Parameters, PositionParameters) {
     bool keep_column;
   };
   const Case cases[] = {
-      {"", 1, 1, false},      {"10;20", 10, 20, false}, {"7", 7, 1, true},
-      {";5", 0, 5, false},    {"3;", 3, 0, false},      {"1;2;3", 1, 2, false},
-      {"-2;-9", -2, -9, false},
+      {"", 1, 1, false},   {"10;20", 10, 20, false}, {"7", 7, 1, true},        {";5", 0, 5, false},
+      {"3;", 3, 0, false}, {"1;2;3", 1, 2, false},   {"-2;-9", -2, -9, false},
   };
   for (const auto& c : cases) {
     const PositionParameters p = position_parameters(c.text);

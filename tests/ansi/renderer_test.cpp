@@ -39,6 +39,7 @@ std::vector<std::string> marked(int width, int height, int col, int row) {
   return rows;
 }
 
+// clang-format off
 const std::vector<RenderCase> kRenderCases = {
     {"an empty file leaves blanks", "", 4, 2, {"....", "...."}, {{0, 0, 7}, {3, 1, 7}}},
     {"CR returns to column 0, LF keeps the column", "ab\r\ncd\nef", 6, 3,
@@ -93,6 +94,7 @@ const std::vector<RenderCase> kRenderCases = {
     {"63 bytes without a letter, then text", "\x1b[" + k63 + "xy", 4, 1, {"xy.."}},
     {"a sequence cut off by the end does nothing", "ab\x1b[2", 4, 1, {"ab.."}},
 };
+// clang-format on
 
 std::vector<std::string> dotted(std::vector<std::string> rows) {
   for (auto& r : rows) std::replace(r.begin(), r.end(), ' ', '.');

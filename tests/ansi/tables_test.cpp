@@ -20,8 +20,7 @@ TEST(CommandTable, NamesEachCommandOnceByItsFinalByte) {
     EXPECT_NE(finals.find(static_cast<char>(rule.final)), std::string::npos) << rule.final;
     EXPECT_TRUE(seen_finals.insert(rule.final).second) << "duplicate final " << rule.final;
     EXPECT_NE(rule.command, Command::none) << rule.final;
-    EXPECT_TRUE(seen_commands.insert(rule.command).second) << "duplicate command at "
-                                                           << rule.final;
+    EXPECT_TRUE(seen_commands.insert(rule.command).second) << "duplicate command at " << rule.final;
   }
   EXPECT_EQ(seen_finals.size(), finals.size());
   // Every other byte, other letter cases included, names nothing.
@@ -57,8 +56,7 @@ TEST(ColourTable, AgreesWithTheTerminalsColourSequences) {
     const std::uint8_t fg = apply_colour(0x07, 30 + i);
     EXPECT_EQ(console::AnsiTerminal::sgr_for(fg), "\x1b[0;" + std::to_string(30 + i) + ";40m");
     const std::uint8_t bright = apply_colour(apply_colour(0x07, 1), 30 + i);
-    EXPECT_EQ(console::AnsiTerminal::sgr_for(bright),
-              "\x1b[0;" + std::to_string(90 + i) + ";40m");
+    EXPECT_EQ(console::AnsiTerminal::sgr_for(bright), "\x1b[0;" + std::to_string(90 + i) + ";40m");
     const std::uint8_t bg = apply_colour(0x07, 40 + i);
     EXPECT_EQ(console::AnsiTerminal::sgr_for(bg), "\x1b[0;37;" + std::to_string(40 + i) + "m");
   }
@@ -66,7 +64,7 @@ TEST(ColourTable, AgreesWithTheTerminalsColourSequences) {
 }
 
 TEST(ColourTable, KeepsWhatEachValueDoesNotName) {
-  const std::uint8_t a = 0xFF;  // every bit set
+  const std::uint8_t a = 0xFF;           // every bit set
   EXPECT_EQ(apply_colour(a, 31), 0xFC);  // foreground bits 0-2 only: red, intensity kept
   EXPECT_EQ(apply_colour(a, 44), 0x9F);  // background bits 4-6 only: blue, blink kept
   EXPECT_EQ(apply_colour(0x12, 1), 0x1A);
@@ -77,14 +75,14 @@ TEST(ColourTable, KeepsWhatEachValueDoesNotName) {
 TEST(ColourTable, AppliesFieldsFromLeftToRight) {
   EXPECT_EQ(apply_colours(0x07, "1;31"), 12);
   EXPECT_EQ(apply_colours(0x07, "31;1"), 12);
-  EXPECT_EQ(apply_colours(0x1E, ""), 7);      // one empty field: 0
-  EXPECT_EQ(apply_colours(0x1E, "1;"), 7);    // the empty last field is 0
+  EXPECT_EQ(apply_colours(0x1E, ""), 7);    // one empty field: 0
+  EXPECT_EQ(apply_colours(0x1E, "1;"), 7);  // the empty last field is 0
   EXPECT_EQ(apply_colours(0x07, "5;44"), 0x97);
   EXPECT_EQ(apply_colours(0x07, "1;0;32"), 2);
-  EXPECT_EQ(apply_colours(0x07, " 1; +34"), 0x09);  // numbers as the decimal conversion reads them
-  EXPECT_EQ(apply_colours(0x07, "1x;34y"), 0x09);   // the rest of a field is ignored
+  EXPECT_EQ(apply_colours(0x07, " 1; +34"), 0x09);   // numbers as the decimal conversion reads them
+  EXPECT_EQ(apply_colours(0x07, "1x;34y"), 0x09);    // the rest of a field is ignored
   EXPECT_EQ(apply_colours(0x07, "38;5;196"), 0x87);  // 38 and 196 unknown, 5 blinks
-  EXPECT_EQ(apply_colours(0x07, "65567"), 4);  // 31 modulo 65536: red
+  EXPECT_EQ(apply_colours(0x07, "65567"), 4);        // 31 modulo 65536: red
 }
 
 }  // namespace

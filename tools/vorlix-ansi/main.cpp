@@ -52,10 +52,9 @@ int play(const Request& request) {
 int render(const Request& request) {
   std::vector<std::uint8_t> cells(2 * static_cast<std::size_t>(request.width) *
                                   static_cast<std::size_t>(request.height));
-  const std::uint8_t result =
-      vorlix::ansi::render_ansi_to_buffer(request.path.c_str(), cells.data(),
-                                          static_cast<std::uint8_t>(request.width),
-                                          static_cast<std::uint8_t>(request.height));
+  const std::uint8_t result = vorlix::ansi::render_ansi_to_buffer(
+      request.path.c_str(), cells.data(), static_cast<std::uint8_t>(request.width),
+      static_cast<std::uint8_t>(request.height));
   if (result == vorlix::ansi::kArtCannotOpen) {
     report(request.path, result);
     return result;
