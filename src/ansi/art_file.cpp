@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace vorlix::ansi {
 
@@ -14,22 +15,15 @@ ArtFile::ArtFile(const char* path) {
   do {
     fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
+  UniqueFd file(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
-}
-
-ArtFile::~ArtFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (!file || ::fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  fd_ = std::move(file);
 }
 
 std::ptrdiff_t ArtFile::read(std::span<std::uint8_t> buffer) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }

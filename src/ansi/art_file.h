@@ -10,6 +10,7 @@
 
 #include "ansi/commands.h"
 #include "ansi/sequence_reader.h"
+#include "common/unique_fd.h"
 
 namespace vorlix::ansi {
 
@@ -24,17 +25,14 @@ inline constexpr std::uint8_t kArtBadSize = 3;     // renderer: width or height 
 class ArtFile {
  public:
   explicit ArtFile(const char* path);
-  ArtFile(const ArtFile&) = delete;
-  ArtFile& operator=(const ArtFile&) = delete;
-  ~ArtFile();
 
-  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  [[nodiscard]] bool is_open() const { return fd_.valid(); }
   // Up to buffer.size() bytes: their count, 0 at the end of the file, -1 on
   // a read error (an interrupted read is retried).
   [[nodiscard]] std::ptrdiff_t read(std::span<std::uint8_t> buffer);
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // The size of one read: large enough that the system call costs nothing

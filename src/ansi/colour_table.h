@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ansi/parameters.h"
+
 namespace vorlix::ansi {
 
 struct ColourRule {
@@ -65,7 +67,12 @@ inline constexpr std::array<ColourRule, kColourValueLimit> kColourByValue = [] {
 
 // A whole parameter text applied to attr: the text is split at every ";"
 // into fields, taken from left to right; an empty field (and so an empty
-// text) has the value 0.
-[[nodiscard]] std::uint8_t apply_colours(std::uint8_t attr, std::string_view parameters);
+// text) has the value 0. Colours are most of the sequences in art, hence
+// inline.
+[[nodiscard]] constexpr std::uint8_t apply_colours(std::uint8_t attr, std::string_view parameters) {
+  bool more = true;
+  while (more) attr = apply_colour(attr, take_field(parameters, more));
+  return attr;
+}
 
 }  // namespace vorlix::ansi

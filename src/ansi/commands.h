@@ -118,8 +118,7 @@ void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters) {
       sink.erase_line();
       break;
     case Command::colours:
-      sink.set_attribute(apply_colours(sink.attribute(), parameters));
-      break;
+      break;  // carried out above
     case Command::save_position:
       sink.save_position();
       break;

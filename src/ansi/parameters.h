@@ -14,32 +14,36 @@
 
 namespace vorlix::ansi {
 
-[[nodiscard]] constexpr std::int16_t parameter_value(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= 9 && text[i] <= 13))) ++i;
+// Reads one number from p on, by the conversion above, and leaves p after
+// the last byte it took.
+[[nodiscard]] constexpr std::int16_t read_number(const char*& p, const char* end) {
+  while (p != end && (*p == ' ' || (*p >= 9 && *p <= 13))) ++p;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   // Unsigned 16-bit arithmetic wraps exactly as "modulo 65536" asks, for any
   // number of digits.
   std::uint16_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = static_cast<std::uint16_t>(value * 10U + static_cast<unsigned>(text[i] - '0'));
+  for (; p != end && *p >= '0' && *p <= '9'; ++p)
+    value = static_cast<std::uint16_t>(value * 10U + static_cast<unsigned>(*p - '0'));
   if (negative) value = static_cast<std::uint16_t>(0U - value);
   return static_cast<std::int16_t>(value);
+}
+
+[[nodiscard]] constexpr std::int16_t parameter_value(std::string_view text) {
+  const char* p = text.data();
+  return read_number(p, p + text.size());
 }
 
 // Splits text into fields at each ";": gives the value of the first field
 // and removes it, with its ";", from text. more tells whether a ";" followed,
 // so a text of n ";" has n + 1 fields and an empty text one empty field.
 [[nodiscard]] constexpr std::int16_t take_field(std::string_view& text, bool& more) {
-  const std::int16_t value = parameter_value(text);
-  std::size_t i = 0;
-  while (i < text.size() && text[i] != ';') ++i;
-  more = i < text.size();
-  text.remove_prefix(more ? i + 1 : i);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const std::int16_t value = read_number(p, end);
+  while (p != end && *p != ';') ++p;  // the rest of the field does not count
+  more = p != end;
+  text = std::string_view(more ? p + 1 : p, static_cast<std::size_t>(end - (more ? p + 1 : p)));
   return value;
 }
 
