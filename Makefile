@@ -35,13 +35,19 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
+# Two builds, two compilers: clang with AddressSanitizer and UBSan (and the
+# fuzz targets, whose saved corpora are replayed), and g++ optimised, each
+# with every warning an error and every test run.
+CHECK_RELEASE_DIR = $(BUILD)/check-release
+
 check: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(CHECK_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_BENCH=ON
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
-	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
-	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
+	CC=gcc CXX=g++ $(CMAKE) -S . -B $(CHECK_RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
+	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
 # unchanged) and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash

@@ -27,16 +27,17 @@ void check(bool ok) {
 }
 
 // The lines of a text, written as plainly as possible: cut at the first
-// Ctrl-Z, split at every line feed, carriage returns removed.
-std::vector<std::string> model_lines(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
+// Ctrl-Z, carriage returns removed, split at every line feed.
+std::vector<std::string> model_lines(std::string_view raw) {
+  std::string text(raw.substr(0, raw.find('\x1a')));
+  std::erase(text, '\r');
   std::vector<std::string> lines;
   std::string current;
   for (char c : text) {
     if (c == '\n') {
       lines.push_back(current);
       current.clear();
-    } else if (c != '\r') {
+    } else {
       current += c;
     }
   }

@@ -1,5 +1,5 @@
 // A byte buffer in front of a file descriptor: appends collect in memory and
-// go out in one write loop at flush (partial writes and EINTR handled here).
+// go out in one write_all at flush.
 // The local screen is best effort: when the descriptor refuses bytes (a
 // closed pipe, a vanished terminal) they are dropped.
 #pragma once
@@ -32,9 +32,5 @@ class FdWriter {
   int fd_;
   std::string buffer_;
 };
-
-// Writes all of bytes to fd, looping over partial writes and EINTR; gives
-// false (errno set) when the descriptor refuses them.
-bool write_all(int fd, std::string_view bytes);
 
 }  // namespace vorlix::console

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/write_all.h"
 #include "console/ansi_terminal.h"
 #include "console/fd_writer.h"
 #include "console/text_terminal.h"

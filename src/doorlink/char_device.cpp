@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 #include "doorlink/line_device.h"
 
 namespace vorlix::doorlink {
@@ -45,20 +46,7 @@ class CharDevice final : public LineDevice {
   ~CharDevice() override { (void)close(); }
 
   int write_all(std::span<const char> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd_.get(), POLLOUT, 0};
-        if (::poll(&p, 1, -1) < 0 && errno != EINTR) return errno;
-      } else {
-        return n == 0 ? EIO : errno;
-      }
-    }
-    return 0;
+    return vorlix::write_all(fd_.get(), std::string_view(bytes.data(), bytes.size())) ? 0 : errno;
   }
 
   int drain() override {

@@ -18,10 +18,25 @@ namespace vorlix::profile {
 // With size < 1 (or a null line) nothing is written; the result is the same.
 std::uint8_t read_file_line(const char* path, std::uint8_t skip, char* line, std::int16_t size);
 
-// Rewrites a twelve-line file with line number `line_number` (0-11) replaced
-// by text.
-//   0  rewritten;  1  the file cannot be read;  2  the temporary file or the
-//   replacement cannot be written
+// Rewrites a file of (usually) twelve lines with line number line_number
+// replaced by text, and puts the new text in the file's place whole or not
+// at all (see file_update.h: temporary file, rename, symbolic links,
+// permissions). temp_path names the temporary file; null picks a unique
+// name beside the file. Either way it is gone when the call returns.
+//  - Line numbers 0 to 11 are replaced; a larger number changes no line.
+//  - The replaced line ends with CR LF; every other line keeps its text and
+//    its line end (now CR LF), and a last line without a line feed that is
+//    not replaced still has none. A Ctrl-Z and everything after it are gone.
+//  - Lines after the twelfth are kept.
+//  - A file with fewer lines than line_number + 1 gets empty lines up to the
+//    new line, which becomes its last line; no other line is invented.
+//   0  rewritten
+//   1  the file cannot be opened for reading (or a read error stopped the
+//      rewrite), or it is no regular file: the file unchanged
+//   2  the temporary file cannot be created or written (a full disk, a size
+//      limit, an I/O error), the file cannot be opened for writing, or it
+//      cannot be replaced; also when text holds a line feed, carriage return
+//      or Ctrl-Z: the file unchanged
 std::uint8_t replace_file_line(const char* path, std::uint8_t line_number, const char* text,
                                const char* temp_path);
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "profile/fd_io.h"
 #include "profile/line_file.h"
 #include "profile/line_reader.h"
-#include "profile/fd_io.h"
 
 namespace vorlix::profile {
 

@@ -39,7 +39,13 @@ bool LineReader::next(std::string_view& line) {
       scan_ = end_;
     }
     if (at_end_) {
-      if (pos_ == end_) return false;
+      // Carriage returns are dropped before lines are told apart: a rest of
+      // nothing but carriage returns is no last line.
+      const char* const base = buffer_.get();
+      if (std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; })) {
+        pos_ = scan_ = end_;
+        return false;
+      }
       take(end_, end_, false, line);
       return true;
     }

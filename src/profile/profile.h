@@ -35,16 +35,47 @@ std::uint8_t get_profile_string(const char* profile_path, const char* section, c
 //      scan before such a header was found
 std::uint8_t profile_section_exists(const char* profile_path, const char* section);
 
-// Sets key in section, creating the file, the section or the key as needed.
-//   0  written; 1  the profile exists but cannot be read;
-//   3  the temporary file, a new profile or the replacement cannot be written
+// Sets key to value in section, creating the file, the section or the key
+// as needed, and rewrites the whole profile:
+//  - the first key line of key in the first occurrence of section is
+//    replaced by "key=value", with the key as given here;
+//  - a section without the key gets the key line directly in front of the
+//    next line beginning with '[' (after any blank lines or remarks that end
+//    the body), or at the end when its body runs to the end;
+//  - a missing section is appended as "[section]" and the key line (no
+//    blank line before them); a missing profile is created with exactly
+//    these two lines, without a temporary file;
+//  - every other line keeps its text, whatever its length or bytes; every
+//    line now ends with CR LF, and a Ctrl-Z and all after it are gone.
+// The new text takes the profile's place whole or not at all (see
+// file_update.h: temporary file, rename, symbolic links, permissions).
+// temp_path names the temporary file; null picks a unique name beside the
+// profile. Either way it is gone when the call returns.
+//   0  written
+//   1  the profile exists but cannot be opened for reading (or a read error
+//      stopped the update), or it is no regular file (a directory aside):
+//      the profile unchanged
+//   3  the temporary file cannot be created or written (a full disk, a size
+//      limit, an I/O error), a new profile cannot be created, the profile
+//      cannot be opened for writing (also when its directory would allow
+//      the rename), or it cannot be replaced; also when section, key or
+//      value holds a line feed, carriage return or Ctrl-Z, or key holds "="
+//      or begins with "[" (the line could not be read back as written):
+//      the profile unchanged
 std::uint8_t write_profile_string(const char* profile_path, const char* section, const char* key,
                                   const char* value, const char* temp_path);
 
-// Removes the first line of key in the first occurrence of section.
-//   0  rewritten (an absent section or key is no failure);
-//   1  the profile cannot be read (a missing profile included);
-//   3  the temporary file or the replacement cannot be written
+// Removes the first key line of key in the first occurrence of section
+// (a repeated key line or a repeat of the section stays), and rewrites the
+// whole profile as write_profile_string does: every other line keeps its
+// text and now ends with CR LF; a Ctrl-Z and all after it are gone.
+//   0  rewritten; the key line is gone if it was there (an absent section or
+//      key is no failure)
+//   1  the profile cannot be opened for reading (a missing profile
+//      included; or a read error stopped the update), or it is no regular
+//      file: the profile unchanged
+//   3  the temporary file cannot be created or written, the profile cannot
+//      be opened for writing, or it cannot be replaced: the profile unchanged
 std::uint8_t delete_profile_key(const char* profile_path, const char* section, const char* key,
                                 const char* temp_path);
 

@@ -23,7 +23,9 @@
 namespace vorlix::profile {
 
 // 'A'-'Z' to 'a'-'z'; every other byte as it is (no locale, no code page).
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // True when a and b are the same name under the matching rule above.
 constexpr bool names_equal(std::string_view a, std::string_view b) {
@@ -36,7 +38,9 @@ constexpr bool names_equal(std::string_view a, std::string_view b) {
 
 // True when line begins with '[': such a line ends the section body before
 // it, whether or not it is a well-formed header.
-constexpr bool ends_body(std::string_view line) { return !line.empty() && line.front() == '['; }
+constexpr bool ends_body(std::string_view line) {
+  return !line.empty() && line.front() == '[';
+}
 
 // True when line is a section header.
 constexpr bool is_section_header(std::string_view line) {

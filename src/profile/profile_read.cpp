@@ -4,10 +4,10 @@
 
 #include <optional>
 
+#include "profile/fd_io.h"
 #include "profile/line_reader.h"
 #include "profile/profile.h"
 #include "profile/profile_scan.h"
-#include "profile/fd_io.h"
 
 namespace vorlix::profile {
 

@@ -127,7 +127,9 @@ TEST_F(DoorChecksTest, FileToCheck) {
                  {});
     const int code = run();
     EXPECT_EQ(code, c.found ? presenter::kExitComplete : presenter::kExitFailure) << c.value;
-    if (!c.found) EXPECT_EQ(local_text(), kFileToCheckMessage) << c.value;
+    if (!c.found) {
+      EXPECT_EQ(local_text(), kFileToCheckMessage) << c.value;
+    }
   }
 }
 

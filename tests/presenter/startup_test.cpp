@@ -37,7 +37,9 @@ TEST(FindOption, MatchesCaseInsensitivePrefixesOfAnyArgument) {
     char rest[64] = "unset";
     const int found = find_option(static_cast<int>(c.args.size()), c.args.data(), c.option, rest);
     EXPECT_EQ(found, c.found) << c.args.back() << " " << c.option;
-    if (found) EXPECT_STREQ(rest, c.rest);
+    if (found) {
+      EXPECT_STREQ(rest, c.rest);
+    }
     EXPECT_EQ(find_option(static_cast<int>(c.args.size()), c.args.data(), c.option, nullptr),
               c.found);
   }

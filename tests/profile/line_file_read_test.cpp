@@ -41,7 +41,10 @@ const Case kCases[] = {
     {"a zero byte stays in the line", "a\0b\n"s, 0, 8, 0, "a\0b\0"s},
     {"the file ends before the line", "a\nb\n", 2, 8, 2, "\0"s},
     {"an empty file", "", 0, 8, 2, "\0"s},
-    {"Ctrl-Z ends the file", "a\n\x1a" "b\n", 1, 8, 2, "\0"s},
+    {"Ctrl-Z ends the file",
+     "a\n\x1a"
+     "b\n",
+     1, 8, 2, "\0"s},
 };
 
 TEST(ReadFileLine, GivesTheLineAfterSkipLines) {

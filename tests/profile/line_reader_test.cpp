@@ -54,8 +54,16 @@ const Case kCases[] = {
     {"CR LF and LF alike", "a\r\nb\nc\r\n", {{"a", true}, {"b", true}, {"c", true}}},
     {"CR anywhere is dropped", "\ra\rb\r\r\nc\r", {{"ab", true}, {"c", false}}},
     {"a lone CR ends no line", "a\rb", {{"ab", false}}},
-    {"Ctrl-Z ends the text", "a\nb\x1a" "c\nd\n", {{"a", true}, {"b", false}}},
-    {"Ctrl-Z first", "\x1a" "a\n", {}},
+    {"CRs after the last LF are no line", "a\n\r\r", {{"a", true}}},
+    {"CRs alone are no text", "\r", {}},
+    {"Ctrl-Z ends the text",
+     "a\nb\x1a"
+     "c\nd\n",
+     {{"a", true}, {"b", false}}},
+    {"Ctrl-Z first",
+     "\x1a"
+     "a\n",
+     {}},
     {"Ctrl-Z right after a LF", "a\n\x1a\n", {{"a", true}}},
     {"zero bytes stay in the line", "a\0b\n\0\n"s, {{"a\0b"s, true}, {"\0"s, true}}},
     {"a long line is one line", kLong + "\nK=1\n", {{kLong, true}, {"K=1", true}}},

@@ -59,14 +59,16 @@ const LookupCase kLookups[] = {
     {"a longer section name is another section", "[AB]\nK=1\n", "A", "K", 256, 2, ""},
     {"the first of two key lines", "[A]\nK=1\nK=2\n", "A", "K", 256, 0, "1"},
     {"the first occurrence of a section wins", "[A]\nK=1\n[A]\nK=2\n", "A", "K", 256, 0, "1"},
-    {"a repeat directly after the body is searched", "[A]\nX=1\n[A]\nK=2\n", "A", "K", 256, 0,
-     "2"},
+    {"a repeat directly after the body is searched", "[A]\nX=1\n[A]\nK=2\n", "A", "K", 256, 0, "2"},
     {"a repeat further down is searched", "[A]\nX=1\n[B]\nK=2\n[A]\nK=3\n", "A", "K", 256, 0, "3"},
     {"a [ line without ] ends the body", "[A]\n[junk\nK=1\n", "A", "K", 256, 2, ""},
     {"a lone [ ends the body", "[A]\n[\nK=1\n", "A", "K", 256, 2, ""},
     {"a last line without LF", "[A]\nK=value", "A", "K", 256, 0, "value"},
     {"Ctrl-Z hides the lines after it", "[A]\n\x1aK=1\n", "A", "K", 256, 2, ""},
-    {"Ctrl-Z ends the value", "[A]\nK=1\x1a" "2\n", "A", "K", 256, 0, "1"},
+    {"Ctrl-Z ends the value",
+     "[A]\nK=1\x1a"
+     "2\n",
+     "A", "K", 256, 0, "1"},
     {"CR inside a line is dropped", "[A\r]\nK=1\r2\n", "A", "K", 256, 0, "12"},
     {"size 1 gives the empty string", "[A]\nK=value\n", "A", "K", 1, 0, ""},
     {"a value cut to size - 1", "[A]\nK=abcde\n", "A", "K", 4, 0, "abc"},
@@ -109,9 +111,9 @@ TEST(GetProfileString, FollowsTheFormatRules) {
       SCOPED_TRACE(std::string(c.name) + (crlf ? " (CR LF)" : " (LF)"));
       const std::string path = dir.write("p.ini", crlf ? with_crlf(c.profile) : c.profile);
       std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
-      EXPECT_EQ(get_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), buffer.data(),
-                                   c.size),
-                c.result);
+      EXPECT_EQ(
+          get_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), buffer.data(), c.size),
+          c.result);
       EXPECT_EQ(buffer, expected_buffer(c));
       // Without a buffer, the result alone tells.
       EXPECT_EQ(get_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), nullptr, 0),

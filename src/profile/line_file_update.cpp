@@ -1,0 +1,31 @@
+// replace_file_line: rewrite_with_line() put in place of the file by
+// update_file().
+#include <string>
+
+#include "profile/file_update.h"
+#include "profile/line_file.h"
+#include "profile/profile_rewrite.h"
+
+namespace vorlix::profile {
+
+std::uint8_t replace_file_line(const char* path, std::uint8_t line_number, const char* text,
+                               const char* temp_path) {
+  constexpr std::uint8_t kCannotRead = 1;
+  constexpr std::uint8_t kCannotWrite = 2;
+  if (path == nullptr) return kCannotRead;
+  if (text == nullptr || !fits_in_line(text)) return kCannotWrite;
+  const std::string target = resolve_links(path);
+  switch (update_file(target, temp_path, [&](LineReader& old_text, TextSink& out) {
+    return rewrite_with_line(old_text, out, line_number, text);
+  })) {
+    case UpdateStatus::kDone:
+      return 0;
+    case UpdateStatus::kCannotRead:
+      return kCannotRead;
+    case UpdateStatus::kCannotWrite:
+      break;
+  }
+  return kCannotWrite;
+}
+
+}  // namespace vorlix::profile

@@ -1,0 +1,117 @@
+#include "child.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+namespace vorlix::testing {
+
+namespace {
+
+std::string read_fd(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return out;
+    }
+  }
+}
+
+std::string describe(int status) {
+  if (WIFSIGNALED(status)) return "the child died of signal " + std::to_string(WTERMSIG(status));
+  return "the child exited with " + std::to_string(WEXITSTATUS(status));
+}
+
+int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+          int out, int err) {
+  std::vector<std::string> text{program};
+  text.insert(text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(out >= 0 ? out : null, 1);
+    ::dup2(err >= 0 ? err : null, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::string in_child(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string verdict = body();
+    std::size_t done = 0;
+    while (done < verdict.size()) {
+      const ssize_t n = ::write(fds[1], verdict.data() + done, verdict.size() - done);
+      if (n <= 0) ::_exit(2);
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string verdict = read_fd(fds[0]);
+  ::close(fds[0]);
+  const int status = wait_for(pid);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) verdict += describe(status);
+  return verdict;
+}
+
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& cwd) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  const int pid = spawn(program, args, cwd, out[1], err[1]);
+  ::close(out[1]);
+  ::close(err[1]);
+  // The tool's output is small: standard error is read after standard
+  // output is at its end, without risk of filling a pipe.
+  ToolRun run;
+  run.out = read_fd(out[0]);
+  run.err = read_fd(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  const int status = wait_for(pid);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+int start_tool(const std::string& program, const std::vector<std::string>& args,
+               const std::string& cwd) {
+  return spawn(program, args, cwd, -1, -1);
+}
+
+int wait_for(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid");
+  }
+  return status;
+}
+
+}  // namespace vorlix::testing

@@ -1,0 +1,36 @@
+// Running test code and programs in child processes: a forked body whose
+// verdict comes back through a pipe, and a program run with its standard
+// output and standard error captured.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorlix::testing {
+
+// Runs body in a forked child (for limits, user IDs and mount namespaces
+// that must not touch the test process) and gives what body returned: empty
+// for success, otherwise what went wrong. A child that dies gives a message
+// saying how.
+std::string in_child(const std::function<std::string()>& body);
+
+struct ToolRun {
+  int exit_code = -1;  // -1 when ended by a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs program with args in the folder cwd and waits for it.
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& cwd);
+
+// Starts program with args in cwd (standard streams on /dev/null); gives its
+// process ID.
+int start_tool(const std::string& program, const std::vector<std::string>& args,
+               const std::string& cwd);
+
+// Waits for a child; its wait status.
+int wait_for(int pid);
+
+}  // namespace vorlix::testing
