@@ -99,6 +99,18 @@ TEST_F(ToolTest, ExitStatusIsTheResult) {
   }
 }
 
+TEST_F(ToolTest, APictureThatCannotBeWrittenIsAnError) {
+  dir.write("art.ans", kArt);
+  const std::string command = "cd '" + dir.path().string() + "' && '" +
+                              vorlix::testing::program_path("vorlix-ansi") +
+                              "' render art.ans --raw > /dev/full 2> err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 74);
+  EXPECT_NE(vorlix::testing::read_file(dir.file("err.txt")).find("cannot write"),
+            std::string::npos);
+}
+
 TEST_F(ToolTest, AWrongCommandLineIsAUsageError) {
   dir.write("art.ans", kArt);
   const char* const wrong[] = {

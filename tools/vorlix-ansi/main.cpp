@@ -2,7 +2,9 @@
 // See docs/vorlix-ansi.1.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ansi/cell_renderer.h"
 #include "ansi/console_player.h"
 #include "command_line.h"
+#include "common/write_all.h"
 #include "console/local_console.h"
 #include "picture_output.h"
 
@@ -19,7 +22,8 @@ namespace {
 using vorlix::ansi_tool::Action;
 using vorlix::ansi_tool::Request;
 
-constexpr int kUsageError = 64;  // EX_USAGE
+constexpr int kUsageError = 64;   // EX_USAGE
+constexpr int kOutputError = 74;  // EX_IOERR
 
 void report(const std::string& path, std::uint8_t result) {
   if (result == vorlix::ansi::kArtCannotOpen)
@@ -59,12 +63,18 @@ int render(const Request& request) {
     report(request.path, result);
     return result;
   }
+  std::string picture;
   if (request.raw)
-    vorlix::ansi_tool::write_raw(STDOUT_FILENO, cells);
+    picture.assign(cells.begin(), cells.end());
   else if (isatty(STDOUT_FILENO))
-    vorlix::ansi_tool::write_coloured(STDOUT_FILENO, cells, request.width, request.height);
+    picture = vorlix::ansi_tool::coloured_picture(cells, request.width, request.height);
   else
-    vorlix::ansi_tool::write_text(STDOUT_FILENO, cells, request.width, request.height);
+    picture = vorlix::ansi_tool::text_picture(cells, request.width, request.height);
+  // A picture that does not reach its file (a full disk) is a failure.
+  if (!vorlix::write_all(STDOUT_FILENO, picture)) {
+    std::fprintf(stderr, "vorlix-ansi: cannot write the picture: %s\n", std::strerror(errno));
+    return kOutputError;
+  }
   report(request.path, result);
   return result;
 }

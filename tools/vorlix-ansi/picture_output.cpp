@@ -1,10 +1,7 @@
 #include "picture_output.h"
 
-#include <string_view>
-
 #include "console/ansi_terminal.h"
 #include "console/cp437.h"
-#include "console/fd_writer.h"
 
 namespace vorlix::ansi_tool {
 
@@ -17,40 +14,35 @@ std::span<const std::uint8_t> row_of(std::span<const std::uint8_t> cells, int wi
 
 }  // namespace
 
-void write_raw(int fd, std::span<const std::uint8_t> cells) {
-  (void)console::write_all(
-      fd, std::string_view(reinterpret_cast<const char*>(cells.data()), cells.size()));
-}
-
-void write_coloured(int fd, std::span<const std::uint8_t> cells, int width, int height) {
-  console::FdWriter out(fd);
+std::string coloured_picture(std::span<const std::uint8_t> cells, int width, int height) {
+  std::string out;
   for (int r = 0; r < height; ++r) {
     const auto row = row_of(cells, width, r);
     int current = -1;
     for (std::size_t i = 0; i < row.size(); i += 2) {
       if (row[i + 1] != current) {
         current = row[i + 1];
-        out.append(console::AnsiTerminal::sgr_for(row[i + 1]));
+        out += console::AnsiTerminal::sgr_for(row[i + 1]);
       }
-      out.append(console::cp437_glyph(row[i]));
+      out += console::cp437_glyph(row[i]);
     }
     // The reset comes before the line break, so the new line the terminal
     // may scroll in keeps its own colours.
-    out.append("\x1b[0m\r\n");
+    out += "\x1b[0m\r\n";
   }
-  out.flush();
+  return out;
 }
 
-void write_text(int fd, std::span<const std::uint8_t> cells, int width, int height) {
-  console::FdWriter out(fd);
+std::string text_picture(std::span<const std::uint8_t> cells, int width, int height) {
+  std::string out;
   for (int r = 0; r < height; ++r) {
     const auto row = row_of(cells, width, r);
     std::size_t used = row.size();  // cut the blanks (32, and 0 drawn as one) at the end
     while (used >= 2 && (row[used - 2] == ' ' || row[used - 2] == 0)) used -= 2;
-    for (std::size_t i = 0; i < used; i += 2) out.append(console::cp437_glyph(row[i]));
-    out.append('\n');
+    for (std::size_t i = 0; i < used; i += 2) out += console::cp437_glyph(row[i]);
+    out += '\n';
   }
-  out.flush();
+  return out;
 }
 
 }  // namespace vorlix::ansi_tool
