@@ -62,8 +62,9 @@ deb: release
 	$(call make_deb,$(RELEASE_DIR))
 
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
-# unchanged) and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash
-# leaves its input in $(FUZZ_DIR)/findings/.
+# unchanged), with its dictionary fuzz/<area>/<name>.dict when there is one,
+# and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash leaves its
+# input in $(FUZZ_DIR)/findings/.
 fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF
@@ -72,8 +73,10 @@ fuzz: deps
 	set -e; for saved in fuzz/*/corpus/*/; do \
 	  name=$$(basename $$saved); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name: $(FUZZ_SECONDS) s"; \
+	  dict=$$(ls $$saved/../../$$name.dict 2>/dev/null || true); \
 	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_DIR)/findings/$$name- $(FUZZ_DIR)/corpus/$$name $$saved; \
+	    $${dict:+-dict=$$dict} -artifact_prefix=$(FUZZ_DIR)/findings/$$name- \
+	    $(FUZZ_DIR)/corpus/$$name $$saved; \
 	done
 
 clean:
