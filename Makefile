@@ -4,6 +4,7 @@
 #   make check   the whole test suite under AddressSanitizer and UBSan
 #   make deps    only install the Debian packages the build and tests need
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (default 60) each
+#   make deb     the Debian package, in build/deb/ (checked by make check)
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -14,9 +15,10 @@ CHECK_DIR   = $(BUILD)/check
 RELEASE_DIR = $(BUILD)/release
 DEMO_DIR    = $(BUILD)/demo
 FUZZ_DIR    = $(BUILD)/fuzz
+DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check fuzz clean
+.PHONY: all deps release demo check deb fuzz clean
 
 all: release
 
@@ -37,7 +39,8 @@ demo: release
 
 # Two builds, two compilers: clang with AddressSanitizer and UBSan (and the
 # fuzz targets, whose saved corpora are replayed), and g++ optimised, each
-# with every warning an error and every test run.
+# with every warning an error and every test run. The Debian package is then
+# made from the g++ Release build and checked.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
 check: deps
@@ -48,10 +51,20 @@ check: deps
 	CC=gcc CXX=g++ $(CMAKE) -S . -B $(CHECK_RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(call make_deb,$(CHECK_RELEASE_DIR))
+	scripts/check-deb $(DEB_DIR)/vorlix_*.deb
+
+# The Debian package: CPack over a Release build, installed under /usr; the
+# one package left in $(DEB_DIR) is the one just made.
+make_deb = rm -f $(DEB_DIR)/vorlix_*.deb && cd $(1) && cpack -G DEB -B $(abspath $(DEB_DIR))
+
+deb: release
+	$(call make_deb,$(RELEASE_DIR))
 
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
-# unchanged) and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash
-# leaves its input in $(FUZZ_DIR)/findings/.
+# unchanged), with its dictionary fuzz/<area>/<name>.dict when there is one,
+# and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash leaves its
+# input in $(FUZZ_DIR)/findings/.
 fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF
@@ -60,8 +73,10 @@ fuzz: deps
 	set -e; for saved in fuzz/*/corpus/*/; do \
 	  name=$$(basename $$saved); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name: $(FUZZ_SECONDS) s"; \
+	  dict=$$(ls $$saved/../../$$name.dict 2>/dev/null || true); \
 	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_DIR)/findings/$$name- $(FUZZ_DIR)/corpus/$$name $$saved; \
+	    $${dict:+-dict=$$dict} -artifact_prefix=$(FUZZ_DIR)/findings/$$name- \
+	    $(FUZZ_DIR)/corpus/$$name $$saved; \
 	done
 
 clean:

@@ -8,22 +8,35 @@
 
 namespace vorlix::presenter::config {
 
+// [MAIN], read in this order; STRINGANZ and DOORINFO are required.
 inline constexpr const char* kMainSection = "MAIN";
+inline constexpr const char* kStringanzKey = "STRINGANZ";
 inline constexpr std::size_t kStringanzSize = 5;
+inline constexpr const char* kDoorinfoKey = "DOORINFO";
 inline constexpr std::size_t kDoorinfoSize = 180;
+inline constexpr const char* kFiletocheckKey = "FILETOCHECK";
 inline constexpr std::size_t kFiletocheckSize = 180;
+inline constexpr const char* kStartclsKey = "STARTCLS";
 inline constexpr std::size_t kStartclsSize = 10;
 
-// [STRING_1] .. [STRING_n]
+// [STRING_1] .. [STRING_n], n the STRINGANZ value; every key is required,
+// FGCOLOR_m and BGCOLOR_m for m from 1 to the COLORS value. Numbers carry no
+// leading zeros (STRING_1, FGCOLOR_2).
 inline constexpr const char* kStringSectionFormat = "STRING_%d";
+inline constexpr const char* kDelayColorsKey = "DELAY_COLORS";
 inline constexpr std::size_t kDelayColorsSize = 5;
+inline constexpr const char* kStringKey = "STRING";
 inline constexpr std::size_t kStringSize = 80;
+inline constexpr const char* kColorsKey = "COLORS";
 inline constexpr std::size_t kColorsSize = 5;
+inline constexpr const char* kXposKey = "XPOS";
 inline constexpr std::size_t kXposSize = 5;
+inline constexpr const char* kYposKey = "YPOS";
 inline constexpr std::size_t kYposSize = 5;
 inline constexpr const char* kForegroundKeyFormat = "FGCOLOR_%d";
 inline constexpr const char* kBackgroundKeyFormat = "BGCOLOR_%d";
 inline constexpr std::size_t kColourSize = 80;
+inline constexpr const char* kDelayStringsKey = "DELAY_STRINGS";
 inline constexpr std::size_t kDelayStringsSize = 5;
 
 // [PORTS]: COMn = the Linux device of that port.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "presenter/config_layout.h"
+#include "presenter/door_rules.h"
 #include "presenter/door_run.h"
 #include "presenter/file_check.h"
 #include "presenter/messages.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::uint16_t kMessagePauseMs = 1000;
 constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
 
-
 }  // namespace
 
 bool DoorRun::door_checks() {
@@ -27,8 +27,7 @@ bool DoorRun::door_checks() {
   (void)profile::read_file_line(doorinfo_.data(), config::kGraphicsLine, graphics_.data(),
                                 graphics_.size());
 
-  const std::int16_t graphics = to_int16(graphics_.data());
-  if (graphics != 1 && graphics != 3) {
+  if (!graphics_mode_accepted(to_int16(graphics_.data()))) {
     operator_message(text::kGraphicsMode.view(), {}, {}, kGraphicsMessagePauseMs, false);
     return false;
   }
@@ -38,12 +37,9 @@ bool DoorRun::door_checks() {
     return false;
   }
 
-  // The port choice, in this order.
-  const std::string_view port(port_.data());
-  if (port == "COM0" || find_option(argc_, argv_, "/L", nullptr) == 1 ||
-      port.substr(0, 3) != "COM") {
-    std::strcpy(port_.data(), "NUL");
-  }
+  const std::string_view port =
+      chosen_port(port_.data(), find_option(argc_, argv_, "/L", nullptr) == 1);
+  if (port == kLocalPort) std::memcpy(port_.data(), kLocalPort.data(), kLocalPort.size() + 1);
 
   if (!open_remote_line()) {
     operator_message(text::kPortBefore.view(), port_.data(), text::kPortAfter.view(),
@@ -51,7 +47,7 @@ bool DoorRun::door_checks() {
     return false;
   }
 
-  if (startcls_[0] == 'Y') (void)apply("CLS");
+  if (clears_at_start(startcls_.data())) (void)apply("CLS");
   return true;
 }
 

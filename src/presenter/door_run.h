@@ -10,6 +10,7 @@
 #include "ansi/display_codes.h"
 #include "presenter/config_layout.h"
 #include "presenter/door.h"
+#include "presenter/door_rules.h"
 
 namespace vorlix::presenter {
 
@@ -57,7 +58,7 @@ class DoorRun {
   void carrier_lost();
   int close_down();
   int apply(std::string_view display_code);
-  [[nodiscard]] bool local_mode() const { return std::string_view(port_.data()) == "NUL"; }
+  [[nodiscard]] bool local_mode() const { return std::string_view(port_.data()) == kLocalPort; }
 
   int argc_;
   const char* const* argv_;

@@ -10,4 +10,10 @@ namespace vorlix::presenter {
 // 0. The value wraps modulo 65,536 into a signed 16-bit integer.
 std::int16_t to_int16(const char* text);
 
+// A pause in milliseconds: the number of text (to_int16) taken as an
+// unsigned 16-bit count, so that -1 waits 65,535 ms.
+inline std::uint16_t to_pause_ms(const char* text) {
+  return static_cast<std::uint16_t>(to_int16(text));
+}
+
 }  // namespace vorlix::presenter

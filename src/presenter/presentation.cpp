@@ -42,12 +42,12 @@ bool DoorRun::present_string(int number) {
   std::array<char, kDelayStringsSize> delay_strings{};
   std::array<char, kColourSize> colour{};  // FGCOLOR_m, then BGCOLOR_m of the step
 
-  if (!get_config_value(s, "DELAY_COLORS", delay_colors, true) ||
-      !get_config_value(s, "STRING", string, true) ||
-      !get_config_value(s, "COLORS", colors, true) || !get_config_value(s, "XPOS", xpos, true))
+  if (!get_config_value(s, kDelayColorsKey, delay_colors, true) ||
+      !get_config_value(s, kStringKey, string, true) ||
+      !get_config_value(s, kColorsKey, colors, true) || !get_config_value(s, kXposKey, xpos, true))
     return false;
   const std::int16_t x = to_int16(xpos.data());
-  if (!get_config_value(s, "YPOS", ypos, true)) return false;
+  if (!get_config_value(s, kYposKey, ypos, true)) return false;
   const std::int16_t y = to_int16(ypos.data());
 
   const std::string_view text(string.data());  // the text, never a format
@@ -78,11 +78,11 @@ bool DoorRun::present_string(int number) {
     line_->write(text);
     (void)line_->flush();
     (void)apply("CUR_HIDDEN");
-    console_.pause(static_cast<std::uint16_t>(to_int16(delay_colors.data())));
+    console_.pause(to_pause_ms(delay_colors.data()));
   }
 
-  if (!get_config_value(s, "DELAY_STRINGS", delay_strings, true)) return false;
-  console_.pause(static_cast<std::uint16_t>(to_int16(delay_strings.data())));
+  if (!get_config_value(s, kDelayStringsKey, delay_strings, true)) return false;
+  console_.pause(to_pause_ms(delay_strings.data()));
   if (!carrier_present()) {
     carrier_lost();
     return false;

@@ -67,11 +67,11 @@ bool DoorRun::locate_configuration() {
 }
 
 bool DoorRun::read_main_values() {
-  using config::kMainSection;
-  return get_config_value(kMainSection, "STRINGANZ", stringanz_, true) &&
-         get_config_value(kMainSection, "DOORINFO", doorinfo_, true) &&
-         get_config_value(kMainSection, "FILETOCHECK", filetocheck_, false) &&
-         get_config_value(kMainSection, "STARTCLS", startcls_, false);
+  using namespace config;
+  return get_config_value(kMainSection, kStringanzKey, stringanz_, true) &&
+         get_config_value(kMainSection, kDoorinfoKey, doorinfo_, true) &&
+         get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) &&
+         get_config_value(kMainSection, kStartclsKey, startcls_, false);
 }
 
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,

@@ -117,7 +117,11 @@ std::optional<TempFile> TempFile::create(const std::string& target, const char* 
 bool TempFile::commit(const std::string& target, const struct stat& like, bool allow_copy) {
   // The owner first: a change of owner clears the set-user-ID and
   // set-group-ID bits, which the mode then puts back.
-  if (::fchown(fd(), like.st_uid, like.st_gid) != 0) (void)::fchown(fd(), -1, like.st_gid);
+  // An ordinary user may not give another's file back to its owner: then
+  // the group alone is kept where it can be, and neither is a failure.
+  const bool owned = ::fchown(fd(), like.st_uid, like.st_gid) == 0 ||
+                     ::fchown(fd(), static_cast<uid_t>(-1), like.st_gid) == 0;
+  static_cast<void>(owned);
   if (::fchmod(fd(), like.st_mode & 07777) != 0) return false;
   if (!sync_fd(fd())) return false;
   if (fd_.close() != 0) return false;

@@ -1,0 +1,199 @@
+#include "ansi/cell_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "ansi/commands.h"
+
+namespace vorlix::ansi {
+
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+constexpr std::uint8_t kStartAttribute = 0x07;
+
+// What a byte of text does in the buffer: all but three are stored.
+enum class ByteAction : std::uint8_t { store, carriage_return, backspace, line_feed };
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+
+constexpr std::array<ByteAction, 256> kByteActions = [] {
+  std::array<ByteAction, 256> table{};  // ByteAction::store
+  table[kCarriageReturn] = ByteAction::carriage_return;
+  table[kBackspace] = ByteAction::backspace;
+  table[kLineFeed] = ByteAction::line_feed;
+  return table;
+}();
+
+// The cell buffer as a sink of carry_out. The cursor is always on a cell:
+// 0 <= x_ < width_, 0 <= y_ < height_, and row_ points at row y_.
+//
+// Scrolling would move the whole buffer for every line feed on the last
+// row; instead the rows form a ring while the file is read: row y lies at
+// storage row (top_ + y) mod height, and finish() turns the ring back into
+// plain row order. Nothing outside sees the buffer before that.
+class BufferSink {
+ public:
+  BufferSink(std::uint8_t* cells, int width, int height)
+      : cells_(cells), width_(width), height_(height), row_(cells) {
+    fill(cells_, cell_count(), kStartAttribute);
+  }
+
+  // The members this loop uses are copied into locals: every store into the
+  // cells may alias them as far as the compiler knows, which would reload
+  // them after each byte.
+  void text(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    const std::uint8_t attr = attr_;
+    const int width = width_;
+    int x = x_;
+    std::uint8_t* row = row_;
+    while (p != end) {
+      // Plain bytes go straight into the cursor's row, as many as fit on it.
+      std::uint8_t* const cell = row + 2 * x;
+      const auto room = static_cast<std::size_t>(width - x);
+      const std::size_t limit = std::min(room, static_cast<std::size_t>(end - p));
+      std::size_t n = 0;
+      for (; n < limit && kByteActions[p[n]] == ByteAction::store; ++n) {
+        cell[2 * n] = p[n];
+        cell[2 * n + 1] = attr;
+      }
+      p += n;
+      x += static_cast<int>(n);
+      if (x == width) {  // wrote the last column
+        x = 0;
+        line_feed();
+        row = row_;
+        continue;
+      }
+      if (p == end) break;
+      switch (kByteActions[*p++]) {
+        case ByteAction::carriage_return:
+          x = 0;
+          break;
+        case ByteAction::backspace:
+          if (x > 0) --x;
+          break;
+        case ByteAction::line_feed:
+          line_feed();
+          row = row_;
+          break;
+        case ByteAction::store:
+          break;  // not reached: the loop above stored it
+      }
+    }
+    x_ = x;
+  }
+
+  [[nodiscard]] int column() const { return x_; }
+  [[nodiscard]] int row() const { return y_; }
+  [[nodiscard]] int last_column() const { return width_ - 1; }
+  [[nodiscard]] int last_row() const { return height_ - 1; }
+
+  // The one place where a position from the file meets the buffer: clamped
+  // to it, so the cursor stays on a cell whatever the file says.
+  void move_to(int column, int row) {
+    x_ = std::clamp(column, 0, width_ - 1);
+    y_ = std::clamp(row, 0, height_ - 1);
+    row_ = row_at(y_);
+  }
+
+  void erase_display() {
+    fill(cells_, cell_count(), attr_);
+    top_ = 0;
+    move_to(0, 0);
+  }
+  void erase_line() { fill(row_ + 2 * x_, static_cast<std::size_t>(width_ - x_), attr_); }
+
+  [[nodiscard]] std::uint8_t attribute() const { return attr_; }
+  void set_attribute(std::uint8_t a) { attr_ = a; }
+
+  void save_position() {
+    saved_x_ = x_;
+    saved_y_ = y_;
+  }
+  void restore_position() { move_to(saved_x_, saved_y_); }
+
+  // Puts the rows back in order: row 0 at the start of the buffer.
+  void finish() {
+    std::rotate(cells_, cells_ + row_bytes() * static_cast<std::size_t>(top_),
+                cells_ + row_bytes() * static_cast<std::size_t>(height_));
+    top_ = 0;
+    row_ = row_at(y_);
+  }
+
+ private:
+  [[nodiscard]] std::size_t cell_count() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  }
+  [[nodiscard]] std::size_t row_bytes() const { return 2 * static_cast<std::size_t>(width_); }
+  [[nodiscard]] std::uint8_t* row_at(int y) const {
+    int storage_row = top_ + y;  // top_ and y are below height_
+    if (storage_row >= height_) storage_row -= height_;
+    return cells_ + row_bytes() * static_cast<std::size_t>(storage_row);
+  }
+
+  static void fill(std::uint8_t* cell, std::size_t count, std::uint8_t attr) {
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[2 * i] = kBlank;
+      cell[2 * i + 1] = attr;
+    }
+  }
+
+  // The next row; below the last one the buffer scrolls up: rows 1..h-1
+  // move to 0..h-2 and the last row keeps its cells. In the ring that is one
+  // step of top_, after which the old top row comes back as the last row and
+  // takes a copy of the old last row.
+  void line_feed() {
+    if (y_ + 1 < height_) {
+      ++y_;
+      row_ = row_at(y_);
+      return;
+    }
+    if (height_ == 1) return;  // the one row stays as it is
+    const std::uint8_t* old_last = row_;
+    top_ = top_ + 1 == height_ ? 0 : top_ + 1;
+    row_ = row_at(y_);
+    std::memcpy(row_, old_last, row_bytes());
+  }
+
+  std::uint8_t* cells_;
+  int width_;
+  int height_;
+  int top_ = 0;  // storage row of row 0
+  int x_ = 0;
+  int y_ = 0;
+  std::uint8_t* row_;
+  std::uint8_t attr_ = kStartAttribute;
+  int saved_x_ = 0;
+  int saved_y_ = 0;
+};
+
+}  // namespace
+
+std::uint8_t render_ansi_to_buffer(const char* path, std::uint8_t* cells, std::uint8_t width,
+                                   std::uint8_t height) {
+  if (cells == nullptr || width == 0 || height == 0) return kArtBadSize;
+  ArtFile file(path);
+  if (!file.is_open()) return kArtCannotOpen;
+  BufferSink sink(cells, width, height);
+  const std::uint8_t result = interpret_file(file, sink);
+  sink.finish();
+  return result;
+}
+
+std::uint8_t render_ansi_bytes(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> cells,
+                               std::uint8_t width, std::uint8_t height) {
+  if (width == 0 || height == 0 || cells.size() < 2U * width * height) return kArtBadSize;
+  BufferSink sink(cells.data(), width, height);
+  SequenceReader reader;
+  interpret(reader, bytes, sink);
+  sink.finish();
+  return kArtDone;
+}
+
+}  // namespace vorlix::ansi

@@ -1,0 +1,78 @@
+// The colour parameter table: how each value of a colour sequence (SGR,
+// "m") changes a text attribute (bits 0-3 foreground, 4-6 background,
+// 7 blink). Both interpreters use it.
+//
+// Each listed value keeps some bits of the attribute and sets others:
+// new = (old AND keep) OR set. 0 is light gray on black; 1 sets the
+// intensity bit and 5 the blink bit; 30-37 replace the three low foreground
+// bits (so the intensity bit stays), 40-47 the background bits. A value the
+// table does not list (2-4, 6-29, 38, 39, above 47, negative) changes
+// nothing. The ECMA-48 colour order (red = 1, blue = 4) is the reverse of
+// the PC's (blue = 1, red = 4), hence the order of the "set" column.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "ansi/parameters.h"
+
+namespace vorlix::ansi {
+
+struct ColourRule {
+  std::uint8_t value;
+  std::uint8_t keep;
+  std::uint8_t set;
+};
+
+inline constexpr std::array<ColourRule, 19> kColourRules = {{
+    {0, 0x00, 0x07},   // reset: light gray on black
+    {1, 0xFF, 0x08},   // intensity
+    {5, 0xFF, 0x80},   // blink
+    {30, 0xF8, 0x00},  // foreground black
+    {31, 0xF8, 0x04},  // red
+    {32, 0xF8, 0x02},  // green
+    {33, 0xF8, 0x06},  // brown
+    {34, 0xF8, 0x01},  // blue
+    {35, 0xF8, 0x05},  // magenta
+    {36, 0xF8, 0x03},  // cyan
+    {37, 0xF8, 0x07},  // light gray
+    {40, 0x8F, 0x00},  // background black
+    {41, 0x8F, 0x40},  // red
+    {42, 0x8F, 0x20},  // green
+    {43, 0x8F, 0x60},  // brown
+    {44, 0x8F, 0x10},  // blue
+    {45, 0x8F, 0x50},  // magenta
+    {46, 0x8F, 0x30},  // cyan
+    {47, 0x8F, 0x70},  // light gray
+}};
+
+// The rules indexed by value, for values 0 to kColourValueLimit - 1; an
+// unlisted value keeps every bit.
+inline constexpr int kColourValueLimit = 48;
+inline constexpr std::array<ColourRule, kColourValueLimit> kColourByValue = [] {
+  std::array<ColourRule, kColourValueLimit> table{};
+  for (int v = 0; v < kColourValueLimit; ++v)
+    table[static_cast<std::size_t>(v)] = {static_cast<std::uint8_t>(v), 0xFF, 0x00};
+  for (const ColourRule& rule : kColourRules) table[rule.value] = rule;
+  return table;
+}();
+
+// One value applied to attr.
+[[nodiscard]] constexpr std::uint8_t apply_colour(std::uint8_t attr, int value) {
+  if (value < 0 || value >= kColourValueLimit) return attr;
+  const ColourRule& rule = kColourByValue[static_cast<std::size_t>(value)];
+  return static_cast<std::uint8_t>((attr & rule.keep) | rule.set);
+}
+
+// A whole parameter text applied to attr: the text is split at every ";"
+// into fields, taken from left to right; an empty field (and so an empty
+// text) has the value 0. Colours are most of the sequences in art, hence
+// inline.
+[[nodiscard]] constexpr std::uint8_t apply_colours(std::uint8_t attr, std::string_view parameters) {
+  bool more = true;
+  while (more) attr = apply_colour(attr, take_field(parameters, more));
+  return attr;
+}
+
+}  // namespace vorlix::ansi

@@ -1,0 +1,150 @@
+// The commands of ANSI art and how they act on a sink, shared by both
+// interpreters: bytes -> SequenceReader -> carry_out -> sink.
+//
+// The command table maps a final byte (compared as a byte, so case matters)
+// to a command; every other final byte, "E", "f", "h", "j" and so on, names
+// nothing and the sequence has no effect.
+//
+// A sink is where the cells go (the console, a cell buffer). carry_out
+// works in 0-based coordinates and asks the sink for:
+//   int column() const, row() const          the cursor
+//   int last_column() const, last_row() const  width - 1, height - 1
+//   void move_to(int column, int row)        may lie outside the area: the
+//                                            sink ignores or clamps it
+//   void erase_display(), erase_line()
+//   std::uint8_t attribute() const; void set_attribute(std::uint8_t)
+//   void save_position(), restore_position()
+// The text between sequences goes to the sink's text(bytes) directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "ansi/colour_table.h"
+#include "ansi/parameters.h"
+#include "ansi/sequence_reader.h"
+
+namespace vorlix::ansi {
+
+enum class Command : std::uint8_t {
+  none,
+  cursor_up,         // CUU, "A"
+  cursor_down,       // CUD, "B"
+  cursor_forward,    // CUF, "C"
+  cursor_back,       // CUB, "D"
+  cursor_position,   // CUP, "H"
+  erase_display,     // ED, "J", whatever its parameter
+  erase_line,        // EL, "K", from the cursor to the end of the row
+  colours,           // SGR, "m"
+  save_position,     // "s"
+  restore_position,  // "u"
+};
+
+struct CommandRule {
+  std::uint8_t final;
+  Command command;
+};
+
+inline constexpr std::array<CommandRule, 10> kCommandRules = {{
+    {'A', Command::cursor_up},
+    {'B', Command::cursor_down},
+    {'C', Command::cursor_forward},
+    {'D', Command::cursor_back},
+    {'H', Command::cursor_position},
+    {'J', Command::erase_display},
+    {'K', Command::erase_line},
+    {'m', Command::colours},
+    {'s', Command::save_position},
+    {'u', Command::restore_position},
+}};
+
+inline constexpr std::array<Command, 256> kCommandByFinal = [] {
+  std::array<Command, 256> table{};  // Command::none
+  for (const CommandRule& rule : kCommandRules) table[rule.final] = rule.command;
+  return table;
+}();
+
+[[nodiscard]] constexpr Command command_for(std::uint8_t final) {
+  return kCommandByFinal[final];
+}
+
+// A cursor movement by n towards 0: to 0 when n would go past it. A negative
+// n moves the other way, without limit: the sink decides what an outside
+// position means.
+[[nodiscard]] constexpr int step_back(int pos, int n) {
+  return n <= pos ? pos - n : 0;
+}
+// A cursor movement by n towards last: to last when n would go past it.
+[[nodiscard]] constexpr int step_forward(int pos, int n, int last) {
+  return n <= last - pos ? pos + n : last;
+}
+
+template <class Sink>
+void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters) {
+  const Command command = command_for(final);
+  // Colours are most of the sequences in art: tested first, they cost one
+  // well-predicted branch instead of a jump through the switch.
+  if (command == Command::colours) {
+    sink.set_attribute(apply_colours(sink.attribute(), parameters));
+    return;
+  }
+  switch (command) {
+    case Command::none:
+      break;
+    case Command::cursor_up:
+      sink.move_to(sink.column(), step_back(sink.row(), movement_count(parameters)));
+      break;
+    case Command::cursor_down:
+      sink.move_to(sink.column(),
+                   step_forward(sink.row(), movement_count(parameters), sink.last_row()));
+      break;
+    case Command::cursor_forward:
+      sink.move_to(step_forward(sink.column(), movement_count(parameters), sink.last_column()),
+                   sink.row());
+      break;
+    case Command::cursor_back:
+      sink.move_to(step_back(sink.column(), movement_count(parameters)), sink.row());
+      break;
+    case Command::cursor_position: {
+      const PositionParameters p = position_parameters(parameters);
+      sink.move_to(p.keep_column ? sink.column() : p.column - 1, p.row - 1);
+      break;
+    }
+    case Command::erase_display:
+      sink.erase_display();
+      break;
+    case Command::erase_line:
+      sink.erase_line();
+      break;
+    case Command::colours:
+      break;  // carried out above
+    case Command::save_position:
+      sink.save_position();
+      break;
+    case Command::restore_position:
+      sink.restore_position();
+      break;
+  }
+}
+
+// Joins a sink to the sequence reader: text runs go to the sink, sequences
+// through carry_out.
+template <class Sink>
+struct CommandHandler {
+  Sink& sink;
+  void text(std::span<const std::uint8_t> run) { sink.text(run); }
+  void sequence(std::uint8_t final, std::string_view parameters) {
+    carry_out(sink, final, parameters);
+  }
+};
+
+// Feeds bytes through reader into sink. The reader keeps an open sequence
+// for the next call.
+template <class Sink>
+void interpret(SequenceReader& reader, std::span<const std::uint8_t> bytes, Sink& sink) {
+  CommandHandler<Sink> handler{sink};
+  reader.feed(bytes, handler);
+}
+
+}  // namespace vorlix::ansi

@@ -1,0 +1,35 @@
+// The door's decisions on what it read from the door information file and
+// [MAIN]. The door and the configuration checker both decide through these,
+// so the checker never judges a value differently from the door.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vorlix::presenter {
+
+// The port name of a local run: everything for the caller goes to the null
+// device, and the carrier is never tested.
+inline constexpr std::string_view kLocalPort = "NUL";
+
+// The graphics modes the door accepts from line 10: 1 and 3.
+constexpr bool graphics_mode_accepted(std::int16_t mode) {
+  return mode == 1 || mode == 3;
+}
+
+// STARTCLS clears both screens when its first character is a capital Y
+// (what follows does not matter; "y" and an empty value do not clear).
+constexpr bool clears_at_start(std::string_view startcls) {
+  return !startcls.empty() && startcls.front() == 'Y';
+}
+
+// The port the door opens for the port name from line 4, tested in this
+// order: "COM0", the option /L (local_option), and a name that does not
+// begin with "COM" (compared with case) all give kLocalPort; any other name
+// stays as read.
+constexpr std::string_view chosen_port(std::string_view port_name, bool local_option) {
+  if (port_name == "COM0" || local_option || port_name.substr(0, 3) != "COM") return kLocalPort;
+  return port_name;
+}
+
+}  // namespace vorlix::presenter

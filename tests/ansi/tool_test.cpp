@@ -1,0 +1,149 @@
+// vorlix-ansi as a user runs it: the built program in a temporary folder,
+// its output and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ansi_test_util.h"
+#include "console/cp437.h"
+#include "support/temp_dir.h"
+
+namespace vorlix::ansi {
+namespace {
+
+using test_util::render;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  // Runs vorlix-ansi with args (a shell word list) inside the folder, with
+  // standard input and output redirected away from any terminal.
+  Outcome run(const std::string& args) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" +
+                                vorlix::testing::program_path("vorlix-ansi") + "' " + args +
+                                " < /dev/null > out.bin 2> err.txt";
+    const int raw = std::system(command.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = vorlix::testing::read_file(dir.file("out.bin"));
+    r.err = vorlix::testing::read_file(dir.file("err.txt"));
+    return r;
+  }
+
+  vorlix::testing::TempDir dir;
+};
+
+std::string as_text(const std::vector<std::uint8_t>& cells) {
+  return {cells.begin(), cells.end()};
+}
+
+const std::string kArt = "\x1b[2;3Hhi \x1b[1;31m\xdb\x1b[44m\xb1 \x1b[0m\r\n\x1b[5Cend";
+
+TEST_F(ToolTest, RenderRawWritesTheBufferUnchanged) {
+  dir.write("art.ans", kArt);
+  const Outcome whole = run("render art.ans --raw");
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, as_text(render(kArt, 80, 25).cells));
+  const Outcome small = run("render --width 3 --height=2 --raw art.ans");
+  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(small.out, as_text(render(kArt, 3, 2).cells));
+  const Outcome largest = run("render art.ans --raw --width=255 --height 255");
+  EXPECT_EQ(largest.out.size(), 2U * 255 * 255);
+  EXPECT_EQ(largest.out, as_text(render(kArt, 255, 255).cells));
+}
+
+TEST_F(ToolTest, RenderWritesTextLinesWhenNotOnATerminal) {
+  dir.write("art.ans", kArt);
+  const Outcome r = run("render art.ans --width 20 --height 4");
+  EXPECT_EQ(r.status, 0);
+  const std::string block(console::cp437_glyph(0xDB));
+  const std::string shade(console::cp437_glyph(0xB1));
+  EXPECT_EQ(r.out, "\n  hi " + block + shade + "\n     end\n\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ToolTest, PlayWritesTheGlyphsWhenNotOnATerminal) {
+  dir.write("art.ans", "ab\x1b[31mc\xdb\x1b[2J\r\nd\x1b[5;5H\x07");
+  const Outcome r = run("play art.ans");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "abc" + std::string(console::cp437_glyph(0xDB)) + "\r\nd\a");
+}
+
+TEST_F(ToolTest, AFileNamedLikeAnOptionAfterDoubleDash) {
+  dir.write("-odd.ans", "odd");
+  const Outcome r = run("render --width 5 --height 1 -- -odd.ans");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "odd\n");
+}
+
+TEST_F(ToolTest, ExitStatusIsTheResult) {
+  const Outcome missing = run("render missing.ans");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("missing.ans"), std::string::npos);
+  EXPECT_EQ(run("play missing.ans").status, 1);
+  EXPECT_EQ(run("play missing.ans").out, "");
+  EXPECT_EQ(run("play .").status, 1);  // a directory
+  const Outcome unreadable = run("render /proc/self/mem --raw");
+  if (unreadable.status != 1) {  // where /proc/self/mem opens, reading it fails
+    EXPECT_EQ(unreadable.status, 2);
+    EXPECT_EQ(unreadable.out, as_text(render("", 80, 25).cells));
+  }
+}
+
+TEST_F(ToolTest, APictureThatCannotBeWrittenIsAnError) {
+  dir.write("art.ans", kArt);
+  const std::string command = "cd '" + dir.path().string() + "' && '" +
+                              vorlix::testing::program_path("vorlix-ansi") +
+                              "' render art.ans --raw > /dev/full 2> err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 74);
+  EXPECT_NE(vorlix::testing::read_file(dir.file("err.txt")).find("cannot write"),
+            std::string::npos);
+}
+
+TEST_F(ToolTest, AWrongCommandLineIsAUsageError) {
+  dir.write("art.ans", kArt);
+  const char* const wrong[] = {
+      "",
+      "show art.ans",
+      "render",
+      "render art.ans art.ans",
+      "render art.ans --width",
+      "render art.ans --width 0",
+      "render art.ans --width 256",
+      "render art.ans --height -1",
+      "render art.ans --height 12x",
+      "render art.ans --width=",
+      "render art.ans --raw=yes",
+      "render art.ans --ice",
+      "play",
+      "play art.ans --raw",
+      "play art.ans art.ans",
+  };
+  for (const char* args : wrong) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 64) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("usage: vorlix-ansi"), std::string::npos) << args;
+  }
+}
+
+TEST_F(ToolTest, HelpGoesToStandardOutput) {
+  const Outcome r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: vorlix-ansi play FILE", 0), 0U);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace vorlix::ansi

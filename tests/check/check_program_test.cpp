@@ -1,0 +1,459 @@
+// vorlix-check run as an operator runs it: the real program in a folder
+// holding a configuration and a door information file, and the exact lines
+// it prints.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace vorlix::testing {
+namespace {
+
+// A door information file of `lines` lines, line 4 the port and line 10 the
+// graphics mode.
+std::string door_file(const std::string& port, const std::string& graphics, int lines = 12) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n)
+    text += (n == 4 ? port : n == 10 ? graphics : "line " + std::to_string(n)) + "\r\n";
+  return text;
+}
+
+const std::string kLocalCall = door_file("COM0", "1");
+
+// [MAIN] for the door file beside the configuration, and one string.
+std::string config(const std::string& main_extra = "", const std::string& rest = "") {
+  return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n" + main_extra +
+         "[STRING_1]\nDELAY_COLORS=10\nSTRING=Hello\nCOLORS=1\nXPOS=1\nYPOS=1\n"
+         "FGCOLOR_1=FG_WHITE\nBGCOLOR_1=BG_BLACK\nDELAY_STRINGS=10\n" +
+         rest;
+}
+
+struct Case {
+  const char* name;
+  std::optional<std::string> config;    // vorlix.CTL; nothing: none there
+  std::optional<std::string> doorinfo;  // DORINFO1.DEF; nothing: none there
+  std::vector<std::string> expected;    // {DIR} stands for the folder
+  int exit_code;
+};
+
+std::string replaced(std::string text, const std::string& dir) {
+  for (auto at = text.find("{DIR}"); at != std::string::npos; at = text.find("{DIR}"))
+    text.replace(at, 5, dir);
+  return text;
+}
+
+// Runs vorlix-check with args in a folder holding the case's files.
+ProcessResult run_check(const TempDir& dir, const std::vector<std::string>& args) {
+  ProcessOptions o;
+  o.program = program_path("vorlix-check");
+  o.args = args;
+  o.cwd = dir.path().string();
+  return run_process(o);
+}
+
+const std::string kLongString(85, 'x');
+
+// One of each mistake that can stand together in one configuration. Those
+// that exclude the others have rows of their own below: a required [MAIN]
+// key missing (the door file is then not read, and without STRINGANZ no
+// section counts as unused), and a door information file missing or short.
+// clang-format off
+const std::string kEveryMistake =
+    "STRAY=1\n"                          // 1
+    "[MAIN]\n"                           // 2
+    "STRINGANZ=2\n"                      // 3
+    "DOORINFO=DORINFO1.DEF\n"            // 4
+    "FILETOCHECK=flags/*.FLG\n"          // 5
+    "STARTCLS=yes\n"                     // 6
+    "LOGFILE=door.log\n"                 // 7
+    "[PORTS]\n"                          // 8
+    "COM1=/dev/null\n"                   // 9
+    "COM2=/nonexistent/ttyUSB0\n"        // 10
+    "COM3=DORINFO1.DEF\n"                // 11
+    "COM01=/dev/null\n"                  // 12
+    "[STRING_1]\n"                       // 13
+    "DELAY_COLORS=-100\n"                // 14
+    "STRING=" + kLongString + "yz\n"     // 15
+    "COLORS=3\n"                         // 16
+    "XPOS=3O\n"                          // 17
+    "YPOS=30\n"                          // 18
+    "FGCOLOR_1=FG_LIGHTRD\n"             // 19
+    "BGCOLOR_1=BG_BLACK\n"               // 20
+    "FGCOLOR_2=BG_BLUE\n"                // 21
+    "BGCOLOR_2=FG_RED\n"                 // 22
+    "BGCOLOR_3=BG_BLACK\n"               // 23
+    "FGCOLOR_4=FG_RED\n"                 // 24
+    "DELAY_COLOURS=5\n"                  // 25
+    "DELAY_STRINGS=200\n"                // 26
+    "[STRING_1]\n"                       // 27
+    "DELAY_STRINGS=100\n"                // 28
+    "[STRING_2]\n"                       // 29
+    "DELAY_COLORS=10\n"                  // 30
+    "STRING=Hello\n"                     // 31
+    "COLORS=1\n"                         // 32
+    "YPOS=1\n"                           // 33
+    "XPOS =1\n"                          // 34
+    "FGCOLOR_1=FG_WHITE\n"               // 35
+    "BGCOLOR_1=BG_BLACK\n"               // 36
+    "DELAY_STRINGS=10\n"                 // 37
+    "[STRING_3]\n"                       // 38
+    " [MAIN]\n"                          // 39
+    "[MIAN]\n"                           // 40
+    "[STRING_4] \n"                      // 41
+    "XPOS=1\n";                          // 42
+// clang-format on
+
+const Case kCases[] = {
+    {"clean",
+     config(),
+     kLocalCall,
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"every mistake",
+     kEveryMistake,
+     door_file("COM1", "2"),
+     {
+         "vorlix.CTL:1: warning: key \"STRAY\" stands before the first section; the door never "
+         "reads it",
+         "vorlix.CTL:5: error: FILETOCHECK \"flags/*.FLG\" matches nothing; the door ends the call",
+         "vorlix.CTL:6: warning: STARTCLS \"yes\" does not clear the screens: only a value "
+         "beginning "
+         "with a capital Y does",
+         "vorlix.CTL:7: warning: key \"LOGFILE\" is never read in [MAIN]",
+         "vorlix.CTL:10: error: COM2 maps to \"/nonexistent/ttyUSB0\", which does not exist",
+         "vorlix.CTL:11: error: COM3 maps to \"DORINFO1.DEF\", which is not a character device (a "
+         "regular file)",
+         "vorlix.CTL:12: warning: key \"COM01\" is never read in [PORTS]; did you mean COM1?",
+         "vorlix.CTL:13: error: FGCOLOR_3 is missing from [STRING_1] (COLORS is 3)",
+         "vorlix.CTL:14: warning: DELAY_COLORS -100 is negative; the door waits 65436 ms",
+         "vorlix.CTL:15: warning: STRING is 87 characters long; the door keeps the first 79 and "
+         "drops "
+         "\"xxxxxxyz\"",
+         "vorlix.CTL:15: warning: STRING runs past column 80 (79 characters from column 3)",
+         "vorlix.CTL:17: warning: XPOS \"3O\" is not a number; the door reads it as 3",
+         "vorlix.CTL:18: warning: YPOS 30 is outside the screen (1 to 25)",
+         "vorlix.CTL:19: warning: FGCOLOR_1 \"FG_LIGHTRD\" is not a display code; did you mean "
+         "FG_LIGHTRED?",
+         "vorlix.CTL:21: warning: FGCOLOR_2 \"BG_BLUE\" is a background code in a foreground key",
+         "vorlix.CTL:22: warning: BGCOLOR_2 \"FG_RED\" is a foreground code in a background key",
+         "vorlix.CTL:24: warning: key \"FGCOLOR_4\" is never read in [STRING_1]: COLORS is 3",
+         "vorlix.CTL:25: warning: key \"DELAY_COLOURS\" is never read in [STRING_1]; did you mean "
+         "DELAY_COLORS?",
+         "vorlix.CTL:27: warning: section [STRING_1] is repeated (first at line 13); the door "
+         "reads a "
+         "key here only when the first lacks it",
+         "vorlix.CTL:28: warning: key \"DELAY_STRINGS\" is given again in [STRING_1]; the door "
+         "reads "
+         "the one at line 26",
+         "vorlix.CTL:29: error: XPOS is missing from [STRING_2]",
+         "vorlix.CTL:34: warning: key \"XPOS \" is never read in [STRING_2] (blanks around \"=\" "
+         "belong "
+         "to the key); did you mean XPOS?",
+         "vorlix.CTL:38: warning: section [STRING_3] is never shown: STRINGANZ is 2",
+         "vorlix.CTL:39: warning: \" [MAIN]\" is not a section header: nothing may stand before "
+         "\"[\"",
+         "vorlix.CTL:40: warning: section [MIAN] is never read; did you mean [MAIN]?",
+         "vorlix.CTL:41: warning: \"[STRING_4] \" is not a section header: nothing may stand after "
+         "\"]\"; the lines below it belong to no section",
+         "DORINFO1.DEF:10: error: graphics mode 2 is not 1 or 3; the door refuses the caller",
+         "vorlix.CTL: 6 errors, 21 warnings (relative paths taken from {DIR})",
+     },
+     1},
+    {"no configuration",
+     std::nullopt,
+     kLocalCall,
+     {"vorlix.CTL:0: error: cannot read the configuration: No such file or directory",
+      "vorlix.CTL: 1 error, 0 warnings"},
+     1},
+    {"no [MAIN]",
+     "[STRING_1]\nSTRING=x\n",
+     std::nullopt,
+     {"vorlix.CTL:0: error: no section [MAIN]",
+      "vorlix.CTL:1: error: DELAY_COLORS is missing from [STRING_1]",
+      "vorlix.CTL:1: error: COLORS is missing from [STRING_1]",
+      "vorlix.CTL:1: error: XPOS is missing from [STRING_1]",
+      "vorlix.CTL:1: error: YPOS is missing from [STRING_1]",
+      "vorlix.CTL:1: error: DELAY_STRINGS is missing from [STRING_1]",
+      "vorlix.CTL: 6 errors, 0 warnings"},
+     1},
+    {"required [MAIN] keys missing: the sections in a row are checked",
+     "[main]\nfiletocheck=\n" + config().substr(config().find("[STRING_1]")) + "[STRING_3]\n",
+     kLocalCall,
+     {"vorlix.CTL:1: error: STRINGANZ is missing from [MAIN]",
+      "vorlix.CTL:1: error: DOORINFO is missing from [MAIN]", "vorlix.CTL: 2 errors, 0 warnings"},
+     1},
+    {"missing sections and steps are one line a run",
+     "[MAIN]\nSTRINGANZ=9\nDOORINFO=DORINFO1.DEF\n[STRING_1]\nDELAY_COLORS=1\nSTRING=x\nCOLORS=20\n"
+     "XPOS=1\nYPOS=1\nDELAY_STRINGS=1\nFGCOLOR_1=FG_RED\nBGCOLOR_1=BG_BLACK\nFGCOLOR_2=FG_RED\n"
+     "BGCOLOR_2=BG_BLACK\nFGCOLOR_4=FG_RED\n",
+     kLocalCall,
+     {"vorlix.CTL:0: error: no sections [STRING_2] to [STRING_9] (STRINGANZ is 9)",
+      "vorlix.CTL:4: error: FGCOLOR_3 is missing from [STRING_1] (COLORS is 20)",
+      "vorlix.CTL:4: error: FGCOLOR_5 to FGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
+      "vorlix.CTL:4: error: BGCOLOR_3 to BGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
+      "vorlix.CTL: 4 errors, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"door information file missing",
+     config(),
+     std::nullopt,
+     {"vorlix.CTL:3: error: cannot read the door information file \"DORINFO1.DEF\": No such file "
+      "or "
+      "directory",
+      "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"door information file written the DOS way",
+     "[MAIN]\nSTRINGANZ=0\nDOORINFO=C:\\BBS\\DORINFO1.DEF\n",
+     kLocalCall,
+     {"vorlix.CTL:3: error: cannot read the door information file \"C:\\\\BBS\\\\DORINFO1.DEF\": "
+      "No "
+      "such file or directory (a backslash is no folder separator here)",
+      "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"door information file too short",
+     config(),
+     door_file("COM0", "1", 6),
+     {"DORINFO1.DEF:0: error: the door information file has 6 lines; the door reads the graphics "
+      "mode from line 10",
+      "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"graphics mode that is no number",
+     config(),
+     door_file("COM0", "ANSI"),
+     {"DORINFO1.DEF:10: error: graphics mode \"ANSI\" reads as 0, which is not 1 or 3; the door "
+      "refuses the caller",
+      "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"a port that names no serial port",
+     config(),
+     door_file("COMX", "3"),
+     {"DORINFO1.DEF:4: error: port \"COMX\" is no serial port name; the door cannot open it",
+      "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"an unmapped port without its device",
+     config(),
+     door_file("COM99", "3"),
+     {"DORINFO1.DEF:4: error: port COM99 is /dev/ttyS98, which does not exist",
+      "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+     1},
+    {"local ports need no device: com1 is not COM1",
+     config(),
+     door_file("com1", "3"),
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"a negative STRINGANZ and a small y",
+     "[MAIN]\nSTRINGANZ=-3\nDOORINFO=DORINFO1.DEF\nSTARTCLS=y\n"
+     "[STRING_1]\n",
+     kLocalCall,
+     {"vorlix.CTL:2: warning: STRINGANZ -3 is negative; no string is shown",
+      "vorlix.CTL:4: warning: STARTCLS \"y\" does not clear the screens: only a value beginning "
+      "with a "
+      "capital Y does",
+      "vorlix.CTL:5: warning: section [STRING_1] is never shown: STRINGANZ is -3",
+      "vorlix.CTL: 0 errors, 3 warnings (relative paths taken from {DIR})"},
+     2},
+    {"a shown section's numbers",
+     "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n"
+     "[STRING_1]\nDELAY_COLORS=70000\nSTRING=Hi\nCOLORS=-1\nXPOS=\nYPOS=0\nDELAY_STRINGS=-1\n",
+     kLocalCall,
+     {"vorlix.CTL:5: warning: DELAY_COLORS is 5 characters long; the door keeps the first 4 and "
+      "drops \"0\", so it reads as 7000",
+      "vorlix.CTL:7: warning: COLORS -1 is negative; the string is never drawn",
+      "vorlix.CTL:8: warning: XPOS is empty; the door reads it as 0",
+      "vorlix.CTL:8: warning: XPOS 0 is outside the screen (1 to 80)",
+      "vorlix.CTL:9: warning: YPOS 0 is outside the screen (1 to 25)",
+      "vorlix.CTL:10: warning: DELAY_STRINGS -1 is negative; the door waits 65535 ms",
+      "vorlix.CTL: 0 errors, 6 warnings (relative paths taken from {DIR})"},
+     2},
+    {"display codes near a valid one",
+     "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n"
+     "[STRING_1]\nDELAY_COLORS=1\nSTRING=Hi\nCOLORS=3\nXPOS=1\nYPOS=1\nDELAY_STRINGS=1\n"
+     "FGCOLOR_1=fg_red\nBGCOLOR_1=BG_BLACK \nFGCOLOR_2=RED\nBGCOLOR_2=BG_YELLOW\n"
+     "FGCOLOR_3=PURPLE\nBGCOLOR_3=BG_LIGHTGRAY\n",
+     kLocalCall,
+     {"vorlix.CTL:11: warning: FGCOLOR_1 \"fg_red\" is not a display code (names are in capitals); "
+      "did "
+      "you mean FG_RED?",
+      "vorlix.CTL:12: warning: BGCOLOR_1 \"BG_BLACK \" is not a display code (blanks belong to the "
+      "name); did you mean BG_BLACK?",
+      "vorlix.CTL:13: warning: FGCOLOR_2 \"RED\" is not a display code; did you mean FG_RED?",
+      "vorlix.CTL:14: warning: BGCOLOR_2 \"BG_YELLOW\" is not a display code (there are no bright "
+      "backgrounds); did you mean BG_BROWN?",
+      "vorlix.CTL:15: warning: FGCOLOR_3 \"PURPLE\" is not a display code",
+      "vorlix.CTL: 0 errors, 5 warnings (relative paths taken from {DIR})"},
+     2},
+    {"a repeated section gives the keys its first lacks",
+     "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n"
+     "[STRING_1]\nDELAY_COLORS=1\nSTRING=Hi\nCOLORS=0\nXPOS=1\nYPOS=1\n[PORTS]\n"
+     "[STRING_1]\nDELAY_STRINGS=1\n",
+     kLocalCall,
+     {"vorlix.CTL:11: warning: section [STRING_1] is repeated (first at line 4); the door reads a "
+      "key "
+      "here only when the first lacks it",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"a string in the bottom-right corner",
+     "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n[STRING_1]\nDELAY_COLORS=1\nSTRING=Hello\n"
+     "COLORS=0\nXPOS=76\nYPOS=25\nDELAY_STRINGS=1\n",
+     kLocalCall,
+     {"vorlix.CTL:6: warning: STRING ends in the bottom-right corner (column 80, row 25), so an 80 "
+      "x "
+      "25 screen scrolls up a line",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"byte order mark and Ctrl-Z",
+     "\xEF\xBB\xBF" + config() + "\x1A\r\n[STRING_2]\n",
+     kLocalCall,
+     {"vorlix.CTL:0: error: no section [MAIN]",
+      "vorlix.CTL:1: warning: the file begins with a UTF-8 byte order mark, which the door reads "
+      "as "
+      "part of line 1",
+      "vorlix.CTL:2: warning: key \"STRINGANZ\" stands before the first section; the door never "
+      "reads it",
+      "vorlix.CTL:3: warning: key \"DOORINFO\" stands before the first section; the door never "
+      "reads "
+      "it",
+      "vorlix.CTL:13: warning: a Ctrl-Z ends the text here: the door never reads what follows it",
+      "vorlix.CTL: 1 error, 4 warnings"},
+     1},
+};
+
+TEST(CheckProgram, PrintsExactlyTheseLines) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.config) dir.write("vorlix.CTL", *c.config);
+    if (c.doorinfo) dir.write("DORINFO1.DEF", *c.doorinfo);
+    const auto r = run_check(dir, {"vorlix.CTL"});
+    std::string expected;
+    for (const std::string& line : c.expected) expected += line + "\n";
+    EXPECT_EQ(r.out, replaced(expected, std::filesystem::canonical(dir.path()).string()));
+    EXPECT_EQ(r.exit_code, c.exit_code);
+  }
+}
+
+TEST(CheckProgram, AConfigurationThatIsNoFileIsOneError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("vorlix.CTL"));
+  const auto r = run_check(dir, {"vorlix.CTL"});
+  EXPECT_EQ(r.out,
+            "vorlix.CTL:0: error: cannot read the configuration: it is not a regular file\n"
+            "vorlix.CTL: 1 error, 0 warnings\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(CheckProgram, RelativePathsAreTakenFromTheFolderTheBbsStartsTheDoorIn) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("doors"));
+  std::filesystem::create_directory(dir.file("node1"));
+  dir.write("doors/glow.CTL", config("FILETOCHECK=*.FLG\n"));
+  dir.write("node1/DORINFO1.DEF", door_file("COM0", "0"));
+  const std::string node = std::filesystem::canonical(dir.file("node1")).string();
+
+  auto r = run_check(dir, {"--dir", "node1", "doors/glow.CTL"});
+  EXPECT_EQ(
+      r.out,
+      "doors/glow.CTL:4: error: FILETOCHECK \"*.FLG\" matches nothing; the door ends the call\n"
+      "node1/DORINFO1.DEF:10: error: graphics mode 0 is not 1 or 3; the door refuses the "
+      "caller\n"
+      "doors/glow.CTL: 2 errors, 0 warnings (relative paths taken from " +
+          node + ")\n");
+  EXPECT_EQ(r.exit_code, 1);
+
+  dir.write("node1/NODE.FLG", "");
+  dir.write("node1/DORINFO1.DEF", kLocalCall);
+  r = run_check(dir, {"--dir=node1", "doors/glow.CTL"});
+  EXPECT_EQ(r.out, "doors/glow.CTL: no problems found (relative paths taken from " + node + ")\n");
+  EXPECT_EQ(r.exit_code, 0);
+
+  // Without --dir the current folder is the door's: here the door file is
+  // not in it.
+  r = run_check(dir, {"doors/glow.CTL"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("doors/glow.CTL:3: error: cannot read the door information file"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(CheckProgram, WithoutAnArgumentItChecksTheDoorsConfigurationBesideItself) {
+  TempDir bin;
+  std::filesystem::create_symlink(program_path("vorlix-check"), bin.file("vorlix-check"));
+  bin.write("vorlix.CTL", "[MAIN]\nSTRINGANZ=0\n");
+  TempDir elsewhere;
+  elsewhere.write("vorlix.CTL", config());  // not this one
+  ProcessOptions o;
+  o.program = bin.file("vorlix-check");
+  o.cwd = elsewhere.path().string();
+  const auto r = run_process(o);
+  const std::string config_path = bin.file("vorlix.CTL");
+  EXPECT_EQ(r.out, config_path + ":1: error: DOORINFO is missing from [MAIN]\n" + config_path +
+                       ": 1 error, 0 warnings\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(CheckProgram, TheExampleConfigurationIsClean) {
+  struct stat st {};
+  if (stat("/dev/ttyS0", &st) != 0 || !S_ISCHR(st.st_mode))
+    GTEST_SKIP() << "the example maps COM1 to /dev/ttyS0, which this machine lacks";
+  const std::string examples = std::string(VORLIX_SOURCE_DIR) + "/examples";
+  TempDir dir;
+  const auto r = run_check(dir, {"--dir", examples, examples + "/vorlix.CTL"});
+  EXPECT_EQ(r.out, examples + "/vorlix.CTL: no problems found (relative paths taken from " +
+                       std::filesystem::canonical(examples).string() + ")\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(CheckProgram, AWrongCommandLineEndsWithStatus64AndNoReport) {
+  TempDir dir;
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--verbose"}, {"a.CTL", "b.CTL"}, {"--dir"}}) {
+    const auto r = run_check(dir, args);
+    EXPECT_EQ(r.exit_code, 64) << args.front();
+    EXPECT_EQ(r.out, "") << args.front();
+  }
+  // A folder that cannot be entered is an error of the check itself.
+  const auto r = run_check(dir, {"--dir", dir.file("none"), "a.CTL"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  const auto help = run_check(dir, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: vorlix-check [--dir DIR] [CONFIG]\n")) << help.out;
+}
+
+// The checker and the door read the same configuration alike: what the
+// checker calls clean runs to the end, and the key it calls missing is the
+// one the door stops at.
+TEST(CheckProgram, AgreesWithTheDoor) {
+  TempDir dir;
+  std::filesystem::copy_file(program_path("vorlix"), dir.file("vorlix"));
+  dir.write("DORINFO1.DEF", kLocalCall);
+  ProcessOptions door;
+  door.program = dir.file("vorlix");
+  door.args = {"/L"};
+  door.cwd = dir.path().string();
+
+  dir.write("vorlix.CTL", config());
+  EXPECT_EQ(run_check(dir, {"vorlix.CTL"}).exit_code, 0);
+  EXPECT_EQ(run_process(door).exit_code, 0);
+
+  std::string text = config();
+  text.replace(text.find("\nCOLORS=1"), 9, "\ncolors=2");
+  text.replace(text.find("STRINGANZ=1"), 11, "stringanz=1");
+  dir.write("vorlix.CTL", text + "[STRING_1]\nFGCOLOR_2=FG_RED\n");
+  const auto checked = run_check(dir, {"vorlix.CTL"});
+  EXPECT_NE(checked.out.find("error: BGCOLOR_2 is missing from [STRING_1] (COLORS is 2)"),
+            std::string::npos)
+      << checked.out;
+  const auto ran = run_process(door);
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_NE(ran.out.find("> BGCOLOR_2 <"), std::string::npos) << ran.out;
+}
+
+}  // namespace
+}  // namespace vorlix::testing

@@ -1,0 +1,382 @@
+#include "checker.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "checker_impl.h"
+#include "doorlink/port_names.h"
+#include "presenter/config_layout.h"
+#include "profile/profile_format.h"
+#include "suggest.h"
+
+namespace vorlix::check {
+
+namespace cfg = presenter::config;
+using profile::names_equal;
+
+namespace {
+
+// The number of a name part written as the door writes numbers ("%d", from
+// 1, no leading zeros), or nothing.
+std::optional<int> canonical_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.front() < '1' || digits.front() > '9')
+    return std::nullopt;
+  int n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
+
+// The number that ends a name, leading zeros allowed ("STRING_01" gives 1),
+// for suggestions; nothing when the name ends in no digit.
+std::optional<int> trailing_number(std::string_view name) {
+  std::size_t start = name.size();
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  std::string_view digits = name.substr(start);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits == "0") return 0;
+  return canonical_number(digits);
+}
+
+std::string with_suggestion(std::string message, const std::optional<std::string_view>& name,
+                            std::string_view open = "", std::string_view close = "") {
+  if (name)
+    message +=
+        "; did you mean " + std::string(open) + std::string(*name) + std::string(close) + "?";
+  return message;
+}
+
+// A section name as the file writes it, between its brackets; quoted when it
+// holds bytes that a terminal would not show as they are.
+std::string section_label(std::string_view name) {
+  std::string header(1, '[');  // not "[" + string: g++ 12 -O3 warns falsely (-Wrestrict)
+  header += name;
+  header += ']';
+  const std::string shown = quoted(header);
+  return shown.size() == header.size() + 2 ? header : shown;
+}
+
+constexpr std::string_view kStepPrefix[] = {"FGCOLOR_", "BGCOLOR_"};
+
+// The step of a key FGCOLOR_m or BGCOLOR_m (any case), or nothing.
+std::optional<int> step_of(std::string_view key) {
+  const std::string name = upper(key);
+  for (const std::string_view prefix : kStepPrefix) {
+    if (name.starts_with(prefix))
+      return canonical_number(std::string_view(name).substr(prefix.size()));
+  }
+  return std::nullopt;
+}
+
+constexpr std::string_view kStringKeys[] = {cfg::kDelayColorsKey, cfg::kStringKey,
+                                            cfg::kColorsKey,      cfg::kXposKey,
+                                            cfg::kYposKey,        cfg::kDelayStringsKey};
+constexpr std::string_view kMainKeys[] = {cfg::kStringanzKey, cfg::kDoorinfoKey,
+                                          cfg::kFiletocheckKey, cfg::kStartclsKey};
+
+}  // namespace
+
+std::string string_section(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, cfg::kStringSectionFormat, n);
+  return name;
+}
+
+std::string step_key(Slot slot, int m) {
+  char name[32];
+  std::snprintf(name, sizeof name,
+                slot == Slot::foreground ? cfg::kForegroundKeyFormat : cfg::kBackgroundKeyFormat,
+                m);
+  return name;
+}
+
+void check_configuration(const Setup& setup, Report& report) {
+  std::string reason;
+  const std::optional<ConfigFile> file = ConfigFile::load(setup.config_path, reason);
+  if (!file) {
+    report.error(report.add_file(setup.config_label), 0,
+                 "cannot read the configuration: " + reason);
+    return;
+  }
+  Checker(setup, report, *file).run();
+}
+
+void Checker::run() {
+  check_text_marks();
+  check_main();
+  check_strings();
+  check_lines();
+}
+
+Checker::SectionKind Checker::classify(std::string_view name, int& number) const {
+  const std::string section = upper(name);
+  number = 0;
+  if (section == cfg::kMainSection) return SectionKind::main;
+  if (section == cfg::kPortsSection) return SectionKind::ports;
+  constexpr std::string_view kStringPrefix = "STRING_";
+  if (section.starts_with(kStringPrefix)) {
+    if (const auto n = canonical_number(std::string_view(section).substr(kStringPrefix.size()))) {
+      number = *n;
+      return *n <= string_count_ ? SectionKind::shown_string : SectionKind::unused_string;
+    }
+  }
+  return SectionKind::unknown;
+}
+
+void Checker::check_text_marks() {
+  const std::string_view bytes = file_.bytes();
+  if (bytes.starts_with("\xEF\xBB\xBF"))
+    report_.warning(config_, 1,
+                    "the file begins with a UTF-8 byte order mark, which the door reads as part "
+                    "of line 1");
+  const auto ctrl_z = bytes.find('\x1A');
+  if (ctrl_z != std::string_view::npos &&
+      bytes.find_first_not_of(" \t\r\n\x1A", ctrl_z) != std::string_view::npos) {
+    const auto line =
+        static_cast<std::size_t>(
+            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n')) +
+        1;
+    report_.warning(config_, line,
+                    "a Ctrl-Z ends the text here: the door never reads what follows it");
+  }
+}
+
+void Checker::check_strings() {
+  if (!string_count_known_) {
+    // Without STRINGANZ the door stops at once; the sections present in a
+    // row are checked as the ones meant.
+    while (file_.first_header(string_section(string_count_ + 1))) ++string_count_;
+  }
+  int missing_from = 0;
+  auto report_missing = [&](int upto) {
+    if (missing_from == 0) return;
+    const std::string count = " (STRINGANZ is " + std::to_string(string_count_) + ")";
+    if (missing_from == upto)
+      report_.error(config_, 0, "no section [" + string_section(upto) + "]" + count);
+    else
+      report_.error(config_, 0,
+                    "no sections [" + string_section(missing_from) + "] to [" +
+                        string_section(upto) + "]" + count);
+    missing_from = 0;
+  };
+  for (int n = 1; n <= string_count_; ++n) {
+    const auto header = file_.first_header(string_section(n));
+    if (!header) {
+      if (missing_from == 0) missing_from = n;
+      continue;
+    }
+    report_missing(n - 1);
+    check_string_section(n, *header);
+  }
+  report_missing(string_count_);
+}
+
+void Checker::check_string_section(int n, std::size_t header_line) {
+  const std::string section = string_section(n);
+  auto fetch = [&](std::string_view key) {
+    auto value = file_.lookup(section, key);
+    if (!value)
+      report_.error(config_, header_line, std::string(key) + " is missing from [" + section + "]");
+    return value;
+  };
+
+  if (const auto v = fetch(cfg::kDelayColorsKey))
+    check_pause(*v, cfg::kDelayColorsKey, cfg::kDelayColorsSize);
+  const auto text = fetch(cfg::kStringKey);
+  std::string string_kept;
+  if (text) string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
+  const auto colors = fetch(cfg::kColorsKey);
+  Steps steps;
+  if (colors) {
+    steps = {number(*colors, cfg::kColorsKey, cfg::kColorsSize), true};
+    if (steps.count < 0)
+      report_.warning(
+          config_, colors->line,
+          "COLORS " + std::to_string(steps.count) + " is negative; the string is never drawn");
+  } else {
+    while (file_.lookup(section, step_key(Slot::foreground, steps.count + 1)) ||
+           file_.lookup(section, step_key(Slot::background, steps.count + 1)))
+      ++steps.count;
+  }
+  steps_[n] = steps;
+
+  std::optional<std::int16_t> x;
+  std::optional<std::int16_t> y;
+  if (const auto v = fetch(cfg::kXposKey)) {
+    x = number(*v, cfg::kXposKey, cfg::kXposSize);
+    if (*x < 1 || *x > kScreenColumns)
+      report_.warning(config_, v->line,
+                      "XPOS " + std::to_string(*x) + " is outside the screen (1 to " +
+                          std::to_string(kScreenColumns) + ")");
+  }
+  if (const auto v = fetch(cfg::kYposKey)) {
+    y = number(*v, cfg::kYposKey, cfg::kYposSize);
+    if (*y < 1 || *y > kScreenRows)
+      report_.warning(config_, v->line,
+                      "YPOS " + std::to_string(*y) + " is outside the screen (1 to " +
+                          std::to_string(kScreenRows) + ")");
+  }
+  if (text && x && y) check_string_columns(string_kept, text->line, *x, *y);
+  if (const auto v = fetch(cfg::kDelayStringsKey))
+    check_pause(*v, cfg::kDelayStringsKey, cfg::kDelayStringsSize);
+
+  // The colour steps; a run of steps missing the same key is one problem.
+  for (const Slot slot : {Slot::foreground, Slot::background}) {
+    int missing_from = 0;
+    auto report_missing = [&](int upto) {
+      if (missing_from == 0) return;
+      const std::string colours = " (COLORS is " + std::to_string(steps.count) + ")";
+      if (missing_from == upto)
+        report_.error(config_, header_line,
+                      step_key(slot, upto) + " is missing from [" + section + "]" + colours);
+      else
+        report_.error(config_, header_line,
+                      step_key(slot, missing_from) + " to " + step_key(slot, upto) +
+                          " are missing from [" + section + "]" + colours);
+      missing_from = 0;
+    };
+    for (int m = 1; m <= steps.count; ++m) {
+      const std::string key = step_key(slot, m);
+      const auto v = file_.lookup(section, key);
+      if (!v) {
+        if (missing_from == 0) missing_from = m;
+        continue;
+      }
+      report_missing(m - 1);
+      check_display_code(*v, key, slot);
+    }
+    report_missing(steps.count);
+  }
+}
+
+void Checker::check_lines() {
+  enum class Place : unsigned char {
+    before_first,
+    in_section,
+    no_section
+  } place = Place::before_first;
+  std::string section;
+  SectionKind kind = SectionKind::unknown;
+  int number = 0;
+  for (const ConfigFile::Line& line : file_.lines()) {
+    const std::string_view text = line.text;
+    if (profile::ends_body(text)) {
+      if (profile::is_section_header(text)) {
+        section = std::string(profile::section_name(text));
+        kind = classify(section, number);
+        place = Place::in_section;
+        check_header(section, line.number);
+      } else {
+        const bool blanks_after = profile::is_section_header(trimmed(text));
+        report_.warning(
+            config_, line.number,
+            quoted(text) + " is not a section header: " +
+                (blanks_after ? "nothing may stand after \"]\"" : "it does not end with \"]\"") +
+                "; the lines below it belong to no section");
+        place = Place::no_section;
+      }
+      continue;
+    }
+    if (profile::is_section_header(trimmed(text))) {
+      report_.warning(config_, line.number,
+                      quoted(text) + " is not a section header: nothing may stand before \"[\"");
+    }
+    const auto key_line = profile::split_key_line(text);
+    if (!key_line) continue;
+    if (place == Place::before_first) {
+      report_.warning(config_, line.number,
+                      "key " + quoted(key_line->key) +
+                          " stands before the first section; the door never reads it");
+    } else if (place == Place::in_section) {
+      check_key_line(section, kind, number, key_line->key, line.number);
+    }
+  }
+}
+
+void Checker::check_header(std::string_view name, std::size_t line) {
+  int number = 0;
+  const SectionKind kind = classify(name, number);
+  if (kind == SectionKind::unknown) {
+    std::vector<std::string> names = {cfg::kMainSection, cfg::kPortsSection};
+    if (const auto n = trailing_number(name); n && *n > 0) names.push_back(string_section(*n));
+    std::vector<Candidate> candidates;
+    for (const std::string& s : names) candidates.push_back({s});
+    std::string message = "section " + section_label(name) + " is never read";
+    if (trimmed(name) != name) message += " (blanks inside the brackets belong to the name)";
+    report_.warning(config_, line,
+                    with_suggestion(message, nearest_name(trimmed(name), candidates), "[", "]"));
+    return;
+  }
+  if (kind == SectionKind::unused_string) {
+    if (string_count_known_)
+      report_.warning(config_, line,
+                      "section " + section_label(name) + " is never shown: STRINGANZ is " +
+                          std::to_string(string_count_));
+    return;
+  }
+  const auto first = file_.first_header(name);
+  if (first && *first != line)
+    report_.warning(config_, line,
+                    "section " + section_label(name) + " is repeated (first at line " +
+                        std::to_string(*first) +
+                        "); the door reads a key here only when the first lacks it");
+}
+
+void Checker::check_key_line(std::string_view section, SectionKind kind, int number,
+                             std::string_view key, std::size_t line) {
+  if (kind == SectionKind::unknown || kind == SectionKind::unused_string)
+    return;  // said at the header
+
+  bool read = false;
+  std::vector<std::string> names;  // what the door reads here, for suggestions
+  const auto n = trailing_number(key);
+  if (kind == SectionKind::main) {
+    read = std::any_of(std::begin(kMainKeys), std::end(kMainKeys),
+                       [&](std::string_view k) { return names_equal(k, key); });
+    names.assign(std::begin(kMainKeys), std::end(kMainKeys));
+  } else if (kind == SectionKind::ports) {
+    read = doorlink::serial_port_number(upper(key)).has_value();
+    if (n && *n > 0) names.push_back("COM" + std::to_string(*n));
+  } else {
+    read = std::any_of(std::begin(kStringKeys), std::end(kStringKeys),
+                       [&](std::string_view k) { return names_equal(k, key); });
+    names.assign(std::begin(kStringKeys), std::end(kStringKeys));
+    if (n && *n > 0) {
+      names.push_back(step_key(Slot::foreground, *n));
+      names.push_back(step_key(Slot::background, *n));
+    }
+    if (const auto m = step_of(key); m && !read) {
+      const Steps& steps = steps_[number];
+      if (*m <= steps.count || !steps.known) {
+        read = true;
+      } else {
+        report_.warning(config_, line,
+                        "key " + quoted(key) + " is never read in " + section_label(section) +
+                            ": COLORS is " + std::to_string(steps.count));
+        return;
+      }
+    }
+  }
+
+  if (!read) {
+    std::vector<Candidate> candidates;
+    for (const std::string& s : names) candidates.push_back({s});
+    std::string message = "key " + quoted(key) + " is never read in " + section_label(section);
+    if (trimmed(key) != key) message += " (blanks around \"=\" belong to the key)";
+    report_.warning(config_, line,
+                    with_suggestion(message, nearest_name(trimmed(key), candidates)));
+    return;
+  }
+  const auto found = file_.lookup(section, key);
+  if (found && found->line != line) {
+    report_.warning(config_, line,
+                    "key " + quoted(key) + " is given again in " + section_label(section) +
+                        "; the door reads the one at line " + std::to_string(found->line));
+    return;
+  }
+  if (kind == SectionKind::ports) check_port_entry(key, line);
+}
+
+}  // namespace vorlix::check

@@ -1,0 +1,90 @@
+// The checker's state and its parts (internal to vorlix-check):
+// checker.cpp walks the lines (sections, keys, repeats), values.cpp judges
+// the values the door reads, door_file.cpp the door information file, the
+// file to check and the ports.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "checker.h"
+#include "config_file.h"
+#include "report.h"
+
+namespace vorlix::check {
+
+enum class Slot : unsigned char { foreground, background };
+
+// The caller's screen the positions are meant for: the classic 80 columns by
+// 25 rows.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+class Checker {
+ public:
+  Checker(const Setup& setup, Report& report, const ConfigFile& file)
+      : setup_(setup), report_(report), file_(file), config_(report.add_file(setup.config_label)) {}
+
+  void run();
+
+ private:
+  enum class SectionKind : unsigned char { main, ports, shown_string, unused_string, unknown };
+
+  // checker.cpp
+  [[nodiscard]] SectionKind classify(std::string_view name, int& number) const;
+  void check_text_marks();
+  void check_strings();
+  void check_string_section(int number, std::size_t header_line);
+  void check_lines();
+  void check_header(std::string_view name, std::size_t line);
+  void check_key_line(std::string_view section, SectionKind kind, int number, std::string_view key,
+                      std::size_t line);
+
+  // values.cpp: what the door keeps of a value read into size bytes (a
+  // warning when it is cut), and the judgement of numbers, codes and flags.
+  std::string kept(const ConfigFile::Value& value, std::string_view key, std::size_t size,
+                   bool number);
+  std::int16_t number(const ConfigFile::Value& value, std::string_view key, std::size_t size);
+  void check_pause(const ConfigFile::Value& value, std::string_view key, std::size_t size);
+  void check_display_code(const ConfigFile::Value& value, std::string_view key, Slot slot);
+  void check_start_clear(const ConfigFile::Value& value);
+  void check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
+                            std::int16_t y);
+
+  // door_file.cpp
+  void check_main();
+  void check_door_file(const ConfigFile::Value& doorinfo);
+  void check_file_to_check(const ConfigFile::Value& filetocheck);
+  void check_port_entry(std::string_view key, std::size_t line);
+  void check_device(FileId file, std::size_t line, const std::string& what,
+                    const std::string& path);
+  void relative_path_used(std::string_view path);
+  FileId door_file(const std::string& path);
+
+  const Setup& setup_;
+  Report& report_;
+  const ConfigFile& file_;
+  FileId config_;
+  std::optional<FileId> door_file_;
+
+  // STRINGANZ as the door reads it; when it is missing, the sections
+  // [STRING_1] .. present in a row, and nothing is said about others.
+  int string_count_ = 0;
+  bool string_count_known_ = false;
+  // Per shown string section: its COLORS as read (steps_known) or, when it
+  // is missing, the steps present in a row.
+  struct Steps {
+    int count = 0;
+    bool known = false;
+  };
+  std::map<int, Steps> steps_;
+};
+
+// The canonical name of section number n, "STRING_n", and of step m's keys.
+std::string string_section(int n);
+std::string step_key(Slot slot, int m);
+
+}  // namespace vorlix::check

@@ -1,0 +1,197 @@
+// [MAIN], and what its values name outside the configuration: the door
+// information file (its port and graphics mode), the file to check and the
+// devices of the ports.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "checker_impl.h"
+#include "presenter/config_layout.h"
+#include "presenter/door_rules.h"
+#include "presenter/file_check.h"
+#include "presenter/numbers.h"
+#include "presenter/ports.h"
+#include "profile/fd_io.h"
+#include "profile/line_file.h"
+#include "profile/line_reader.h"
+#include "suggest.h"
+
+namespace vorlix::check {
+
+namespace cfg = presenter::config;
+
+namespace {
+
+// A path written the DOS way does not work here; say so.
+std::string dos_hint(std::string_view path) {
+  return path.find('\\') != std::string_view::npos ? " (a backslash is no folder separator here)"
+                                                   : "";
+}
+
+// Why a file cannot be read, in the system's words.
+std::string unreadable_reason(const std::string& path) {
+  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
+  if (!fd) return std::strerror(errno);
+  struct stat st {};
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
+  char byte = 0;
+  if (read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
+  return "it cannot be read";
+}
+
+// The number of lines the door's line reader finds in path.
+std::size_t count_lines(const std::string& path) {
+  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
+  if (!fd) return 0;
+  profile::LineReader reader(fd.get());
+  std::string_view line;
+  while (reader.next(line)) {
+  }
+  return reader.line_number();
+}
+
+std::string lines_text(std::size_t n) {
+  if (n == 0) return "is empty";
+  return "has " + std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
+}  // namespace
+
+void Checker::relative_path_used(std::string_view path) {
+  if (!path.empty() && path.front() != '/') report_.relative_paths_from(setup_.folder);
+}
+
+FileId Checker::door_file(const std::string& path) {
+  if (!door_file_) {
+    std::string label = path;
+    if (!setup_.dir_label.empty() && !path.empty() && path.front() != '/')
+      label = setup_.dir_label + "/" + path;
+    door_file_ = report_.add_file(label);
+  }
+  return *door_file_;
+}
+
+void Checker::check_main() {
+  const auto header = file_.first_header(cfg::kMainSection);
+  if (!header) {
+    report_.error(config_, 0, "no section [MAIN]");
+    return;
+  }
+  auto fetch = [&](std::string_view key, bool required) {
+    auto value = file_.lookup(cfg::kMainSection, key);
+    if (!value && required)
+      report_.error(config_, *header, std::string(key) + " is missing from [MAIN]");
+    return value;
+  };
+
+  if (const auto v = fetch(cfg::kStringanzKey, true)) {
+    string_count_ = number(*v, cfg::kStringanzKey, cfg::kStringanzSize);
+    string_count_known_ = true;
+    if (string_count_ < 0)
+      report_.warning(
+          config_, v->line,
+          "STRINGANZ " + std::to_string(string_count_) + " is negative; no string is shown");
+  }
+  if (const auto v = fetch(cfg::kDoorinfoKey, true)) check_door_file(*v);
+  if (const auto v = fetch(cfg::kFiletocheckKey, false)) check_file_to_check(*v);
+  if (const auto v = fetch(cfg::kStartclsKey, false)) check_start_clear(*v);
+}
+
+void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
+  const std::string path = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
+  if (path.empty()) {
+    report_.error(config_, doorinfo.line,
+                  "DOORINFO is empty; the door has no door information file to read");
+    return;
+  }
+  relative_path_used(path);
+
+  // The door reads line 4 and line 10, each into 8 bytes, as it does here.
+  std::array<char, cfg::kDoorLineSize> port{};
+  std::array<char, cfg::kDoorLineSize> graphics{};
+  const auto size = static_cast<std::int16_t>(cfg::kDoorLineSize);
+  const std::uint8_t graphics_read =
+      profile::read_file_line(path.c_str(), cfg::kGraphicsLine, graphics.data(), size);
+  if (graphics_read == 1) {
+    report_.error(config_, doorinfo.line,
+                  "cannot read the door information file " + quoted(path) + ": " +
+                      unreadable_reason(path) + dos_hint(path));
+    return;
+  }
+  if (graphics_read == 2) {
+    report_.error(door_file(path), 0,
+                  "the door information file " + lines_text(count_lines(path)) +
+                      "; the door reads the graphics mode from line 10");
+  } else {
+    const std::int16_t mode = presenter::to_int16(graphics.data());
+    if (!presenter::graphics_mode_accepted(mode)) {
+      const std::string as_read =
+          std::string(trimmed(graphics.data())) == std::to_string(mode)
+              ? std::to_string(mode)
+              : quoted(graphics.data()) + " reads as " + std::to_string(mode) + ", which";
+      report_.error(door_file(path), cfg::kGraphicsLine + 1,
+                    "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller");
+    }
+  }
+
+  (void)profile::read_file_line(path.c_str(), cfg::kPortLine, port.data(), size);
+  const std::string_view chosen = presenter::chosen_port(port.data(), false);
+  if (chosen == presenter::kLocalPort) return;
+  const std::string port_name(chosen);
+  const std::size_t port_line = cfg::kPortLine + 1;
+  const auto device = presenter::port_device_path(setup_.config_path, port_name.c_str());
+  if (!device) {
+    report_.error(door_file(path), port_line,
+                  "port " + quoted(port_name) + " is no serial port name; the door cannot open it");
+    return;
+  }
+  // A port that [PORTS] maps is checked at its own line there.
+  if (file_.lookup(cfg::kPortsSection, port_name)) return;
+  check_device(door_file(path), port_line, "port " + port_name + " is " + *device, *device);
+}
+
+void Checker::check_file_to_check(const ConfigFile::Value& filetocheck) {
+  const std::string pattern = kept(filetocheck, cfg::kFiletocheckKey, cfg::kFiletocheckSize, false);
+  if (pattern.empty()) return;
+  relative_path_used(pattern);
+  if (!presenter::file_to_check_found(pattern.c_str()))
+    report_.error(config_, filetocheck.line,
+                  "FILETOCHECK " + quoted(pattern) + " matches nothing; the door ends the call" +
+                      dos_hint(pattern));
+}
+
+void Checker::check_port_entry(std::string_view key, std::size_t line) {
+  const auto value = file_.lookup(cfg::kPortsSection, key);
+  if (!value) return;
+  const std::string device = kept(*value, upper(key), cfg::kPortDeviceSize, false);
+  relative_path_used(device);
+  check_device(config_, line, upper(key) + " maps to " + quoted(device), device);
+}
+
+void Checker::check_device(FileId file, std::size_t line, const std::string& what,
+                           const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    report_.error(file, line,
+                  what +
+                      (error == ENOENT || error == ENOTDIR
+                           ? std::string(", which does not exist")
+                           : ", which cannot be used: " + std::string(std::strerror(error))) +
+                      dos_hint(path));
+    return;
+  }
+  if (!S_ISCHR(st.st_mode)) {
+    std::string kind = S_ISDIR(st.st_mode)   ? " (a folder)"
+                       : S_ISREG(st.st_mode) ? " (a regular file)"
+                                             : "";
+    report_.error(file, line, what + ", which is not a character device" + kind);
+  }
+}
+
+}  // namespace vorlix::check

@@ -1,0 +1,109 @@
+// vorlix-check: tells the operator every mistake in a door configuration,
+// one a line as FILE:LINE: error|warning: message, then a summary line.
+// Exit status: 0 nothing to report, 1 errors (or a wrong command line or
+// folder), 2 only warnings.
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "checker.h"
+#include "presenter/paths.h"
+#include "report.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vorlix-check [--dir DIR] [CONFIG]\n"
+    "Checks a Vorlix door configuration and prints every problem as FILE:LINE: message.\n"
+    "  CONFIG     the configuration (default: vorlix.CTL beside this program,\n"
+    "             the one the door installed here as vorlix reads)\n"
+    "  --dir DIR  the folder the BBS starts the door in: relative paths of the\n"
+    "             configuration are taken from it (default: the current folder)\n"
+    "  --help     this text;  --version  the version\n"
+    "Exit status: 0 no problems, 1 errors, 2 only warnings, 64 a wrong command line.\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "vorlix-check: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
+               kUsage.data());
+  return 64;  // EX_USAGE, as the other tools of the door
+}
+
+std::string current_folder() {
+  std::array<char, 4096> buf{};
+  return getcwd(buf.data(), buf.size()) != nullptr ? std::string(buf.data()) : std::string(".");
+}
+
+// The configuration the door installed beside this program reads: the door
+// is vorlix in the same folder, so its configuration is vorlix.CTL there.
+std::string default_configuration(const char* argv0) {
+  const std::string self = vorlix::presenter::resolve_program_path(argv0 != nullptr ? argv0 : "");
+  const auto slash = self.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
+  return vorlix::presenter::configuration_path(folder + "/vorlix");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config;
+  std::string dir;
+  bool have_config = false;
+  bool have_dir = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("vorlix-check (Vorlix) %s\n", VORLIX_VERSION);
+      return 0;
+    }
+    if (arg == "--dir" || arg.starts_with("--dir=")) {
+      if (have_dir) return usage_error("--dir given twice");
+      if (arg == "--dir") {
+        if (++i >= argc) return usage_error("--dir needs a folder");
+        dir = argv[i];
+      } else {
+        dir = std::string(arg.substr(6));
+      }
+      if (dir.empty()) return usage_error("--dir needs a folder");
+      have_dir = true;
+    } else if (arg.starts_with("-") && arg != "-") {
+      return usage_error("unknown option " + std::string(arg));
+    } else {
+      if (have_config) return usage_error("only one configuration at a time");
+      config = std::string(arg);
+      have_config = true;
+    }
+  }
+
+  vorlix::check::Setup setup;
+  setup.config_label = have_config ? config : default_configuration(argc > 0 ? argv[0] : nullptr);
+  setup.config_path = setup.config_label;
+  if (!setup.config_path.empty() && setup.config_path.front() != '/')
+    setup.config_path = current_folder() + "/" + setup.config_path;
+  if (have_dir) {
+    // Relative paths of the configuration are the door's: taken from the
+    // folder it runs in. Go there, so the system resolves them as for the door.
+    if (chdir(dir.c_str()) != 0) {
+      std::fprintf(stderr, "vorlix-check: cannot use the folder %s: %s\n", dir.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    setup.dir_label = dir;
+  }
+  setup.folder = current_folder();
+
+  vorlix::check::Report report;
+  vorlix::check::check_configuration(setup, report);
+  const std::string text = report.text();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return report.exit_code();
+}

@@ -1,0 +1,89 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vorlix::check {
+
+namespace {
+
+std::string counted(std::size_t n, std::string_view word) {
+  std::string text = std::to_string(n) + " " + std::string(word);
+  if (n != 1) text += 's';
+  return text;
+}
+
+}  // namespace
+
+FileId Report::add_file(std::string label) {
+  files_.push_back(std::move(label));
+  return files_.size() - 1;
+}
+
+void Report::error(FileId file, std::size_t line, std::string message) {
+  problems_.push_back({file, line, Severity::error, std::move(message)});
+}
+
+void Report::warning(FileId file, std::size_t line, std::string message) {
+  problems_.push_back({file, line, Severity::warning, std::move(message)});
+}
+
+std::size_t Report::errors() const {
+  return static_cast<std::size_t>(
+      std::count_if(problems_.begin(), problems_.end(),
+                    [](const Problem& p) { return p.severity == Severity::error; }));
+}
+
+std::size_t Report::warnings() const {
+  return problems_.size() - errors();
+}
+
+std::string Report::text() const {
+  std::vector<const Problem*> order;
+  order.reserve(problems_.size());
+  for (const Problem& p : problems_) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(), [](const Problem* a, const Problem* b) {
+    return a->file != b->file ? a->file < b->file : a->line < b->line;
+  });
+
+  std::string out;
+  for (const Problem* p : order) {
+    out += files_[p->file] + ":" + std::to_string(p->line) + ": ";
+    out += p->severity == Severity::error ? "error: " : "warning: ";
+    out += p->message + "\n";
+  }
+  out += files_.empty() ? std::string() : files_.front();
+  out += ": ";
+  if (problems_.empty()) {
+    out += "no problems found";
+  } else {
+    out += counted(errors(), "error") + ", " + counted(warnings(), "warning");
+  }
+  if (!relative_folder_.empty()) out += " (relative paths taken from " + relative_folder_ + ")";
+  return out + "\n";
+}
+
+int Report::exit_code() const {
+  if (errors() > 0) return 1;
+  return warnings() > 0 ? 2 : 0;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace vorlix::check

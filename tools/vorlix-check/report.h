@@ -1,0 +1,59 @@
+// What vorlix-check found: problems as "FILE:LINE: error: ..." or
+// "FILE:LINE: warning: ..." lines, ordered by file and line, then one
+// summary line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlix::check {
+
+enum class Severity : unsigned char { error, warning };
+
+// A file that problems are reported in, by the index add_file gave it.
+using FileId = std::size_t;
+
+class Report {
+ public:
+  // label: the file's name as the lines show it. The first file added is
+  // the configuration; the summary names it.
+  FileId add_file(std::string label);
+
+  // line: 1-based; 0 when the problem is something missing.
+  void error(FileId file, std::size_t line, std::string message);
+  void warning(FileId file, std::size_t line, std::string message);
+
+  // Relative paths of the configuration were taken from folder: the
+  // summary says so.
+  void relative_paths_from(std::string folder) { relative_folder_ = std::move(folder); }
+
+  [[nodiscard]] std::size_t errors() const;
+  [[nodiscard]] std::size_t warnings() const;
+
+  // Every problem, one a line, the configuration's first and each file's
+  // in line order (problems on one line in the order found), then the
+  // summary line.
+  [[nodiscard]] std::string text() const;
+
+  // 0 nothing to report, 1 errors, 2 only warnings.
+  [[nodiscard]] int exit_code() const;
+
+ private:
+  struct Problem {
+    FileId file;
+    std::size_t line;
+    Severity severity;
+    std::string message;
+  };
+  std::vector<std::string> files_;
+  std::vector<Problem> problems_;
+  std::string relative_folder_;
+};
+
+// text between double quotes, readable on any terminal: printable ASCII as
+// it is, '"' and '\' escaped with a backslash, every other byte as \xHH.
+std::string quoted(std::string_view text);
+
+}  // namespace vorlix::check

@@ -1,0 +1,161 @@
+// The values the door reads, judged as the door will take them.
+
+#include <vector>
+
+#include "ansi/display_codes.h"
+#include "checker_impl.h"
+#include "presenter/config_layout.h"
+#include "presenter/door_rules.h"
+#include "presenter/numbers.h"
+#include "suggest.h"
+
+namespace vorlix::check {
+
+namespace {
+
+// A decimal integer and nothing else, blanks around it allowed: what the
+// door reads exactly as it is written.
+bool plain_integer(std::string_view text) {
+  std::string_view t = trimmed(text);
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  if (t.empty()) return false;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool is_background(const ansi::DisplayCode& code) {
+  return code.action == ansi::LocalAction::set_background;
+}
+bool is_foreground(const ansi::DisplayCode& code) {
+  return code.action == ansi::LocalAction::set_foreground;
+}
+
+// The background code of a colour number, or null.
+const ansi::DisplayCode* background_of(std::uint8_t colour) {
+  for (const ansi::DisplayCode& code : ansi::kDisplayCodes) {
+    if (is_background(code) && code.value == colour) return &code;
+  }
+  return nullptr;
+}
+
+// What the operator most likely meant by value, a name that is not in the
+// table, in a key of slot; hint says why, when that is plain.
+std::optional<std::string_view> meant_code(std::string_view value, Slot slot, std::string& hint) {
+  const std::string name = upper(trimmed(value));
+  if (const auto* code = ansi::find_display_code(name)) {
+    hint = trimmed(value) != value ? " (blanks belong to the name)" : " (names are in capitals)";
+    return code->name;
+  }
+  // BG_YELLOW and the like: the bright colours have no background code.
+  if (slot == Slot::background && name.starts_with("BG_")) {
+    const auto* bright = ansi::find_display_code("FG_" + name.substr(3));
+    if (bright != nullptr && bright->value >= 8) {
+      if (const auto* dim = background_of(static_cast<std::uint8_t>(bright->value - 8))) {
+        hint = " (there are no bright backgrounds)";
+        return dim->name;
+      }
+    }
+  }
+  const std::string prefix = slot == Slot::foreground ? "FG_" : "BG_";
+  if (const auto* code = ansi::find_display_code(prefix + name)) return code->name;
+
+  // The nearest name, codes of the slot's kind first.
+  std::vector<Candidate> candidates;
+  for (const ansi::DisplayCode& code : ansi::kDisplayCodes) {
+    const bool fits = slot == Slot::foreground ? is_foreground(code) : is_background(code);
+    candidates.push_back({code.name, !fits});
+  }
+  return nearest_name(trimmed(value), candidates);
+}
+
+}  // namespace
+
+std::string Checker::kept(const ConfigFile::Value& value, std::string_view key, std::size_t size,
+                          bool number) {
+  std::string door = door_buffer(value.text, size);
+  const std::size_t room = size - 1;
+  if (value.text.size() > room) {
+    std::string message = std::string(key) + " is " + std::to_string(value.text.size()) +
+                          " characters long; the door keeps the first " + std::to_string(room) +
+                          " and drops " + quoted(std::string_view(value.text).substr(room));
+    if (number) message += ", so it reads as " + std::to_string(presenter::to_int16(door.c_str()));
+    report_.warning(config_, value.line, message);
+  }
+  return door;
+}
+
+std::int16_t Checker::number(const ConfigFile::Value& value, std::string_view key,
+                             std::size_t size) {
+  const std::string door = kept(value, key, size, true);
+  const std::int16_t n = presenter::to_int16(door.c_str());
+  if (value.text.size() < size && !plain_integer(door)) {
+    if (trimmed(door).empty())
+      report_.warning(config_, value.line, std::string(key) + " is empty; the door reads it as 0");
+    else
+      report_.warning(config_, value.line,
+                      std::string(key) + " " + quoted(door) +
+                          " is not a number; the door reads it as " + std::to_string(n));
+  }
+  return n;
+}
+
+void Checker::check_pause(const ConfigFile::Value& value, std::string_view key, std::size_t size) {
+  const std::int16_t n = number(value, key, size);
+  if (n < 0) {
+    const std::string door = door_buffer(value.text, size);
+    report_.warning(config_, value.line,
+                    std::string(key) + " " + std::to_string(n) + " is negative; the door waits " +
+                        std::to_string(presenter::to_pause_ms(door.c_str())) + " ms");
+  }
+}
+
+void Checker::check_display_code(const ConfigFile::Value& value, std::string_view key, Slot slot) {
+  const std::string name = kept(value, key, presenter::config::kColourSize, false);
+  if (const auto* code = ansi::find_display_code(name)) {
+    if (slot == Slot::foreground && is_background(*code))
+      report_.warning(
+          config_, value.line,
+          std::string(key) + " " + quoted(name) + " is a background code in a foreground key");
+    if (slot == Slot::background && is_foreground(*code))
+      report_.warning(
+          config_, value.line,
+          std::string(key) + " " + quoted(name) + " is a foreground code in a background key");
+    return;
+  }
+  std::string hint;
+  const auto meant = meant_code(name, slot, hint);
+  std::string message = std::string(key) + " " + quoted(name) + " is not a display code";
+  if (meant) message += hint + "; did you mean " + std::string(*meant) + "?";
+  report_.warning(config_, value.line, message);
+}
+
+void Checker::check_start_clear(const ConfigFile::Value& value) {
+  const std::string door =
+      kept(value, presenter::config::kStartclsKey, presenter::config::kStartclsSize, false);
+  if (presenter::clears_at_start(door)) return;
+  const std::string word = upper(trimmed(door));
+  if (word.starts_with('Y') || word == "TRUE" || word == "ON" || word == "1")
+    report_.warning(
+        config_, value.line,
+        "STARTCLS " + quoted(door) +
+            " does not clear the screens: only a value beginning with a capital Y does");
+}
+
+void Checker::check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
+                                   std::int16_t y) {
+  if (text.empty() || x < 1 || x > kScreenColumns) return;
+  const int last = x + static_cast<int>(text.size()) - 1;
+  if (last > kScreenColumns) {
+    report_.warning(config_, line,
+                    "STRING runs past column 80 (" + std::to_string(text.size()) +
+                        " characters from column " + std::to_string(x) + ")");
+  } else if (last == kScreenColumns && y == kScreenRows) {
+    report_.warning(config_, line,
+                    "STRING ends in the bottom-right corner (column 80, row 25), so an 80 x 25 "
+                    "screen scrolls up a line");
+  }
+}
+
+}  // namespace vorlix::check
