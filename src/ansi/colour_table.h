@@ -68,11 +68,31 @@ inline constexpr std::array<ColourRule, kColourValueLimit> kColourByValue = [] {
 // A whole parameter text applied to attr: the text is split at every ";"
 // into fields, taken from left to right; an empty field (and so an empty
 // text) has the value 0. Colours are most of the sequences in art, hence
-// inline.
+// inline, and nearly every field in art is one or two digits: those are
+// read on the spot, any other field by take_field.
 [[nodiscard]] constexpr std::uint8_t apply_colours(std::uint8_t attr, std::string_view parameters) {
-  bool more = true;
-  while (more) attr = apply_colour(attr, take_field(parameters, more));
-  return attr;
+  const char* p = parameters.data();
+  const char* const end = p + parameters.size();
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (;;) {
+    const char* q = p;
+    int value = 0;
+    if (q != end && digit(*q)) {
+      value = *q++ - '0';
+      if (q != end && digit(*q)) value = value * 10 + (*q++ - '0');
+    }
+    if (q != end && *q != ';') {
+      std::string_view rest(p, static_cast<std::size_t>(end - p));
+      bool more = false;
+      attr = apply_colour(attr, take_field(rest, more));
+      if (!more) return attr;
+      p = rest.data();
+      continue;
+    }
+    attr = apply_colour(attr, value);
+    if (q == end) return attr;
+    p = q + 1;
+  }
 }
 
 }  // namespace vorlix::ansi
