@@ -27,7 +27,7 @@ namespace vorlix::bench {
 namespace {
 
 struct MicroResult {
-  double seconds = 0;          // real time of one iteration
+  double seconds = 0;           // real time of one iteration
   double bytes_per_second = 0;  // when the benchmark counts bytes
 };
 
@@ -94,9 +94,13 @@ void print_machine(const std::string& load_before) {
               load_average().c_str());
 }
 
-std::string pct(double fraction) { return format("%.3g %%", fraction * 100); }
+std::string pct(double fraction) {
+  return format("%.3g %%", fraction * 100);
+}
 
-std::string ms(double v) { return format("%.3f ms", v); }
+std::string ms(double v) {
+  return format("%.3f ms", v);
+}
 
 std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro,
                                  const ProcessFigures& p) {
@@ -112,30 +116,35 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                format("%s median, %s worst (%zu runs of %.0f ms of pauses)",
                       pct(p.cpu_share.median).c_str(), pct(p.cpu_share.max).c_str(),
                       p.cpu_share.count, p.pauses_ms),
-               "≤ 1 %", std::nullopt, ""};
+               "≤ 1 %",
+               std::nullopt,
+               ""};
     if (p.cpu_share.count > 0) r.met = p.cpu_share.median <= 0.01;
     if (p.failed_runs > 0) r.note = format("%d runs failed and are left out", p.failed_runs);
     rows.push_back(r);
   }
 
-  const std::string raw = format("clock_nanosleep: %s median, %s p99",
-                                 ms(p.raw_sleep_overshoot_ms.median).c_str(),
-                                 ms(p.raw_sleep_overshoot_ms.p99).c_str());
+  const std::string raw =
+      format("clock_nanosleep: %s median, %s p99", ms(p.raw_sleep_overshoot_ms.median).c_str(),
+             ms(p.raw_sleep_overshoot_ms.p99).c_str());
   auto overshoot_text = [](const Summary& s) {
-    return format("%.3f ms median, %.3f ms p99, min %+.3f ms (%zu pauses)", s.median, s.p99,
-                  s.min, s.count);
+    return format("%.3f ms median, %.3f ms p99, min %+.3f ms (%zu pauses)", s.median, s.p99, s.min,
+                  s.count);
   };
   {
     const Summary& s = p.clock_overshoot_ms;
-    TableRow r{"Pause overshoot, the door's clock in process", raw, overshoot_text(s),
-               "≤ 0.2 ms median, ≤ 2 ms p99, never short", std::nullopt, ""};
+    TableRow r{"Pause overshoot, the door's clock in process", raw,          overshoot_text(s),
+               "≤ 0.2 ms median, ≤ 2 ms p99, never short",     std::nullopt, ""};
     if (s.count > 0) r.met = s.median <= 0.2 && s.p99 <= 2.0 && s.min >= 0;
     rows.push_back(r);
   }
   {
     const Summary& s = p.caller_overshoot_ms;
-    TableRow r{"Pause overshoot, seen by the pty caller", raw, overshoot_text(s),
-               "≤ 0.2 ms median, ≤ 2 ms p99", std::nullopt,
+    TableRow r{"Pause overshoot, seen by the pty caller",
+               raw,
+               overshoot_text(s),
+               "≤ 0.2 ms median, ≤ 2 ms p99",
+               std::nullopt,
                "from the last byte of a step to the first byte of the next, less DELAY_COLORS: "
                "the pause, the carrier test and FGCOLOR fetch of the next step, and the jitter "
                "of delivery at both ends (which alone can make a gap look short: \"never short\" "
@@ -150,39 +159,50 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     const MicroResult* fetch = find("BM_ConfigFetch");
     TableRow r{"Cost of one colour step apart from its pause",
                six ? format("six flushed writes alone: %.1f µs", six->seconds * 1e6) : "-",
-               step ? format("%.1f µs", step->seconds * 1e6) : "not measured", "≤ 40 µs",
-               std::nullopt, ""};
+               step ? format("%.1f µs", step->seconds * 1e6) : "not measured",
+               "≤ 40 µs",
+               std::nullopt,
+               ""};
     if (step) r.met = step->seconds <= 40e-6;
     if (fetch)
-      r.note = format("one configuration fetch alone: %.1f µs; a step makes two",
-                      fetch->seconds * 1e6);
+      r.note =
+          format("one configuration fetch alone: %.1f µs; a step makes two", fetch->seconds * 1e6);
     rows.push_back(r);
   }
 
   {
-    TableRow r{"Start-up to the first byte on the remote line", "-",
+    TableRow r{"Start-up to the first byte on the remote line",
+               "-",
                format("%s median, %s p90 (%zu runs)", ms(p.first_byte_ms.median).c_str(),
                       ms(p.first_byte_ms.p90).c_str(), p.first_byte_ms.count),
-               "≤ 3 ms", std::nullopt, ""};
+               "≤ 3 ms",
+               std::nullopt,
+               ""};
     if (p.first_byte_ms.count > 0) r.met = p.first_byte_ms.median <= 3.0;
     rows.push_back(r);
   }
 
   {
     const double peak = std::max(p.peak_kib.max, p.startup_peak_kib.max);
-    TableRow r{"Peak memory of a run (resident high-water mark)", "-",
-               format("%.0f KiB median, %.0f KiB largest", p.peak_kib.median, peak), "≤ 4 MB",
-               std::nullopt, ""};
+    TableRow r{"Peak memory of a run (resident high-water mark)",
+               "-",
+               format("%.0f KiB median, %.0f KiB largest", p.peak_kib.median, peak),
+               "≤ 4 MB",
+               std::nullopt,
+               ""};
     if (p.peak_kib.count > 0) r.met = peak * 1024 <= 4e6;
     rows.push_back(r);
   }
 
   {
-    TableRow r{format("%d doors at once, %.0f ms of pauses each", p.nodes, p.node_pauses_ms), "-",
+    TableRow r{format("%d doors at once, %.0f ms of pauses each", p.nodes, p.node_pauses_ms),
+               "-",
                format("wall over pauses: %s median, %s worst; processor: %s worst",
                       pct(p.node_wall_over_pauses.median).c_str(),
                       pct(p.node_wall_over_pauses.max).c_str(), pct(p.node_cpu_share.max).c_str()),
-               "every run ≤ 2 % over, ≤ 1 % processor", std::nullopt, ""};
+               "every run ≤ 2 % over, ≤ 1 % processor",
+               std::nullopt,
+               ""};
     if (p.node_wall_over_pauses.count > 0)
       r.met = p.node_failures == 0 && p.node_wall_over_pauses.max <= 0.02 &&
               p.node_cpu_share.max <= 0.01;
@@ -192,16 +212,20 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
 
   const MicroResult* vterm = find("BM_LibvtermCorpus");
   const MicroResult* lookup = find("BM_TableLookupCorpus");
-  const std::string art_ref =
-      format("libvterm %.0f MB/s; one lookup a byte %.0f MB/s",
-             vterm ? vterm->bytes_per_second / 1e6 : 0.0, lookup ? lookup->bytes_per_second / 1e6 : 0.0);
+  const std::string art_ref = format("libvterm %.0f MB/s; one lookup a byte %.0f MB/s",
+                                     vterm ? vterm->bytes_per_second / 1e6 : 0.0,
+                                     lookup ? lookup->bytes_per_second / 1e6 : 0.0);
   {
     const MicroResult* render = find("BM_RenderCorpus");
-    TableRow r{"render_ansi_to_buffer on the art corpus", art_ref,
-               render && vterm ? format("%.0f MB/s = %.1f × libvterm", render->bytes_per_second / 1e6,
-                                        render->bytes_per_second / vterm->bytes_per_second)
-                               : "not measured",
-               "≥ 10 × libvterm", std::nullopt, ""};
+    TableRow r{"render_ansi_to_buffer on the art corpus",
+               art_ref,
+               render && vterm
+                   ? format("%.0f MB/s = %.1f × libvterm", render->bytes_per_second / 1e6,
+                            render->bytes_per_second / vterm->bytes_per_second)
+                   : "not measured",
+               "≥ 10 × libvterm",
+               std::nullopt,
+               ""};
     if (render && vterm) r.met = render->bytes_per_second >= 10 * vterm->bytes_per_second;
     rows.push_back(r);
   }
@@ -215,9 +239,12 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
 
   {
     const MicroResult* profile = find("BM_GetProfileString1MB");
-    TableRow r{"get_profile_string, 1 MB profile, key in the last section", "-",
+    TableRow r{"get_profile_string, 1 MB profile, key in the last section",
+               "-",
                profile ? format("%.0f MB/s", profile->bytes_per_second / 1e6) : "not measured",
-               "≥ 500 MB/s", std::nullopt, ""};
+               "≥ 500 MB/s",
+               std::nullopt,
+               ""};
     if (profile) r.met = profile->bytes_per_second >= 500e6;
     rows.push_back(r);
   }

@@ -21,7 +21,9 @@ extern char** environ;
 
 namespace vorlix::bench {
 
-std::string built_door_path() { return std::string(VORLIX_BIN_DIR) + "/vorlix"; }
+std::string built_door_path() {
+  return std::string(VORLIX_BIN_DIR) + "/vorlix";
+}
 
 std::string example_configuration() {
   return read_whole_file(std::string(VORLIX_SOURCE_DIR) + "/examples/vorlix.CTL");
@@ -40,8 +42,8 @@ std::string one_section_configuration(const std::string& com1_device, int steps,
   std::string text = "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\nFILETOCHECK=\nSTARTCLS=Y\n";
   text += "[PORTS]\nCOM1=" + com1_device + "\n";
   text += "[STRING_1]\nDELAY_COLORS=" + std::to_string(delay_colors) +
-          "\nSTRING=-=*  W E L C O M E   T O   V O R L I X  *=-\nCOLORS=" +
-          std::to_string(steps) + "\nXPOS=18\nYPOS=7\n";
+          "\nSTRING=-=*  W E L C O M E   T O   V O R L I X  *=-\nCOLORS=" + std::to_string(steps) +
+          "\nXPOS=18\nYPOS=7\n";
   static constexpr std::array<const char*, 4> kGlow = {"FG_BLUE", "FG_LIGHTBLUE", "FG_LIGHTCYAN",
                                                        "FG_WHITE"};
   for (int m = 1; m <= steps; ++m) {
@@ -76,7 +78,8 @@ std::vector<SectionPlan> section_plan(const std::string& config_path) {
 
 std::int64_t total_pause_ms(const std::vector<SectionPlan>& plan) {
   std::int64_t total = 0;
-  for (const SectionPlan& p : plan) total += std::int64_t{p.colours} * p.delay_colors + p.delay_strings;
+  for (const SectionPlan& p : plan)
+    total += std::int64_t{p.colours} * p.delay_colors + p.delay_strings;
   return total;
 }
 

@@ -22,9 +22,13 @@ constexpr std::string_view kStepEnd = "\x1b[30m  \x1b[D";
 // The last bytes of the closing code on the caller's line (CLS of VLX_END).
 constexpr std::string_view kClosing = "\x1b[0m  \x1b[D\x1b[2J";
 
-double ms_of(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+double ms_of(std::int64_t ns) {
+  return static_cast<double>(ns) / 1e6;
+}
 
-void progress(const char* what) { std::fprintf(stderr, "== %s\n", what); }
+void progress(const char* what) {
+  std::fprintf(stderr, "== %s\n", what);
+}
 
 // Many pseudo-terminals and children at once need more descriptors than the
 // usual soft limit of 1024.
@@ -111,8 +115,8 @@ double busy_wait_share() {
     const std::int64_t wall = now_ns() - start;
     timespec cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-    const std::int64_t cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000'000LL +
-                             (cpu1.tv_nsec - cpu0.tv_nsec);
+    const std::int64_t cpu =
+        (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec);
     share = static_cast<double>(cpu) / static_cast<double>(wall);
   });
   spinner.join();
@@ -128,7 +132,8 @@ std::vector<double> door_clock_overshoots(int samples) {
     console::reduce_timer_slack();  // as the door does at its start
     console::MonotonicClock clock;
     for (int i = 0; i < samples; ++i) {
-      const std::uint16_t ms = kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
+      const std::uint16_t ms =
+          kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
       const std::int64_t t0 = now_ns();
       clock.pause_ms(ms);
       out.push_back(ms_of(now_ns() - t0) - ms);
@@ -144,7 +149,8 @@ std::vector<double> raw_sleep_overshoots(int samples) {
   std::vector<double> out;
   std::thread sleeper([&] {
     for (int i = 0; i < samples; ++i) {
-      const std::uint16_t ms = kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
+      const std::uint16_t ms =
+          kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
       timespec deadline{};
       clock_gettime(CLOCK_MONOTONIC, &deadline);
       const std::int64_t t0 =
@@ -227,7 +233,8 @@ void node_runs(const ProcessOptions& options, ProcessFigures& f) {
   reader.start();
   std::vector<DoorRun> runs;
   runs.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) runs.push_back(start_door(*folders[i], screens[i].slave()));
+  for (std::size_t i = 0; i < count; ++i)
+    runs.push_back(start_door(*folders[i], screens[i].slave()));
   for (std::size_t left = count; left > 0; --left) {
     DoorRun* which = nullptr;
     if (wait_any_door(which, runs.data(), runs.size()) < 0) break;

@@ -17,8 +17,8 @@ std::string large_profile(std::size_t at_least) {
   for (int s = 1; text.size() < at_least; ++s) {
     text += "[NODE_" + std::to_string(s) + "]\r\n";
     for (int k = 1; k <= 20; ++k) {
-      text += "KEY_" + std::to_string(k) + "=value " + std::to_string(k) +
-              " of node " + std::to_string(s) + ", some text\r\n";
+      text += "KEY_" + std::to_string(k) + "=value " + std::to_string(k) + " of node " +
+              std::to_string(s) + ", some text\r\n";
     }
     text += "\r\n";
   }
@@ -33,8 +33,7 @@ void BM_GetProfileString1MB(benchmark::State& state) {
   write_whole_file(path, text);
   std::array<char, 64> value{};
   for (auto _ : state) {
-    const std::uint8_t r = profile::get_profile_string(path.c_str(), "LAST", "WANTED",
-                                                       value.data(),
+    const std::uint8_t r = profile::get_profile_string(path.c_str(), "LAST", "WANTED", value.data(),
                                                        static_cast<std::int16_t>(value.size()));
     if (r != 0) {
       state.SkipWithError("the key was not found");

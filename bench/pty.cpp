@@ -1,7 +1,5 @@
 #include "pty.h"
 
-#include "bench_util.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -17,6 +15,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "bench_util.h"
+
 namespace vorlix::bench {
 
 PtyPair::PtyPair() {
@@ -24,8 +24,7 @@ PtyPair::PtyPair() {
   if (!master_ || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0)
     throw std::runtime_error("no pseudo-terminal");
   std::array<char, 64> name{};
-  if (ptsname_r(master_.get(), name.data(), name.size()) != 0)
-    throw std::runtime_error("ptsname");
+  if (ptsname_r(master_.get(), name.data(), name.size()) != 0) throw std::runtime_error("ptsname");
   slave_path_ = name.data();
   slave_ = UniqueFd(::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!slave_) throw std::runtime_error("cannot open " + slave_path_);
@@ -73,7 +72,9 @@ PtyReader::PtyReader()
     throw std::runtime_error("epoll_ctl");
 }
 
-PtyReader::~PtyReader() { stop(); }
+PtyReader::~PtyReader() {
+  stop();
+}
 
 Received& PtyReader::add(int master_fd, bool keep) {
   epoll_event ev{};

@@ -11,8 +11,8 @@ namespace {
 
 // Columns count characters, not bytes: "µ", "≤" and "×" are one each.
 std::size_t width_of(const std::string& s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void cell(const std::string& s, std::size_t width) {

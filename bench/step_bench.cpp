@@ -15,7 +15,6 @@
 // else. BM_ConfigFetch is one
 // of the two fetches a step makes.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,13 +52,13 @@ void BM_ColourStep(benchmark::State& state) {
   reader.start();
 
   DoorFolder folder;
-  folder.install(with_com1(example_configuration(), getenv("LINE_NULL") ? "/dev/null" : caller.slave_path()));
+  folder.install(with_com1(example_configuration(), caller.slave_path()));
   const std::vector<SectionPlan> plan = section_plan(folder.config_path());
   const std::string program = folder.program();
   const std::array<const char*, 2> argv{program.c_str(), nullptr};
 
   StampClock clock;
-  const int devnull = ::open("/dev/null", O_WRONLY); console::AnsiTerminal terminal(getenv("SCREEN_NULL") ? devnull : screen.slave(), 80, 25);
+  console::AnsiTerminal terminal(screen.slave(), 80, 25);
   console::Console console(console::Size{80, 25}, terminal, clock);
   presenter::Platform platform(console);
 
@@ -100,8 +99,12 @@ void BM_SixFlushedWrites(benchmark::State& state) {
   // does: write(2), then tcdrain(3), six times.
   const int fd = caller.slave();
   static constexpr std::array<std::string_view, 6> kPieces = {
-      "\x1b[1;36m", "\x1b[40m", "\x1b[7;18H", "\x1b[40m",
-      "-=*  W E L C O M E   T O   V O R L I X  *=-", "\x1b[30m  \x1b[D"};
+      "\x1b[1;36m",
+      "\x1b[40m",
+      "\x1b[7;18H",
+      "\x1b[40m",
+      "-=*  W E L C O M E   T O   V O R L I X  *=-",
+      "\x1b[30m  \x1b[D"};
   for (auto _ : state) {
     for (const std::string_view piece : kPieces) {
       benchmark::DoNotOptimize(::write(fd, piece.data(), piece.size()));
