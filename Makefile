@@ -5,6 +5,8 @@
 #   make deps    only install the Debian packages the build and tests need
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make deb     the Debian package, in build/deb/ (checked by make check)
+#   make bench   the benchmarks and the whole-door measurements, one table
+#                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -18,7 +20,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check deb fuzz clean
+.PHONY: all deps release demo check deb fuzz bench clean
 
 all: release
 
@@ -78,6 +80,18 @@ fuzz: deps
 	    $${dict:+-dict=$$dict} -artifact_prefix=$(FUZZ_DIR)/findings/$$name- \
 	    $(FUZZ_DIR)/corpus/$$name $$saved; \
 	done
+
+# An optimised build with the benchmarks; vorlix-bench runs the library
+# benchmarks, then the built door as whole processes on pseudo-terminal
+# callers, and prints one table against the references and the targets.
+BENCH_DIR = $(BUILD)/bench
+BENCH_ARGS ?=
+
+bench: deps
+	$(CMAKE) -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF \
+	  -DVORLIX_BENCH=ON
+	$(CMAKE) --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/vorlix-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

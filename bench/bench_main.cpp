@@ -29,6 +29,7 @@ namespace {
 struct MicroResult {
   double seconds = 0;           // real time of one iteration
   double bytes_per_second = 0;  // when the benchmark counts bytes
+  double allocs_per_step = 0;   // the colour step's own count
 };
 
 double seconds_per_unit(benchmark::TimeUnit unit) {
@@ -59,6 +60,8 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
       m.seconds = r.GetAdjustedRealTime() * seconds_per_unit(r.time_unit);
       if (const auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
         m.bytes_per_second = it->second.value;
+      if (const auto it = r.counters.find("allocs_per_step"); it != r.counters.end())
+        m.allocs_per_step = it->second.value;
       results[r.run_name.function_name] = m;
     }
   }
@@ -133,8 +136,14 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
   };
   {
     const Summary& s = p.clock_overshoot_ms;
-    TableRow r{"Pause overshoot, the door's clock in process", raw,          overshoot_text(s),
-               "≤ 0.2 ms median, ≤ 2 ms p99, never short",     std::nullopt, ""};
+    TableRow r{"Pause overshoot, the door's clock in process",
+               raw,
+               overshoot_text(s),
+               "≤ 0.2 ms median, ≤ 2 ms p99, never short",
+               std::nullopt,
+               format("timer slack of a running door %ld ns, of a process that keeps the "
+                      "default %ld ns; the reference sleeps with the default",
+                      p.timer_slack_ns, p.default_slack_ns)};
     if (s.count > 0) r.met = s.median <= 0.2 && s.p99 <= 2.0 && s.min >= 0;
     rows.push_back(r);
   }
@@ -165,8 +174,10 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                ""};
     if (step) r.met = step->seconds <= 40e-6;
     if (fetch)
-      r.note =
-          format("one configuration fetch alone: %.1f µs; a step makes two", fetch->seconds * 1e6);
+      r.note = format(
+          "one configuration fetch alone: %.1f µs (a step makes two); allocations in "
+          "the colour steps: %.0f a step",
+          fetch->seconds * 1e6, step ? step->allocs_per_step : -1.0);
     rows.push_back(r);
   }
 

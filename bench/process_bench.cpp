@@ -4,7 +4,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -58,6 +60,13 @@ void add_caller_overshoots(const Received& caller, const std::vector<SectionPlan
   }
 }
 
+long timer_slack_of(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/timerslack_ns");
+  long ns = -1;
+  in >> ns;
+  return in ? ns : -1;
+}
+
 void example_runs(const ProcessOptions& options, ProcessFigures& f) {
   progress("whole runs of the example presentation");
   std::vector<double> cpu;
@@ -78,6 +87,12 @@ void example_runs(const ProcessOptions& options, ProcessFigures& f) {
     f.pauses_ms = pauses;
 
     DoorRun run = start_door(folder, screen.slave(), true);
+    if (r == 0) {
+      // The door asks for a small timer slack at its start: see that it has it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      f.timer_slack_ns = timer_slack_of(std::to_string(run.pid));
+      f.default_slack_ns = timer_slack_of("self");
+    }
     wait_door(run);
     reader.stop();
     std::size_t steps = 0;

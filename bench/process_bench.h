@@ -32,6 +32,8 @@ struct ProcessFigures {
   Summary peak_kib;             // resident high-water mark, one value a run
   Summary caller_overshoot_ms;  // caller's view: interval between steps - DELAY_COLORS
   int failed_runs = 0;          // exit code not 0, or the caller saw too little
+  long timer_slack_ns = -1;     // of a running door (/proc/PID/timerslack_ns), -1 unread
+  long default_slack_ns = -1;   // of this process, which keeps the default
 
   // The reference for the processor time: a busy-wait pause.
   double busy_wait_cpu_share = 0;

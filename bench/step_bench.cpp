@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "bench_util.h"
 #include "console/ansi_terminal.h"
 #include "console/clock.h"
@@ -35,12 +36,19 @@
 namespace vorlix::bench {
 namespace {
 
-// Notes when every pause begins; waits for nothing.
+// Notes when every pause begins, and how many allocations had been made by
+// then; waits for nothing.
 class StampClock final : public console::Clock {
  public:
+  struct Stamp {
+    std::int64_t ns;
+    std::uint64_t allocations;
+  };
   StampClock() { stamps.reserve(256); }
-  void pause_ms(std::uint16_t /*ms*/) override { stamps.push_back(now_ns()); }
-  std::vector<std::int64_t> stamps;
+  void pause_ms(std::uint16_t /*ms*/) override {
+    stamps.push_back({now_ns(), allocations_so_far()});
+  }
+  std::vector<Stamp> stamps;
 };
 
 void BM_ColourStep(benchmark::State& state) {
@@ -63,6 +71,7 @@ void BM_ColourStep(benchmark::State& state) {
   presenter::Platform platform(console);
 
   std::int64_t steps = 0;
+  std::uint64_t allocations = 0;
   for (auto _ : state) {
     clock.stamps.clear();
     if (presenter::run_door(1, argv.data(), platform) != 0) {
@@ -76,8 +85,10 @@ void BM_ColourStep(benchmark::State& state) {
     for (const SectionPlan& section : plan) {
       const int c = section.colours;
       for (int m = 1; m < c; ++m) {
-        total_ns += clock.stamps[at + static_cast<std::size_t>(m)] -
-                    clock.stamps[at + static_cast<std::size_t>(m) - 1];
+        const StampClock::Stamp& before = clock.stamps[at + static_cast<std::size_t>(m) - 1];
+        const StampClock::Stamp& after = clock.stamps[at + static_cast<std::size_t>(m)];
+        total_ns += after.ns - before.ns;
+        allocations += after.allocations - before.allocations;
         ++count;
       }
       at += static_cast<std::size_t>(c) + 1;
@@ -86,6 +97,9 @@ void BM_ColourStep(benchmark::State& state) {
     steps += count;
   }
   state.counters["steps"] = static_cast<double>(steps);
+  // Allocations made by the door inside its colour steps, per step.
+  state.counters["allocs_per_step"] =
+      steps > 0 ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
   reader.stop();
 }
 BENCHMARK(BM_ColourStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
