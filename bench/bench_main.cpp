@@ -166,6 +166,7 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     const MicroResult* step = find("BM_ColourStep");
     const MicroResult* six = find("BM_SixFlushedWrites");
     const MicroResult* fetch = find("BM_ConfigFetch");
+    const MicroResult* calls = find("BM_StepSystemCalls");
     TableRow r{"Cost of one colour step apart from its pause",
                six ? format("six flushed writes alone: %.1f µs", six->seconds * 1e6) : "-",
                step ? format("%.1f µs", step->seconds * 1e6) : "not measured",
@@ -175,9 +176,11 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     if (step) r.met = step->seconds <= 40e-6;
     if (fetch)
       r.note = format(
-          "one configuration fetch alone: %.1f µs (a step makes two); allocations in "
-          "the colour steps: %.0f a step",
-          fetch->seconds * 1e6, step ? step->allocs_per_step : -1.0);
+          "the step's own system calls alone (poll, 2 x open/read/close, 7 writes to "
+          "pseudo-terminals): %.1f µs; one configuration fetch alone: %.1f µs; "
+          "allocations in the colour steps: %.0f a step",
+          calls ? calls->seconds * 1e6 : 0.0, fetch->seconds * 1e6,
+          step ? step->allocs_per_step : -1.0);
     rows.push_back(r);
   }
 

@@ -15,6 +15,8 @@
 // else. BM_ConfigFetch is one
 // of the two fetches a step makes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -128,6 +130,48 @@ void BM_SixFlushedWrites(benchmark::State& state) {
   reader.stop();
 }
 BENCHMARK(BM_SixFlushedWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The floor under the colour step: the system calls it makes, with nothing
+// around them. A carrier test (poll), two fetches (open, read, close), the
+// six pieces written to the caller's line and what the console writes to
+// the operator's screen at the pause.
+void BM_StepSystemCalls(benchmark::State& state) {
+  PtyPair caller;
+  PtyPair screen;
+  PtyReader reader;
+  reader.add(caller.master(), false);
+  reader.add(screen.master(), false);
+  reader.start();
+  DoorFolder folder;
+  folder.install(example_configuration());
+  const std::string path = folder.config_path();
+  static constexpr std::array<std::string_view, 6> kPieces = {
+      "\x1b[1;36m",
+      "\x1b[40m",
+      "\x1b[7;18H",
+      "\x1b[40m",
+      "-=*  W E L C O M E   T O   V O R L I X  *=-",
+      "\x1b[30m  \x1b[D"};
+  // A step on the operator's screen: position, colours, the string, the
+  // cursor put back.
+  const std::string console_bytes =
+      "\x1b[7;18H\x1b[0;96;40m-=*  W E L C O M E   T O   V O R L I X  *=-\x1b[7;61H";
+  std::array<char, 16 * 1024> block{};
+  for (auto _ : state) {
+    pollfd p{caller.slave(), POLLOUT, 0};
+    benchmark::DoNotOptimize(::poll(&p, 1, 0));
+    for (int fetch = 0; fetch < 2; ++fetch) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      benchmark::DoNotOptimize(::read(fd, block.data(), block.size()));
+      ::close(fd);
+    }
+    for (const std::string_view piece : kPieces)
+      benchmark::DoNotOptimize(::write(caller.slave(), piece.data(), piece.size()));
+    benchmark::DoNotOptimize(::write(screen.slave(), console_bytes.data(), console_bytes.size()));
+  }
+  reader.stop();
+}
+BENCHMARK(BM_StepSystemCalls)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ConfigFetch(benchmark::State& state) {
   DoorFolder folder;
