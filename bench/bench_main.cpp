@@ -149,15 +149,19 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
   }
   {
     const Summary& s = p.caller_overshoot_ms;
+    const Summary& bare = p.bare_write_after_sleep_ms;
     TableRow r{"Pause overshoot, seen by the pty caller",
-               raw,
+               format("bare sleep + write, same caller: %.3f ms median, %.3f ms p99", bare.median,
+                      bare.p99),
                overshoot_text(s),
                "≤ 0.2 ms median, ≤ 2 ms p99",
                std::nullopt,
-               "from the last byte of a step to the first byte of the next, less DELAY_COLORS: "
-               "the pause, the carrier test and FGCOLOR fetch of the next step, and the jitter "
-               "of delivery at both ends (which alone can make a gap look short: \"never short\" "
-               "is judged in process)"};
+               format("from the last byte of a step to the first byte of the next, less "
+                      "DELAY_COLORS; the door adds %+.3f ms (median) to what a bare sleep and "
+                      "write give the same caller: the rest is the pause's own overshoot and the "
+                      "pseudo-terminal's delivery after an idle wait. The jitter of delivery can "
+                      "make a gap look short, so \"never short\" is judged in process",
+                      s.median - bare.median)};
     if (s.count > 0) r.met = s.median <= 0.2 && s.p99 <= 2.0;
     rows.push_back(r);
   }

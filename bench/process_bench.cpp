@@ -195,6 +195,44 @@ void in_process_pauses(const ProcessOptions& options, ProcessFigures& f) {
   f.raw_sleep_overshoot_ms = summarize(raw);
 }
 
+// What a caller sees of a pause at best: a thread sleeps to an absolute
+// deadline with the door's timer slack, then writes one byte to a
+// pseudo-terminal; the reader stamps its arrival. Arrival less deadline is
+// the sleep's overshoot plus the pseudo-terminal's delivery after an idle
+// wait (the kernel wakes a worker to pass the bytes on, then the reader).
+void caller_reference(const ProcessOptions& options, ProcessFigures& f) {
+  progress("reference: a bare sleep and write, seen by a pty caller");
+  static constexpr std::uint16_t kSleeps[] = {20, 40, 60, 90};
+  PtyPair caller;
+  PtyReader reader;
+  const Received& line = reader.add(caller.master());
+  reader.start(true);
+  std::vector<std::int64_t> deadlines;
+  std::thread writer([&] {
+    console::reduce_timer_slack();
+    for (int i = 0; i < options.caller_reference_samples; ++i) {
+      const std::uint16_t ms = kSleeps[static_cast<std::size_t>(i) % std::size(kSleeps)];
+      timespec deadline{};
+      clock_gettime(CLOCK_MONOTONIC, &deadline);
+      const std::int64_t end = static_cast<std::int64_t>(deadline.tv_sec) * 1'000'000'000 +
+                               deadline.tv_nsec + std::int64_t{ms} * 1'000'000;
+      deadline.tv_sec = static_cast<time_t>(end / 1'000'000'000);
+      deadline.tv_nsec = static_cast<long>(end % 1'000'000'000);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+      }
+      (void)!::write(caller.slave(), "x", 1);
+      deadlines.push_back(end);
+    }
+  });
+  writer.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  reader.stop();
+  std::vector<double> late;
+  for (std::size_t i = 0; i < deadlines.size() && i < line.bytes.size(); ++i)
+    late.push_back(ms_of(line.arrival_of(i) - deadlines[i]));
+  f.bare_write_after_sleep_ms = summarize(late);
+}
+
 // The example configuration with no string sections: the run reads [MAIN],
 // checks the door file, opens the line, clears the caller's screen (the
 // first byte) and closes at once.
@@ -279,6 +317,7 @@ ProcessFigures measure_processes(const ProcessOptions& options) {
   startup_runs(options, f);
   in_process_pauses(options, f);
   f.busy_wait_cpu_share = busy_wait_share();
+  caller_reference(options, f);
   example_runs(options, f);
   node_runs(options, f);
   return f;

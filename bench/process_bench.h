@@ -17,8 +17,9 @@ struct ProcessOptions {
   int example_runs = 5;     // whole runs of the example presentation
   int startup_runs = 30;    // runs that end right after their first byte
   int pause_samples = 300;  // in-process pauses, for the door's clock and the reference each
-  int nodes = 200;          // doors at once
-  int node_steps = 20;      // colour steps of each, DELAY_COLORS x steps + DELAY_STRINGS
+  int caller_reference_samples = 60;  // bare sleeps and writes seen by a pty reader
+  int nodes = 200;                    // doors at once
+  int node_steps = 20;                // colour steps of each, DELAY_COLORS x steps + DELAY_STRINGS
   int node_delay_colors = 90;
   int node_delay_strings = 200;
 };
@@ -31,9 +32,13 @@ struct ProcessFigures {
   Summary wall_over_pauses;     // (wall - pauses) / pauses, one value a run (fraction)
   Summary peak_kib;             // resident high-water mark, one value a run
   Summary caller_overshoot_ms;  // caller's view: interval between steps - DELAY_COLORS
-  int failed_runs = 0;          // exit code not 0, or the caller saw too little
-  long timer_slack_ns = -1;     // of a running door (/proc/PID/timerslack_ns), -1 unread
-  long default_slack_ns = -1;   // of this process, which keeps the default
+  // The caller's reference: a bare sleep to a deadline with the door's timer
+  // slack, then a one-byte write, seen by the same kind of reader: arrival
+  // less deadline.
+  Summary bare_write_after_sleep_ms;
+  int failed_runs = 0;         // exit code not 0, or the caller saw too little
+  long timer_slack_ns = -1;    // of a running door (/proc/PID/timerslack_ns), -1 unread
+  long default_slack_ns = -1;  // of this process, which keeps the default
 
   // The reference for the processor time: a busy-wait pause.
   double busy_wait_cpu_share = 0;
