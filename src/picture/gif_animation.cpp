@@ -12,12 +12,14 @@ namespace vorlix::picture {
 
 namespace {
 
-GifFileType* as_gif(void* p) { return static_cast<GifFileType*>(p); }
+GifFileType* as_gif(void* p) {
+  return static_cast<GifFileType*>(p);
+}
 
 // giflib hands every piece of the file to this function.
 int append_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes),
-                                                    static_cast<std::size_t>(length));
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
   return length;
 }
 
@@ -48,8 +50,10 @@ Rect changed_rect(const Raster& a, const Raster& b) {
   int top = a.height;
   int bottom = -1;
   for (int y = 0; y < a.height; ++y) {
-    const std::uint8_t* pa = a.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width);
-    const std::uint8_t* pb = b.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width);
+    const std::uint8_t* pa =
+        a.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width);
+    const std::uint8_t* pb =
+        b.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width);
     if (std::equal(pa, pa + a.width, pb)) continue;
     top = std::min(top, y);
     bottom = y;

@@ -58,7 +58,8 @@ std::optional<std::vector<std::uint8_t>> read_font(const char* path) {
 }
 
 std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8U) | (b[at + 2] << 16U) | (static_cast<std::uint32_t>(b[at + 3]) << 24U);
+  return b[at] | (b[at + 1] << 8U) | (b[at + 2] << 16U) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24U);
 }
 
 struct Font {
@@ -99,7 +100,8 @@ bool read_psf2_header(std::span<const std::uint8_t> b, Font& font) {
   if (le32(b, 24) != kHeight || le32(b, 28) != kWidth || glyph_bytes != kHeight)
     return fail("the font is not 8 x 16");
   if ((flags & 0x01) == 0) return fail("the font has no Unicode table");
-  if (length > 65536 || header < 32 || header > b.size()) return fail("the font's header is damaged");
+  if (length > 65536 || header < 32 || header > b.size())
+    return fail("the font's header is damaged");
   font.psf2 = true;
   font.glyph_count = length;
   font.glyph_offset = header;
@@ -225,7 +227,8 @@ int main(int argc, char** argv) {
   if (missing > 0) return 1;
 
   const auto slash = font_path.rfind('/');
-  const std::string font_name = slash == std::string::npos ? font_path : font_path.substr(slash + 1);
+  const std::string font_name =
+      slash == std::string::npos ? font_path : font_path.substr(slash + 1);
   std::string out;
   out += "// Made by make_glyph_table from the console font " + font_name + ": do not edit.\n";
   out += "#include \"picture/glyphs.h\"\n\nnamespace vorlix::picture {\n\n";

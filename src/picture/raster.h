@@ -18,8 +18,8 @@ enum class Blink : std::uint8_t {
 };
 
 struct Raster {
-  int width = 0;   // pixels
-  int height = 0;  // pixels
+  int width = 0;                     // pixels
+  int height = 0;                    // pixels
   std::vector<std::uint8_t> pixels;  // width * height colour numbers
 
   [[nodiscard]] std::uint8_t at(int x, int y) const {
@@ -36,7 +36,8 @@ struct CellColours {
 };
 [[nodiscard]] constexpr CellColours cell_colours(std::uint8_t attr, Blink blink) {
   auto background = static_cast<std::uint8_t>((attr >> 4U) & 0x07U);
-  if (blink == Blink::ice && (attr & 0x80U) != 0) background = static_cast<std::uint8_t>(background + 8);
+  if (blink == Blink::ice && (attr & 0x80U) != 0)
+    background = static_cast<std::uint8_t>(background + 8);
   return {static_cast<std::uint8_t>(attr & 0x0FU), background};
 }
 

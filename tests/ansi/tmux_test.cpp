@@ -112,7 +112,8 @@ TEST(RenderInTmux, PaneShowsTheBuffer) {
   // render draws the art without its SAUCE record, the file's last 128
   // bytes (no comment block, no end-of-file byte before it).
   ASSERT_EQ(art.compare(art.size() - 128, 7, "SAUCE00"), 0);
-  const test_util::Picture picture = test_util::render(art.substr(0, art.size() - 128), kWidth, kRows);
+  const test_util::Picture picture =
+      test_util::render(art.substr(0, art.size() - 128), kWidth, kRows);
   vorlix::testing::TempDir dir;
   dir.write("art.ans", art);
   TmuxOptions options;

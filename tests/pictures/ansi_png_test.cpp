@@ -34,7 +34,9 @@ class RenderPng : public ::testing::Test {
   Outcome render(const std::string& args) {
     return run_program(dir, vorlix::testing::program_path("vorlix-ansi"), "render " + args);
   }
-  std::optional<RgbImage> picture(const std::string& name) const { return read_png(dir.file(name)); }
+  std::optional<RgbImage> picture(const std::string& name) const {
+    return read_png(dir.file(name));
+  }
   void expect_golden(const std::string& made, const std::string& golden) const {
     const auto actual = picture(made);
     const auto expected = read_png(kPictures + "/" + golden);
@@ -152,9 +154,10 @@ TEST_F(RenderPng, EveryArtFileOfTheTestDataBecomesAPicture) {
     ASSERT_GE(fields.size(), 8U) << line;
     const std::string& file = fields[0];
     // The record's width when the file ends with one that gives it.
-    const int width = fields[6] == "yes" && std::stoi("0" + fields[7]) > 0 ? std::stoi(fields[7]) : 80;
-    const Outcome r = render("'" + std::string(VORLIX_ART_DIR) + "/" + file +
-                             "' --height auto --png out.png");
+    const int width =
+        fields[6] == "yes" && std::stoi("0" + fields[7]) > 0 ? std::stoi(fields[7]) : 80;
+    const Outcome r =
+        render("'" + std::string(VORLIX_ART_DIR) + "/" + file + "' --height auto --png out.png");
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     const auto p = picture("out.png");
     ASSERT_TRUE(p) << file;
@@ -180,9 +183,9 @@ TEST_F(RenderPng, APictureThatCannotBeWrittenIsAnError) {
 
 TEST_F(RenderPng, AWrongPictureCommandLineIsAUsageError) {
   dir.write("art.ans", "art");
-  for (const char* args : {"art.ans --png", "art.ans --png=", "art.ans --raw --png out.png",
-                           "art.ans --height automatic", "art.ans --ice=yes",
-                           "art.ans --no-ice=1"}) {
+  for (const char* args :
+       {"art.ans --png", "art.ans --png=", "art.ans --raw --png out.png",
+        "art.ans --height automatic", "art.ans --ice=yes", "art.ans --no-ice=1"}) {
     const Outcome r = render(args);
     EXPECT_EQ(r.status, 64) << args;
     EXPECT_NE(r.err.find("usage: vorlix-ansi"), std::string::npos) << args;

@@ -57,7 +57,8 @@ std::optional<GifMovie> read_gif(const std::string& path) {
   RgbImage screen;
   screen.width = movie.width;
   screen.height = movie.height;
-  screen.rgb.assign(3 * static_cast<std::size_t>(movie.width) * static_cast<std::size_t>(movie.height), 0);
+  screen.rgb.assign(
+      3 * static_cast<std::size_t>(movie.width) * static_cast<std::size_t>(movie.height), 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& frame = gif->SavedImages[i];
     GraphicsControlBlock control{};
@@ -73,12 +74,14 @@ std::optional<GifMovie> read_gif(const std::string& path) {
         const int sx = d.Left + x;
         const int sy = d.Top + y;
         if (sx >= movie.width || sy >= movie.height) return std::nullopt;
-        const int index = frame.RasterBits[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.Width) +
-                                           static_cast<std::size_t>(x)];
+        const int index =
+            frame.RasterBits[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.Width) +
+                             static_cast<std::size_t>(x)];
         if (index >= map->ColorCount) return std::nullopt;
         const GifColorType c = map->Colors[index];
-        const std::size_t at = 3 * (static_cast<std::size_t>(sy) * static_cast<std::size_t>(movie.width) +
-                                    static_cast<std::size_t>(sx));
+        const std::size_t at =
+            3 * (static_cast<std::size_t>(sy) * static_cast<std::size_t>(movie.width) +
+                 static_cast<std::size_t>(sx));
         screen.rgb[at] = c.Red;
         screen.rgb[at + 1] = c.Green;
         screen.rgb[at + 2] = c.Blue;

@@ -19,7 +19,9 @@ void put32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::string utf8(char16_t cp) { return std::string(console::encode_utf8(cp).view()); }
+std::string utf8(char16_t cp) {
+  return std::string(console::encode_utf8(cp).view());
+}
 
 struct FontSpec {
   int height = 16;
@@ -41,7 +43,8 @@ std::string psf2(const FontSpec& spec) {
   put32(s, static_cast<std::uint32_t>(spec.height));
   put32(s, static_cast<std::uint32_t>(spec.height));
   put32(s, static_cast<std::uint32_t>(spec.width));
-  for (int g = 0; g < 256; ++g) s.append(static_cast<std::size_t>(spec.height), static_cast<char>(255 - g));
+  for (int g = 0; g < 256; ++g)
+    s.append(static_cast<std::size_t>(spec.height), static_cast<char>(255 - g));
   for (int g = 0; g < 256 && spec.table; ++g) {
     const int byte = 255 - g;
     const char16_t cp = console::kCp437CodePoints[static_cast<std::size_t>(byte)];
@@ -74,7 +77,9 @@ class GlyphTableMaker : public ::testing::Test {
     dir.write("font.psf", font);
     return run_program(dir, VORLIX_MAKE_GLYPH_TABLE, "font.psf table.cpp");
   }
-  [[nodiscard]] std::string table() const { return vorlix::testing::read_file(dir.file("table.cpp")); }
+  [[nodiscard]] std::string table() const {
+    return vorlix::testing::read_file(dir.file("table.cpp"));
+  }
   [[nodiscard]] bool made() const { return std::filesystem::exists(dir.file("table.cpp")); }
 
   vorlix::testing::TempDir dir;

@@ -31,7 +31,9 @@ TEST(GlyphTable, EveryByteHasItsOwnGlyphAndOnlyTheBlanksAreEmpty) {
     const bool blank = std::all_of(g.begin(), g.end(), [](std::uint8_t row) { return row == 0; });
     const bool meant_blank = byte == 0x00 || byte == 0x20 || byte == 0xFF;
     EXPECT_EQ(blank, meant_blank) << "byte " << byte;
-    if (!meant_blank) EXPECT_TRUE(distinct.insert(g).second) << "byte " << byte << " repeats a glyph";
+    if (!meant_blank) {
+      EXPECT_TRUE(distinct.insert(g).second) << "byte " << byte << " repeats a glyph";
+    }
   }
   EXPECT_EQ(distinct.size(), 253U);
 }
@@ -62,8 +64,8 @@ TEST(CellColours, BlinkIsIgnoredOrBrightensTheBackground) {
     std::uint8_t fg, bg;
   };
   const Case cases[] = {
-      {0x07, Blink::ignored, 7, 0},  {0x1F, Blink::ignored, 15, 1}, {0x9E, Blink::ignored, 14, 1},
-      {0x9E, Blink::ice, 14, 9},     {0x1F, Blink::ice, 15, 1},     {0xF0, Blink::ice, 0, 15},
+      {0x07, Blink::ignored, 7, 0}, {0x1F, Blink::ignored, 15, 1}, {0x9E, Blink::ignored, 14, 1},
+      {0x9E, Blink::ice, 14, 9},    {0x1F, Blink::ice, 15, 1},     {0xF0, Blink::ice, 0, 15},
       {0xF0, Blink::ignored, 0, 7},
   };
   for (const Case& c : cases) {
@@ -132,14 +134,15 @@ TEST(PngImage, ReadsBackAsThePaletteColours) {
 
 TEST(GifAnimation, FramesDelaysAndLoopReadBack) {
   std::vector<Raster> frames = {filled(40, 30, 1), filled(40, 30, 1), filled(40, 30, 1)};
-  frames[1].pixels[5 * 40 + 7] = 14;   // one pixel changes
-  frames[2] = frames[1];               // nothing changes
-  frames[2].pixels.back() = 4;         // ... but the last pixel
+  frames[1].pixels[5 * 40 + 7] = 14;  // one pixel changes
+  frames[2] = frames[1];              // nothing changes
+  frames[2].pixels.back() = 4;        // ... but the last pixel
   std::vector<Raster> shown = {frames[0], frames[1], frames[1], frames[2]};
   const std::vector<std::uint16_t> delays = {7, 2, 65535, 120};
 
   GifAnimation animation(40, 30);
-  for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_TRUE(animation.add_frame(shown[i], delays[i]));
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    ASSERT_TRUE(animation.add_frame(shown[i], delays[i]));
   std::string gif;
   ASSERT_TRUE(animation.finish(gif)) << animation.error();
   EXPECT_EQ(gif.substr(0, 6), "GIF89a");

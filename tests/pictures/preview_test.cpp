@@ -156,8 +156,9 @@ TEST_F(Preview, WithoutConfigItReadsVorlixCtlBesideItself) {
 
 TEST_F(Preview, WrongCommandLinesAndUnwritablePictures) {
   copy_examples();
-  for (const char* args : {"vorlix.CTL", "vorlix.CTL --gif", "vorlix.CTL --gif=", "--png a.png --png b.png",
-                           "vorlix.CTL other.CTL --png a.png", "vorlix.CTL --frames 3 --png a.png"}) {
+  for (const char* args :
+       {"vorlix.CTL", "vorlix.CTL --gif", "vorlix.CTL --gif=", "--png a.png --png b.png",
+        "vorlix.CTL other.CTL --png a.png", "vorlix.CTL --frames 3 --png a.png"}) {
     const Outcome r = preview(args);
     EXPECT_EQ(r.status, 64) << args;
     EXPECT_NE(r.err.find("usage: vorlix-preview"), std::string::npos) << args;

@@ -13,8 +13,8 @@ struct Fields {
   std::uint8_t data_type = 1;  // character
   std::uint8_t file_type = 1;  // ANSi
   int width = 80;
-  int comment_lines = 0;       // written before the record
-  int comments_claimed = -1;   // the record's count; -1: comment_lines
+  int comment_lines = 0;      // written before the record
+  int comments_claimed = -1;  // the record's count; -1: comment_lines
   std::uint8_t flags = 0;
   bool eof_mark = true;
   const char* id = "SAUCE00";
@@ -37,7 +37,8 @@ std::string record(const Fields& f) {
 std::string art_with(const std::string& art, const Fields& f) {
   std::string file = art;
   if (f.eof_mark) file += '\x1a';
-  if (f.comment_lines > 0) file += "COMNT" + std::string(64 * static_cast<std::size_t>(f.comment_lines), 'c');
+  if (f.comment_lines > 0)
+    file += "COMNT" + std::string(64 * static_cast<std::size_t>(f.comment_lines), 'c');
   return file + record(f);
 }
 
@@ -105,8 +106,7 @@ TEST(Sauce, WhereTheArtEndsAndWhatTheRecordGives) {
       {"TundraDraw", art_with(art, tundra), true, art.size(), std::nullopt, false},
       {"record not at the end", art_with(art, {}) + "\r\n", false, art.size() + 131, std::nullopt,
        false},
-      {"another version", art_with(art, version), false, art.size() + 129,
-       std::nullopt, false},
+      {"another version", art_with(art, version), false, art.size() + 129, std::nullopt, false},
       {"the record alone", record({}), true, 0, 80, false},
       {"too short for a record", "SAUCE00", false, 7, std::nullopt, false},
   };

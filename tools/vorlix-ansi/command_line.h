@@ -27,9 +27,9 @@ struct Request {
   int height = 25;
   bool height_auto = false;  // as tall as the art needs
   bool raw = false;
-  std::string png_path;      // empty: no PNG
+  std::string png_path;  // empty: no PNG
   bool ice = false;
-  bool ice_given = false;    // --ice or --no-ice; else the SAUCE record's flag
+  bool ice_given = false;  // --ice or --no-ice; else the SAUCE record's flag
 };
 
 inline constexpr std::string_view kUsage =

@@ -118,8 +118,8 @@ int render(const Request& request) {
   const std::uint8_t result = read_art(request.path, bytes, too_large);
   if (result == vorlix::ansi::kArtCannotOpen) {
     if (too_large)
-      std::fprintf(stderr, "vorlix-ansi: %s: larger than %zu MiB, not read\n",
-                   request.path.c_str(), kMaxArtBytes >> 20U);
+      std::fprintf(stderr, "vorlix-ansi: %s: larger than %zu MiB, not read\n", request.path.c_str(),
+                   kMaxArtBytes >> 20U);
     else
       report(request.path, result);
     return result;

@@ -30,9 +30,9 @@ namespace vorlix::ansi_tool {
 
 struct Sauce {
   bool present = false;
-  std::size_t art_size = 0;        // the bytes before the mark, comments and record
-  std::optional<int> width;        // 1 to 255, when the record gives one
-  bool ice = false;                // the record asks for iCE colours
+  std::size_t art_size = 0;  // the bytes before the mark, comments and record
+  std::optional<int> width;  // 1 to 255, when the record gives one
+  bool ice = false;          // the record asks for iCE colours
 };
 
 // Reads the end of a whole file. Without a record, art_size is the file's

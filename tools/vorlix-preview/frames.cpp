@@ -37,8 +37,8 @@ std::vector<std::uint16_t> gif_delays(std::uint64_t ms) {
   std::vector<std::uint16_t> delays;
   while (left > kLongestDelay) {
     // Keep at least the shortest delay for the last piece.
-    const std::uint64_t piece = left - kLongestDelay >= kShortestDelay ? kLongestDelay
-                                                                       : kLongestDelay - kShortestDelay;
+    const std::uint64_t piece =
+        left - kLongestDelay >= kShortestDelay ? kLongestDelay : kLongestDelay - kShortestDelay;
     delays.push_back(static_cast<std::uint16_t>(piece));
     left -= piece;
   }

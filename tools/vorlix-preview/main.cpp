@@ -45,8 +45,8 @@ constexpr std::string_view kUsage =
     "standard output), 64 a wrong command line, 74 a picture not written.\n";
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "vorlix-preview: %s\n%.*s", message.c_str(),
-               static_cast<int>(kUsage.size()), kUsage.data());
+  std::fprintf(stderr, "vorlix-preview: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
+               kUsage.data());
   return kUsageError;
 }
 
@@ -138,8 +138,7 @@ int parse(int argc, char** argv, Request& request) {
 
 bool write_or_tell(const std::string& path, const std::string& bytes) {
   if (const int err = vorlix::picture::write_picture_file(path, bytes); err != 0) {
-    std::fprintf(stderr, "vorlix-preview: cannot write %s: %s\n", path.c_str(),
-                 std::strerror(err));
+    std::fprintf(stderr, "vorlix-preview: cannot write %s: %s\n", path.c_str(), std::strerror(err));
     return false;
   }
   return true;
@@ -162,7 +161,8 @@ int write_pictures(const Request& request, const vorlix::preview::Transcript& tr
                                             kScreenHeight * vorlix::picture::kGlyphHeight);
     for (const Frame& frame : frames) {
       const vorlix::picture::Raster picture = frame_picture(transcript, frame);
-      for (const std::uint16_t delay : gif_delays(frame.ms)) (void)animation.add_frame(picture, delay);
+      for (const std::uint16_t delay : gif_delays(frame.ms))
+        (void)animation.add_frame(picture, delay);
     }
     if (!animation.finish(gif)) {
       std::fprintf(stderr, "vorlix-preview: cannot make the GIF animation: %s\n",
@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
   // preview was started in; the configuration's own are the door's.
   const std::string started_in = current_folder();
   const std::string config = absolute(
-      started_in, request.have_config ? request.config
-                                      : default_configuration(argc > 0 ? argv[0] : nullptr));
+      started_in,
+      request.have_config ? request.config : default_configuration(argc > 0 ? argv[0] : nullptr));
   request.gif = absolute(started_in, request.gif);
   request.png = absolute(started_in, request.png);
   if (request.have_dir && chdir(request.dir.c_str()) != 0) {
