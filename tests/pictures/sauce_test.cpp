@@ -97,6 +97,7 @@ TEST(Sauce, WhereTheArtEndsAndWhatTheRecordGives) {
       {"comments claimed, none there", art_with(art, claimed), true, art.size(), 80, false},
       {"more comments than file", art_with(art, too_many), true, art.size(), 80, false},
       {"no end-of-file mark", art_with(art, no_mark), true, art.size(), 80, false},
+      {"two end-of-file marks", art_with(art + "\x1a", {}), true, art.size(), 80, false},
       {"width 0", art_with(art, zero), true, art.size(), std::nullopt, false},
       {"width 300", art_with(art, wide), true, art.size(), 255, false},
       {"width 44", art_with(art, narrow), true, art.size(), 44, false},

@@ -47,7 +47,7 @@ Sauce read_sauce(std::span<const std::uint8_t> file) {
   if (record[kComments] > 0 && comment_size <= record_at &&
       starts_with(file.subspan(record_at - comment_size), kCommentId))
     end = record_at - comment_size;
-  if (end > 0 && file[end - 1] == kEndOfFile) --end;
+  while (end > 0 && file[end - 1] == kEndOfFile) --end;
   sauce.art_size = end;
 
   if (record[kDataType] == kCharacterData && record[kFileType] <= kLastTextFileType) {

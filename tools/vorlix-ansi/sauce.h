@@ -12,7 +12,8 @@
 //     ("SAUCE" and the version "00"). Those bytes anywhere else are art.
 //   - The comment block counts only when "COMNT" stands exactly where the
 //     record's comment count puts it; otherwise only the record is cut.
-//   - One byte 26 right before the comment block (or the record) is cut.
+//   - The bytes 26 right before the comment block (or the record) are cut:
+//     the mark, and any more that a tool put there.
 //   - The width (TInfo1) and the iCE flag (bit 0 of TFlags, "non-blink
 //     mode") are read only for character art (data type 1) of the file
 //     types ASCII, ANSi and ANSiMation (0, 1, 2), for which the record
