@@ -23,7 +23,7 @@ std::string utf8(char16_t cp) {
   return std::string(console::encode_utf8(cp).view());
 }
 
-struct FontSpec {
+struct FontLayout {
   int height = 16;
   int width = 8;
   bool table = true;
@@ -34,21 +34,21 @@ struct FontSpec {
 // of its 16 rows holds that byte. The byte 0 (a blank, U+0020 as 0x20 is)
 // gets no code point of its own, and one glyph carries a combining sequence
 // as well, which must not count.
-std::string psf2(const FontSpec& spec) {
+std::string psf2(const FontLayout& layout) {
   std::string s = "\x72\xb5\x4a\x86";
   put32(s, 0);
   put32(s, 32);
-  put32(s, spec.table ? 1 : 0);
+  put32(s, layout.table ? 1 : 0);
   put32(s, 256);
-  put32(s, static_cast<std::uint32_t>(spec.height));
-  put32(s, static_cast<std::uint32_t>(spec.height));
-  put32(s, static_cast<std::uint32_t>(spec.width));
+  put32(s, static_cast<std::uint32_t>(layout.height));
+  put32(s, static_cast<std::uint32_t>(layout.height));
+  put32(s, static_cast<std::uint32_t>(layout.width));
   for (int g = 0; g < 256; ++g)
-    s.append(static_cast<std::size_t>(spec.height), static_cast<char>(255 - g));
-  for (int g = 0; g < 256 && spec.table; ++g) {
+    s.append(static_cast<std::size_t>(layout.height), static_cast<char>(255 - g));
+  for (int g = 0; g < 256 && layout.table; ++g) {
     const int byte = 255 - g;
     const char16_t cp = console::kCp437CodePoints[static_cast<std::size_t>(byte)];
-    if (byte != 0 && cp != spec.left_out) s += utf8(cp);
+    if (byte != 0 && cp != layout.left_out) s += utf8(cp);
     if (byte == 'A') s += "\xfe" + utf8(0x263A) + utf8(0x0301);  // a sequence for ☺
     s += '\xff';
   }
@@ -114,13 +114,13 @@ TEST_F(GlyphTableMaker, AFontThatCannotServeStopsTheBuild) {
     std::string font;
     const char* told;
   };
-  FontSpec no_shade;
+  FontLayout no_shade;
   no_shade.left_out = 0x2591;  // ░, byte 0xB0
-  FontSpec no_table;
+  FontLayout no_table;
   no_table.table = false;
-  FontSpec tall;
+  FontLayout tall;
   tall.height = 14;
-  FontSpec wide;
+  FontLayout wide;
   wide.width = 9;
   const Case cases[] = {
       {"a missing glyph", psf2(no_shade), "no glyph for byte 0xB0 (U+2591)"},
