@@ -131,7 +131,12 @@ void PtyCaller::read_loop() {
       }
     }
     if (p[0].revents & (POLLHUP | POLLERR)) {
-      // Nobody has the slave open (yet, or any more): look again shortly.
+      // Nobody has the slave open (yet, or any more), and nothing is left to
+      // read: look again shortly.
+      {
+        std::lock_guard lock(mutex_);
+        ++idle_hangups_;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -149,6 +154,24 @@ bool PtyCaller::wait_for(const std::string& text, std::chrono::milliseconds limi
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+std::string PtyCaller::received_after_exit(std::chrono::milliseconds limit) const {
+  // A hang-up seen from now on comes after the last byte the program wrote.
+  unsigned seen = 0;
+  {
+    std::lock_guard lock(mutex_);
+    seen = idle_hangups_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_hangups_ > seen + 1) return received_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return received();
 }
 
 void PtyCaller::stop_reading() {
