@@ -86,9 +86,9 @@ class PtyCaller {
   std::thread reader_;
   mutable std::mutex mutex_;
   std::string received_;
-  // Counts the times the reader found the line closed and nothing left to
-  // read (also before the program opened it).
-  unsigned idle_hangups_ = 0;
+  // Counts the times the reader found nothing to read: the line quiet for a
+  // moment, or closed with nothing left in it.
+  unsigned idle_ = 0;
 };
 
 }  // namespace vorlix::testing
