@@ -37,9 +37,10 @@ port, a USB serial adapter or the pseudo-terminal of a telnet or SSH front
 end, and locally in any terminal.
 
 The package holds the door (vorlix), its configuration checker
-(vorlix-check), a tool for INI-like profile files (vorlix-profile) and an
-ANSI art player (vorlix-ansi), with their manual pages and an example
-configuration.")
+(vorlix-check), a tool for INI-like profile files (vorlix-profile), an
+ANSI art player that also draws art as PNG pictures (vorlix-ansi) and a
+preview that draws a presentation as an animated GIF (vorlix-preview),
+with their manual pages and an example configuration.")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

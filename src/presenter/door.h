@@ -29,6 +29,9 @@ struct Platform {
   explicit Platform(console::Console& local_console) : console(local_console) {}
 
   console::Console& console;
+  // The configuration to read; empty: the one beside the program, named
+  // after argv[0] (configuration_path of the program path).
+  std::string config_path;
   // Verifies the program's own file; empty: no check.
   std::function<bool()> program_intact;
   // Opens a device path for the remote line; null (errno set) on failure.

@@ -60,7 +60,8 @@ void DoorRun::show_help() {
 }
 
 bool DoorRun::locate_configuration() {
-  config_path_ = configuration_path(argc_ > 0 ? argv_[0] : "");
+  config_path_ = !platform_.config_path.empty() ? platform_.config_path
+                                                : configuration_path(argc_ > 0 ? argv_[0] : "");
   if (is_regular_file(config_path_)) return true;
   operator_message(text::kConfigNotFound.view(), {}, {}, kMessagePauseMs, false);
   return false;

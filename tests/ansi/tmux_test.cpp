@@ -109,7 +109,11 @@ TEST(RenderInTmux, PaneShowsTheBuffer) {
   const std::string art =
       vorlix::testing::read_file(std::string(VORLIX_ART_DIR) + "/ansilove.js/mi-google.ans");
   constexpr int kRows = 20;
-  const test_util::Picture picture = test_util::render(art, kWidth, kRows);
+  // render draws the art without its SAUCE record, the file's last 128
+  // bytes (no comment block, no end-of-file byte before it).
+  ASSERT_EQ(art.compare(art.size() - 128, 7, "SAUCE00"), 0);
+  const test_util::Picture picture =
+      test_util::render(art.substr(0, art.size() - 128), kWidth, kRows);
   vorlix::testing::TempDir dir;
   dir.write("art.ans", art);
   TmuxOptions options;

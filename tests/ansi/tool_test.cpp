@@ -125,7 +125,6 @@ TEST_F(ToolTest, AWrongCommandLineIsAUsageError) {
       "render art.ans --height 12x",
       "render art.ans --width=",
       "render art.ans --raw=yes",
-      "render art.ans --ice",
       "play",
       "play art.ans --raw",
       "play art.ans art.ans",

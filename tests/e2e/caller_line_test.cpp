@@ -40,10 +40,7 @@ class CallerLineTest : public ::testing::Test {
   }
   // The caller has everything once the program has ended and the line has
   // been drained.
-  std::string received_after(const ProcessResult&) {
-    caller.wait_for("\x01never", std::chrono::milliseconds(50));
-    return caller.received();
-  }
+  std::string received_after(const ProcessResult&) { return caller.received_after_exit(); }
 
   InstalledDoor door;
   PtyCaller caller;

@@ -60,7 +60,7 @@ TEST(Screens, TheCallerSeesTheStringInItsColoursAtItsPlace) {
 
   // At the end both sides are back to light gray on black and cleared.
   VtermScreen end(80, 25);
-  end.feed(caller.received());
+  end.feed(caller.received_after_exit());
   EXPECT_EQ(end.text(5), std::string(80, ' '));
 }
 

@@ -142,6 +142,19 @@ TEST_F(StartupTest, AFolderNamedLikeTheConfigurationDoesNotCount) {
   EXPECT_NE(local_text().find(cp437("Cσ∩ƒIGƒI£ε WÆS∩'T ƒσU∩D")), std::string::npos);
 }
 
+// A platform may name the configuration itself (vorlix-preview does): then
+// that file is read, under any name, and not the one beside the program.
+TEST_F(StartupTest, AConfigurationNamedByThePlatformIsReadInstead) {
+  write_standard_config();
+  write_door("COM1", "1");
+  std::filesystem::rename(dir.file("VORLIX.CTL"), dir.file("show.ini"));
+  EXPECT_EQ(run(), presenter::kExitFailure);  // none beside the program
+  platform.config_path = dir.file("show.ini");
+  terminal.text.clear();
+  EXPECT_EQ(run(), presenter::kExitComplete) << local_text();
+  EXPECT_NE(line->bytes().find("Hello"), std::string::npos);
+}
+
 std::string parameter_message(const std::string& key) {
   return "\n" + cp437(" ■ εRRσR: PÆRÆMεTεR > ") + key +
          cp437(" < ∩σT £σU∩D I∩ THE Cσ∩ƒIGƒI£ε ... ") + "\n";

@@ -117,9 +117,15 @@ void PtyCaller::read_loop() {
   char buf[4096];
   for (;;) {
     pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
+    const int ready = poll(p, 2, 5);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (ready == 0) {  // nothing to read for a while
+      std::lock_guard lock(mutex_);
+      ++idle_;
+      continue;
     }
     if (p[1].revents) return;
     if (p[0].revents & POLLIN) {
@@ -131,7 +137,12 @@ void PtyCaller::read_loop() {
       }
     }
     if (p[0].revents & (POLLHUP | POLLERR)) {
-      // Nobody has the slave open (yet, or any more): look again shortly.
+      // Nobody has the slave open (yet, or any more), and nothing is left to
+      // read: look again shortly.
+      {
+        std::lock_guard lock(mutex_);
+        ++idle_;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -149,6 +160,25 @@ bool PtyCaller::wait_for(const std::string& text, std::chrono::milliseconds limi
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+std::string PtyCaller::received_after_exit(std::chrono::milliseconds limit) const {
+  // Idle moments seen from now on come after the last byte the program
+  // wrote: once the reader has found nothing to read twice, it has all.
+  unsigned seen = 0;
+  {
+    std::lock_guard lock(mutex_);
+    seen = idle_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_ > seen + 1) return received_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return received();
 }
 
 void PtyCaller::stop_reading() {

@@ -67,6 +67,10 @@ class PtyCaller {
   // Waits until the received bytes contain `text` (false after the limit).
   bool wait_for(const std::string& text,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
+  // Everything the caller receives from a program that has ended: waits
+  // until no one holds the line open any more and every byte is read.
+  std::string received_after_exit(
+      std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
   // The caller hangs up: the master side closes.
   void hang_up();
   // Stops reading (the master stays open): a caller whose terminal has
@@ -82,6 +86,9 @@ class PtyCaller {
   std::thread reader_;
   mutable std::mutex mutex_;
   std::string received_;
+  // Counts the times the reader found nothing to read: the line quiet for a
+  // moment, or closed with nothing left in it.
+  unsigned idle_ = 0;
 };
 
 }  // namespace vorlix::testing

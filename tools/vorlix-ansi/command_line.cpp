@@ -18,6 +18,15 @@ bool parse_side(std::string_view text, int& side) {
   return true;
 }
 
+bool parse_height(std::string_view text, Request& r) {
+  if (text == "auto") {
+    r.height_auto = true;
+    return true;
+  }
+  r.height_auto = false;
+  return parse_side(text, r.height);
+}
+
 struct Option {
   std::string_view name;
   bool takes_value;
@@ -26,11 +35,34 @@ struct Option {
   std::string_view value_rule;  // what a wrong value is told
 };
 
-constexpr std::array<Option, 3> kRenderOptions = {{
-    {"--width", true, [](Request& r, std::string_view v) { return parse_side(v, r.width); },
+constexpr std::array<Option, 6> kRenderOptions = {{
+    {"--width", true,
+     [](Request& r, std::string_view v) {
+       r.width_given = true;
+       return parse_side(v, r.width);
+     },
      "a number from 1 to 255"},
-    {"--height", true, [](Request& r, std::string_view v) { return parse_side(v, r.height); },
-     "a number from 1 to 255"},
+    {"--height", true, [](Request& r, std::string_view v) { return parse_height(v, r); },
+     "a number from 1 to 255 or auto"},
+    {"--png", true,
+     [](Request& r, std::string_view v) {
+       r.png_path = std::string(v);
+       return !v.empty();
+     },
+     "a file name"},
+    {"--ice", false,
+     [](Request& r, std::string_view) {
+       r.ice = r.ice_given = true;
+       return true;
+     },
+     ""},
+    {"--no-ice", false,
+     [](Request& r, std::string_view) {
+       r.ice = false;
+       r.ice_given = true;
+       return true;
+     },
+     ""},
     {"--raw", false,
      [](Request& r, std::string_view) {
        r.raw = true;
@@ -124,7 +156,12 @@ bool parse_command_line(const std::vector<std::string_view>& args, Request& requ
   }
   if (command == "render") {
     request.action = Action::render;
-    return parse_command(rest, kRenderOptions, request, error);
+    if (!parse_command(rest, kRenderOptions, request, error)) return false;
+    if (request.raw && !request.png_path.empty()) {
+      error = "--raw and --png are two different outputs: give one";
+      return false;
+    }
+    return true;
   }
   error = "unknown command '" + std::string(command) + "'";
   return false;

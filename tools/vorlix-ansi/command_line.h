@@ -1,7 +1,8 @@
 // The command line of vorlix-ansi:
 //
 //   vorlix-ansi play FILE
-//   vorlix-ansi render FILE [--width W] [--height H] [--raw]
+//   vorlix-ansi render FILE [--width W] [--height H|auto] [--raw]
+//                           [--png OUT.png] [--ice | --no-ice]
 //   vorlix-ansi --help | --version
 //
 // Options may come before or after FILE, as "--name value" or
@@ -22,13 +23,19 @@ struct Request {
   std::string path;
   // render
   int width = 80;
+  bool width_given = false;  // else the SAUCE record's width, or 80
   int height = 25;
+  bool height_auto = false;  // as tall as the art needs
   bool raw = false;
+  std::string png_path;  // empty: no PNG
+  bool ice = false;
+  bool ice_given = false;  // --ice or --no-ice; else the SAUCE record's flag
 };
 
 inline constexpr std::string_view kUsage =
     "usage: vorlix-ansi play FILE\n"
-    "       vorlix-ansi render FILE [--width W] [--height H] [--raw]\n";
+    "       vorlix-ansi render FILE [--width W] [--height H|auto] [--raw]\n"
+    "                               [--png OUT.png] [--ice | --no-ice]\n";
 
 // Reads the arguments after the program name. Gives false, with a message
 // saying what is wrong, for a command line that is not understood.

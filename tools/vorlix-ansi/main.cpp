@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,11 @@
 #include "command_line.h"
 #include "common/write_all.h"
 #include "console/local_console.h"
+#include "picture/picture_file.h"
+#include "picture/png_image.h"
+#include "picture/raster.h"
 #include "picture_output.h"
+#include "sauce.h"
 
 namespace {
 
@@ -53,13 +58,93 @@ int play(const Request& request) {
   return result;
 }
 
+// The whole file, up to kMaxArtBytes. kArtDone, kArtCannotOpen (also for a
+// file larger than that), or kArtReadError with the bytes read until then.
+constexpr std::size_t kMaxArtBytes = 64U << 20U;
+
+std::uint8_t read_art(const std::string& path, std::vector<std::uint8_t>& bytes, bool& too_large) {
+  vorlix::ansi::ArtFile file(path.c_str());
+  if (!file.is_open()) return vorlix::ansi::kArtCannotOpen;
+  std::vector<std::uint8_t> chunk(vorlix::ansi::kReadChunk);
+  for (;;) {
+    const std::ptrdiff_t n = file.read(chunk);
+    if (n < 0) return vorlix::ansi::kArtReadError;
+    if (n == 0) return vorlix::ansi::kArtDone;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxArtBytes) {
+      too_large = true;
+      return vorlix::ansi::kArtCannotOpen;
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+  }
+}
+
+// The rows down to the last one that holds anything but a blank in light
+// gray on black; at least one.
+int rows_used(std::span<const std::uint8_t> cells, int width, int height) {
+  const auto row_bytes = 2 * static_cast<std::size_t>(width);
+  for (int r = height; r > 1; --r) {
+    const auto row = cells.subspan(row_bytes * static_cast<std::size_t>(r - 1), row_bytes);
+    for (std::size_t i = 0; i < row.size(); i += 2)
+      if (row[i] != ' ' || row[i + 1] != 0x07) return r;
+  }
+  return 1;
+}
+
+int write_png(const Request& request, std::span<const std::uint8_t> cells, int width, int height,
+              bool ice) {
+  const vorlix::picture::Raster raster = vorlix::picture::draw_cells(
+      cells, width, height, ice ? vorlix::picture::Blink::ice : vorlix::picture::Blink::ignored);
+  std::string png;
+  std::string error;
+  if (!vorlix::picture::encode_png(raster, png, error)) {
+    std::fprintf(stderr, "vorlix-ansi: cannot make the PNG image: %s\n", error.c_str());
+    return kOutputError;
+  }
+  if (const int err = vorlix::picture::write_picture_file(request.png_path, png); err != 0) {
+    std::fprintf(stderr, "vorlix-ansi: cannot write %s: %s\n", request.png_path.c_str(),
+                 std::strerror(err));
+    return kOutputError;
+  }
+  return 0;
+}
+
+// The file is read whole and its SAUCE record (sauce.h) taken off: the
+// record gives the width when --width does not, and iCE colours when
+// neither --ice nor --no-ice is given. A file that could not be read to its
+// end is drawn as far as it was read, record and all.
 int render(const Request& request) {
-  std::vector<std::uint8_t> cells(2 * static_cast<std::size_t>(request.width) *
-                                  static_cast<std::size_t>(request.height));
-  const std::uint8_t result = vorlix::ansi::render_ansi_to_buffer(
-      request.path.c_str(), cells.data(), static_cast<std::uint8_t>(request.width),
-      static_cast<std::uint8_t>(request.height));
+  std::vector<std::uint8_t> bytes;
+  bool too_large = false;
+  const std::uint8_t result = read_art(request.path, bytes, too_large);
   if (result == vorlix::ansi::kArtCannotOpen) {
+    if (too_large)
+      std::fprintf(stderr, "vorlix-ansi: %s: larger than %zu MiB, not read\n", request.path.c_str(),
+                   kMaxArtBytes >> 20U);
+    else
+      report(request.path, result);
+    return result;
+  }
+  vorlix::ansi_tool::Sauce sauce;
+  sauce.art_size = bytes.size();
+  if (result == vorlix::ansi::kArtDone) sauce = vorlix::ansi_tool::read_sauce(bytes);
+  const int width = request.width_given ? request.width : sauce.width.value_or(80);
+  const bool ice = request.ice_given ? request.ice : sauce.ice;
+  // "auto" renders into the tallest buffer, then keeps the rows in use.
+  int height = request.height_auto ? 255 : request.height;
+
+  std::vector<std::uint8_t> cells(2 * static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height));
+  (void)vorlix::ansi::render_ansi_bytes(std::span<const std::uint8_t>(bytes).first(sauce.art_size),
+                                        cells, static_cast<std::uint8_t>(width),
+                                        static_cast<std::uint8_t>(height));
+  if (request.height_auto) {
+    height = rows_used(cells, width, height);
+    cells.resize(2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  }
+
+  if (!request.png_path.empty()) {
+    if (const int status = write_png(request, cells, width, height, ice); status != 0)
+      return status;
     report(request.path, result);
     return result;
   }
@@ -67,9 +152,9 @@ int render(const Request& request) {
   if (request.raw)
     picture.assign(cells.begin(), cells.end());
   else if (isatty(STDOUT_FILENO))
-    picture = vorlix::ansi_tool::coloured_picture(cells, request.width, request.height);
+    picture = vorlix::ansi_tool::coloured_picture(cells, width, height);
   else
-    picture = vorlix::ansi_tool::text_picture(cells, request.width, request.height);
+    picture = vorlix::ansi_tool::text_picture(cells, width, height);
   // A picture that does not reach its file (a full disk) is a failure.
   if (!vorlix::write_all(STDOUT_FILENO, picture)) {
     std::fprintf(stderr, "vorlix-ansi: cannot write the picture: %s\n", std::strerror(errno));

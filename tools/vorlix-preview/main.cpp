@@ -1,0 +1,225 @@
+// vorlix-preview: runs the presentation of a door configuration through the
+// door's own presenter, without a caller and without waiting, and draws
+// what the caller would see: an animated GIF whose frames are the colour
+// steps and whose delays are the configured pauses, and a PNG of the last
+// frame. See docs/vorlix-preview.1.
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "frames.h"
+#include "picture/gif_animation.h"
+#include "picture/glyphs.h"
+#include "picture/picture_file.h"
+#include "picture/png_image.h"
+#include "picture/raster.h"
+#include "presenter/door.h"
+#include "presenter/paths.h"
+#include "recording.h"
+
+namespace {
+
+constexpr int kUsageError = 64;   // EX_USAGE, as the other tools of the door
+constexpr int kOutputError = 74;  // EX_IOERR
+
+constexpr std::string_view kUsage =
+    "usage: vorlix-preview [CONFIG] [--dir DIR] [--gif OUT.gif] [--png OUT.png]\n"
+    "Runs the door's presentation without a caller and without waiting, and draws\n"
+    "what the caller would see.\n"
+    "  CONFIG         the configuration (default: vorlix.CTL beside this program,\n"
+    "                 the one the door installed here as vorlix reads)\n"
+    "  --dir DIR      the folder the BBS starts the door in: relative paths of the\n"
+    "                 configuration are taken from it (default: the current folder)\n"
+    "  --gif OUT.gif  the animation: a frame for every colour step, looping\n"
+    "  --png OUT.png  the last frame (at least one of --gif and --png)\n"
+    "  --help         this text;  --version  the version\n"
+    "Exit status: 0 pictures written, 1 the door stopped with its message (on\n"
+    "standard output), 64 a wrong command line, 74 a picture not written.\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "vorlix-preview: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
+               kUsage.data());
+  return kUsageError;
+}
+
+std::string current_folder() {
+  std::array<char, 4096> buf{};
+  return getcwd(buf.data(), buf.size()) != nullptr ? std::string(buf.data()) : std::string(".");
+}
+
+std::string absolute(const std::string& folder, const std::string& path) {
+  return path.empty() || path.front() == '/' ? path : folder + "/" + path;
+}
+
+// The configuration the door installed beside this program reads: the door
+// is vorlix in the same folder, so its configuration is vorlix.CTL there.
+std::string default_configuration(const char* argv0) {
+  const std::string self = vorlix::presenter::resolve_program_path(argv0 != nullptr ? argv0 : "");
+  const auto slash = self.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
+  return vorlix::presenter::configuration_path(folder + "/vorlix");
+}
+
+struct Request {
+  std::string config;
+  bool have_config = false;
+  std::string dir;
+  bool have_dir = false;
+  std::string gif;
+  std::string png;
+};
+
+struct ValueOption {
+  std::string_view name;
+  std::string Request::*value;
+};
+constexpr std::array<ValueOption, 3> kValueOptions = {{
+    {"--dir", &Request::dir},
+    {"--gif", &Request::gif},
+    {"--png", &Request::png},
+}};
+
+// 0 to go on; otherwise the exit status (help, version, usage error).
+int parse(int argc, char** argv, Request& request) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && arg.size() > 1 && arg.front() == '-') {
+      if (arg == "--help" || arg == "-h") {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+        return -1;
+      }
+      if (arg == "--version") {
+        std::printf("vorlix-preview (Vorlix) %s\n", VORLIX_VERSION);
+        return -1;
+      }
+      std::string_view value;
+      bool inline_value = false;
+      if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        inline_value = true;
+      }
+      const ValueOption* option = nullptr;
+      for (const ValueOption& o : kValueOptions)
+        if (o.name == arg) option = &o;
+      if (option == nullptr) return usage_error("unknown option " + std::string(arg));
+      if (!inline_value) {
+        if (++i >= argc) return usage_error(std::string(arg) + " needs a value");
+        value = argv[i];
+      }
+      if (value.empty()) return usage_error(std::string(arg) + " needs a value");
+      std::string& target = request.*(option->value);
+      if (!target.empty()) return usage_error(std::string(arg) + " given twice");
+      target = std::string(value);
+      continue;
+    }
+    if (request.have_config) return usage_error("only one configuration at a time");
+    request.config = std::string(arg);
+    request.have_config = true;
+  }
+  request.have_dir = !request.dir.empty();
+  if (request.gif.empty() && request.png.empty())
+    return usage_error("nothing to write: give --gif, --png or both");
+  return 0;
+}
+
+bool write_or_tell(const std::string& path, const std::string& bytes) {
+  if (const int err = vorlix::picture::write_picture_file(path, bytes); err != 0) {
+    std::fprintf(stderr, "vorlix-preview: cannot write %s: %s\n", path.c_str(), std::strerror(err));
+    return false;
+  }
+  return true;
+}
+
+vorlix::picture::Raster frame_picture(const vorlix::preview::Transcript& transcript,
+                                      const vorlix::preview::Frame& frame) {
+  using namespace vorlix::preview;
+  return vorlix::picture::draw_cells(screen_after(transcript, frame.received), kScreenWidth,
+                                     kScreenHeight, vorlix::picture::Blink::ignored);
+}
+
+// Both pictures are made before either is written.
+int write_pictures(const Request& request, const vorlix::preview::Transcript& transcript) {
+  using namespace vorlix::preview;
+  const std::vector<Frame> frames = frames_of(transcript);
+  std::string gif;
+  if (!request.gif.empty()) {
+    vorlix::picture::GifAnimation animation(kScreenWidth * vorlix::picture::kGlyphWidth,
+                                            kScreenHeight * vorlix::picture::kGlyphHeight);
+    for (const Frame& frame : frames) {
+      const vorlix::picture::Raster picture = frame_picture(transcript, frame);
+      for (const std::uint16_t delay : gif_delays(frame.ms))
+        (void)animation.add_frame(picture, delay);
+    }
+    if (!animation.finish(gif)) {
+      std::fprintf(stderr, "vorlix-preview: cannot make the GIF animation: %s\n",
+                   animation.error().c_str());
+      return kOutputError;
+    }
+  }
+  std::string png;
+  if (!request.png.empty()) {
+    std::string error;
+    if (!vorlix::picture::encode_png(frame_picture(transcript, frames.back()), png, error)) {
+      std::fprintf(stderr, "vorlix-preview: cannot make the PNG image: %s\n", error.c_str());
+      return kOutputError;
+    }
+  }
+  if (!request.gif.empty() && !write_or_tell(request.gif, gif)) return kOutputError;
+  if (!request.png.empty() && !write_or_tell(request.png, png)) return kOutputError;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Request request;
+  if (const int status = parse(argc, argv, request); status != 0) return status < 0 ? 0 : status;
+
+  // Every path of the command line is the user's, taken from the folder the
+  // preview was started in; the configuration's own are the door's.
+  const std::string started_in = current_folder();
+  const std::string config = absolute(
+      started_in,
+      request.have_config ? request.config : default_configuration(argc > 0 ? argv[0] : nullptr));
+  request.gif = absolute(started_in, request.gif);
+  request.png = absolute(started_in, request.png);
+  if (request.have_dir && chdir(request.dir.c_str()) != 0) {
+    std::fprintf(stderr, "vorlix-preview: cannot use the folder %s: %s\n", request.dir.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+
+  vorlix::preview::Transcript transcript;
+  int result = 0;
+  {
+    vorlix::preview::MessageTerminal messages(STDOUT_FILENO);
+    vorlix::preview::RecordingClock clock(transcript);
+    vorlix::console::Console console({80, 25}, messages, clock);
+    vorlix::presenter::Platform platform(console);
+    platform.config_path = config;
+    platform.open_device = [&transcript](const std::string& /*device*/) {
+      return std::make_unique<vorlix::preview::RecordingDevice>(transcript);
+    };
+    const char* const door_argv[] = {argc > 0 ? argv[0] : "vorlix-preview", nullptr};
+    result = vorlix::presenter::run_door(1, door_argv, platform);
+    console.finish();
+  }
+  // The door stopped with its message, now on standard output: as on a call,
+  // the run is over, and no picture is written.
+  if (result != 0) return result;
+  return write_pictures(request, transcript);
+}
