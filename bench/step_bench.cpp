@@ -160,13 +160,15 @@ void BM_StepSystemCalls(benchmark::State& state) {
   for (auto _ : state) {
     pollfd p{caller.slave(), POLLOUT, 0};
     benchmark::DoNotOptimize(::poll(&p, 1, 0));
-    for (int fetch = 0; fetch < 2; ++fetch) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      benchmark::DoNotOptimize(::read(fd, block.data(), block.size()));
-      ::close(fd);
+    // In the step's order: each colour is fetched before it is written.
+    for (std::size_t i = 0; i < kPieces.size(); ++i) {
+      if (i < 2) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(::read(fd, block.data(), block.size()));
+        ::close(fd);
+      }
+      benchmark::DoNotOptimize(::write(caller.slave(), kPieces[i].data(), kPieces[i].size()));
     }
-    for (const std::string_view piece : kPieces)
-      benchmark::DoNotOptimize(::write(caller.slave(), piece.data(), piece.size()));
     benchmark::DoNotOptimize(::write(screen.slave(), console_bytes.data(), console_bytes.size()));
   }
   reader.stop();
