@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "ansi/commands.h"
@@ -13,18 +14,28 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kStartAttribute = 0x07;
 
-// What a byte of text does in the buffer: all but three are stored.
-enum class ByteAction : std::uint8_t { store, carriage_return, backspace, line_feed };
+// What a byte of text does in the buffer: all but three are stored; ESC
+// ends the text (the sequence reader takes over there).
+enum class ByteAction : std::uint8_t { store, carriage_return, backspace, line_feed, escape };
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
+
+// The 16-bit word whose two bytes in memory are ch, then attr.
+constexpr std::uint16_t cell_word(std::uint8_t ch, std::uint8_t attr) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::uint16_t>(ch | (attr << 8));
+  else
+    return static_cast<std::uint16_t>((ch << 8) | attr);
+}
 
 constexpr std::array<ByteAction, 256> kByteActions = [] {
   std::array<ByteAction, 256> table{};  // ByteAction::store
   table[kCarriageReturn] = ByteAction::carriage_return;
   table[kBackspace] = ByteAction::backspace;
   table[kLineFeed] = ByteAction::line_feed;
+  table[kEsc] = ByteAction::escape;
   return table;
 }();
 
@@ -42,51 +53,51 @@ class BufferSink {
     fill(cells_, cell_count(), kStartAttribute);
   }
 
-  // The members this loop uses are copied into locals: every store into the
-  // cells may alias them as far as the compiler knows, which would reload
-  // them after each byte.
+  // A run of text without ESC (the sequence reader's text()).
   void text(std::span<const std::uint8_t> bytes) {
-    const std::uint8_t* p = bytes.data();
-    const std::uint8_t* const end = p + bytes.size();
-    const std::uint8_t attr = attr_;
+    (void)consume_text(bytes.data(), bytes.data() + bytes.size());
+  }
+
+  // The text from p up to the first ESC, stored and carried out in one
+  // pass: in art the runs between sequences are a few bytes long, where
+  // finding the ESC first and storing afterwards would read them twice.
+  // Gives the ESC, or end. The members the loop uses are copied into
+  // locals: every store into the cells may alias them as far as the
+  // compiler knows, which would reload them after each byte.
+  const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* const end) {
     const int width = width_;
     int x = x_;
     std::uint8_t* row = row_;
+    // A cell is stored as one 16-bit word, character and attribute in memory
+    // order, built from a word that already holds the attribute.
+    const std::uint16_t attr_word = cell_word(0, attr_);
     while (p != end) {
-      // Plain bytes go straight into the cursor's row, as many as fit on it.
-      std::uint8_t* const cell = row + 2 * x;
-      const auto room = static_cast<std::size_t>(width - x);
-      const std::size_t limit = std::min(room, static_cast<std::size_t>(end - p));
-      std::size_t n = 0;
-      for (; n < limit && kByteActions[p[n]] == ByteAction::store; ++n) {
-        cell[2 * n] = p[n];
-        cell[2 * n + 1] = attr;
-      }
-      p += n;
-      x += static_cast<int>(n);
-      if (x == width) {  // wrote the last column
-        x = 0;
-        line_feed();
-        row = row_;
-        continue;
-      }
-      if (p == end) break;
-      switch (kByteActions[*p++]) {
-        case ByteAction::carriage_return:
+      const std::uint8_t b = *p;
+      const ByteAction action = kByteActions[b];
+      if (action == ByteAction::store) {
+        const auto cell = static_cast<std::uint16_t>(attr_word | cell_word(b, 0));
+        std::memcpy(row + 2 * x, &cell, sizeof cell);
+        ++p;
+        if (++x == width) {  // wrote the last column
           x = 0;
-          break;
-        case ByteAction::backspace:
-          if (x > 0) --x;
-          break;
-        case ByteAction::line_feed:
           line_feed();
           row = row_;
-          break;
-        case ByteAction::store:
-          break;  // not reached: the loop above stored it
+        }
+        continue;
+      }
+      if (action == ByteAction::escape) break;
+      ++p;
+      if (action == ByteAction::carriage_return) {
+        x = 0;
+      } else if (action == ByteAction::backspace) {
+        if (x > 0) --x;
+      } else {
+        line_feed();
+        row = row_;
       }
     }
     x_ = x;
+    return p;
   }
 
   [[nodiscard]] int column() const { return x_; }

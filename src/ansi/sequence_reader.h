@@ -18,7 +18,13 @@
 //   void text(std::span<const std::uint8_t> run)   never empty, never ESC
 //   void sequence(std::uint8_t final, std::string_view parameters)
 // where final is a letter, or any byte when the sequence reached its length
-// limit, and parameters is valid until the handler returns.
+// limit, and parameters is valid until the handler returns. A handler may
+// also have
+//   const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end)
+// which handles the text from p up to the first ESC (or end) in one pass
+// and gives where it stopped; the reader then calls it instead of finding
+// the ESC itself and calling text().
+
 #pragma once
 
 #include <array>
@@ -82,8 +88,13 @@ void SequenceReader::feed(std::span<const std::uint8_t> input, Handler& handler)
   while (p != end) {
     switch (state_) {
       case State::ground: {
-        const std::uint8_t* const esc = find_esc(p, end);
-        if (esc != p) handler.text(std::span<const std::uint8_t>(p, esc));
+        const std::uint8_t* esc = nullptr;
+        if constexpr (requires { handler.consume_text(p, end); }) {
+          esc = handler.consume_text(p, end);
+        } else {
+          esc = find_esc(p, end);
+          if (esc != p) handler.text(std::span<const std::uint8_t>(p, esc));
+        }
         if (esc == end) return;
         p = read_in_place(esc, end, handler);
         break;
