@@ -57,6 +57,20 @@ enum class UpdateStatus {
                  // cannot be opened for writing, or it cannot be replaced
 };
 
+// The result code of an update operation for a status: 0 done, 1 cannot
+// read, and cannot_write (each operation has its own code for that).
+constexpr std::uint8_t result_code(UpdateStatus status, std::uint8_t cannot_write) {
+  switch (status) {
+    case UpdateStatus::kDone:
+      return 0;
+    case UpdateStatus::kCannotRead:
+      return 1;
+    case UpdateStatus::kCannotWrite:
+      break;
+  }
+  return cannot_write;
+}
+
 using Rewrite = std::function<RewriteStatus(LineReader& old_text, TextSink& out)>;
 
 // Replaces the regular file at target (a path from resolve_links()) by the

@@ -15,17 +15,11 @@ std::uint8_t replace_file_line(const char* path, std::uint8_t line_number, const
   if (path == nullptr) return kCannotRead;
   if (text == nullptr || !fits_in_line(text)) return kCannotWrite;
   const std::string target = resolve_links(path);
-  switch (update_file(target, temp_path, [&](LineReader& old_text, TextSink& out) {
-    return rewrite_with_line(old_text, out, line_number, text);
-  })) {
-    case UpdateStatus::kDone:
-      return 0;
-    case UpdateStatus::kCannotRead:
-      return kCannotRead;
-    case UpdateStatus::kCannotWrite:
-      break;
-  }
-  return kCannotWrite;
+  return result_code(update_file(target, temp_path,
+                                 [&](LineReader& old_text, TextSink& out) {
+                                   return rewrite_with_line(old_text, out, line_number, text);
+                                 }),
+                     kCannotWrite);
 }
 
 }  // namespace vorlix::profile

@@ -16,17 +16,7 @@ namespace {
 constexpr std::uint8_t kCannotRead = 1;
 constexpr std::uint8_t kCannotWrite = 3;
 
-std::uint8_t result_of(UpdateStatus status) {
-  switch (status) {
-    case UpdateStatus::kDone:
-      return 0;
-    case UpdateStatus::kCannotRead:
-      return kCannotRead;
-    case UpdateStatus::kCannotWrite:
-      break;
-  }
-  return kCannotWrite;
-}
+std::uint8_t result_of(UpdateStatus status) { return result_code(status, kCannotWrite); }
 
 // A key line "key=value" read back must give key and value again, and no
 // name or value may break the lines around it.
