@@ -48,6 +48,9 @@ constexpr std::array<ByteAction, 256> kByteActions = [] {
 // plain row order. Nothing outside sees the buffer before that.
 class BufferSink {
  public:
+  // The colour texts this reading has met, and their rules.
+  ColourMemo& colour_memo() { return colour_memo_; }
+
   BufferSink(std::uint8_t* cells, int width, int height)
       : cells_(cells), width_(width), height_(height), row_(cells) {
     fill(cells_, cell_count(), kStartAttribute);
@@ -72,19 +75,25 @@ class BufferSink {
     // order, built from a word that already holds the attribute.
     const std::uint16_t attr_word = cell_word(0, attr_);
     while (p != end) {
-      const std::uint8_t b = *p;
-      const ByteAction action = kByteActions[b];
-      if (action == ByteAction::store) {
-        const auto cell = static_cast<std::uint16_t>(attr_word | cell_word(b, 0));
-        std::memcpy(row + 2 * x, &cell, sizeof cell);
-        ++p;
-        if (++x == width) {  // wrote the last column
-          x = 0;
-          line_feed();
-          row = row_;
-        }
+      // Plain bytes go straight into the cursor's row, as many as fit on it.
+      std::uint8_t* const cells = row + 2 * x;
+      const std::size_t limit =
+          std::min(static_cast<std::size_t>(width - x), static_cast<std::size_t>(end - p));
+      std::size_t n = 0;
+      for (; n < limit && kByteActions[p[n]] == ByteAction::store; ++n) {
+        const auto cell = static_cast<std::uint16_t>(attr_word | cell_word(p[n], 0));
+        std::memcpy(cells + 2 * n, &cell, sizeof cell);
+      }
+      p += n;
+      x += static_cast<int>(n);
+      if (x == width) {  // wrote the last column
+        x = 0;
+        line_feed();
+        row = row_;
         continue;
       }
+      if (p == end) break;
+      const ByteAction action = kByteActions[*p];
       if (action == ByteAction::escape) break;
       ++p;
       if (action == ByteAction::carriage_return) {
@@ -182,6 +191,7 @@ class BufferSink {
   std::uint8_t attr_ = kStartAttribute;
   int saved_x_ = 0;
   int saved_y_ = 0;
+  ColourMemo colour_memo_;
 };
 
 }  // namespace

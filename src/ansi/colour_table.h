@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "ansi/parameters.h"
@@ -94,5 +95,59 @@ inline constexpr std::array<ColourRule, kColourValueLimit> kColourByValue = [] {
     p = q + 1;
   }
 }
+
+// Whatever its fields, a colour text changes an attribute as one rule
+// does: new = (old AND keep) OR set, where set is what the text makes of
+// 0x00 and keep OR set what it makes of 0xFF. Art repeats a few dozen short
+// colour texts thousands of times, so a reading remembers the rule of each
+// short text it has met and applies it with one lookup.
+class ColourMemo {
+ public:
+  [[nodiscard]] std::uint8_t apply(std::uint8_t attr, std::string_view parameters) {
+    const std::size_t n = parameters.size();
+    if (n == 0 || n > kLongest) return apply_colours(attr, parameters);
+    const std::uint64_t key = key_of(parameters.data(), n);
+    Entry& e = entries_[slot_of(key)];
+    if (e.key != key) {
+      e.key = key;
+      e.set = apply_colours(0x00, parameters);
+      e.keep = apply_colours(0xFF, parameters);  // keep OR set
+    }
+    return static_cast<std::uint8_t>((attr & e.keep) | e.set);
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 7;  // bytes of text a key holds
+  static constexpr std::size_t kSlots = 256;
+
+  struct Entry {
+    std::uint64_t key = 0;  // no text has key 0: its length is in the top byte
+    std::uint8_t keep = 0;
+    std::uint8_t set = 0;
+  };
+
+  // The bytes of a text of 1 to 7 bytes and its length, as one word, read
+  // with two loads whatever the length (they overlap for short texts).
+  static std::uint64_t key_of(const char* p, std::size_t n) {
+    std::uint64_t bytes = 0;
+    if (n >= 4) {
+      std::uint32_t lo = 0;
+      std::uint32_t hi = 0;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      bytes = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+    } else {
+      bytes = static_cast<std::uint8_t>(p[0]) |
+              (static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n / 2])) << (8 * (n / 2))) |
+              (static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n - 1])) << (8 * (n - 1)));
+    }
+    return bytes | (static_cast<std::uint64_t>(n) << 56);
+  }
+  static std::size_t slot_of(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 56);
+  }
+
+  std::array<Entry, kSlots> entries_{};
+};
 
 }  // namespace vorlix::ansi

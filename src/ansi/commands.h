@@ -81,12 +81,12 @@ inline constexpr std::array<Command, 256> kCommandByFinal = [] {
 }
 
 template <class Sink>
-void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters) {
+void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters, ColourMemo& colours) {
   const Command command = command_for(final);
   // Colours are most of the sequences in art: tested first, they cost one
   // well-predicted branch instead of a jump through the switch.
   if (command == Command::colours) {
-    sink.set_attribute(apply_colours(sink.attribute(), parameters));
+    sink.set_attribute(colours.apply(sink.attribute(), parameters));
     return;
   }
   switch (command) {
@@ -133,6 +133,7 @@ void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters) {
 template <class Sink>
 struct CommandHandler {
   Sink& sink;
+  ColourMemo& colours;
   void text(std::span<const std::uint8_t> run) { sink.text(run); }
   // A sink that can find the end of its text itself does it in the same
   // pass that stores the text.
@@ -142,7 +143,7 @@ struct CommandHandler {
     return sink.consume_text(p, end);
   }
   void sequence(std::uint8_t final, std::string_view parameters) {
-    carry_out(sink, final, parameters);
+    carry_out(sink, final, parameters, colours);
   }
 };
 
@@ -150,7 +151,7 @@ struct CommandHandler {
 // for the next call.
 template <class Sink>
 void interpret(SequenceReader& reader, std::span<const std::uint8_t> bytes, Sink& sink) {
-  CommandHandler<Sink> handler{sink};
+  CommandHandler<Sink> handler{sink, sink.colour_memo()};
   reader.feed(bytes, handler);
 }
 

@@ -15,6 +15,9 @@ constexpr int kMaxConsoleSide = 255;
 // console's 1-based ones inside.
 class ConsoleSink {
  public:
+  // The colour texts this reading has met, and their rules.
+  ColourMemo& colour_memo() { return colour_memo_; }
+
   explicit ConsoleSink(console::Console& console) : console_(console) {
     const console::WindowInfo info = console.window_info();
     attr_ = info.attribute;
@@ -63,6 +66,7 @@ class ConsoleSink {
   int height_ = 25;
   int saved_x_ = 0;
   int saved_y_ = 0;
+  ColourMemo colour_memo_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ansi/colour_table.h"
 #include "ansi/commands.h"
@@ -83,6 +84,29 @@ TEST(ColourTable, AppliesFieldsFromLeftToRight) {
   EXPECT_EQ(apply_colours(0x07, "1x;34y"), 0x09);    // the rest of a field is ignored
   EXPECT_EQ(apply_colours(0x07, "38;5;196"), 0x87);  // 38 and 196 unknown, 5 blinks
   EXPECT_EQ(apply_colours(0x07, "65567"), 4);        // 31 modulo 65536: red
+}
+
+TEST(ColourMemo, GivesWhatTheTextGivesAlsoWhenTextsShareASlot) {
+  // Every text of up to three fields of one or two digits, and some odd
+  // ones: far more texts than the memo has slots, met in two rounds.
+  std::vector<std::string> texts = {"", ";", ";;", "0", "1;", " 1", "+5", "-1", "1x", "000",
+                                    "65537", "1;31;44;5", "0;1;33;40", "07", "44m"};
+  for (int a = 0; a < 100; a += 3) {
+    texts.push_back(std::to_string(a));
+    for (int b = 0; b < 100; b += 7) {
+      texts.push_back(std::to_string(a) + ";" + std::to_string(b));
+      texts.push_back(std::to_string(b) + ";" + std::to_string(a) + ";1");
+    }
+  }
+  ColourMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& text : texts) {
+      for (const int attr : {0x00, 0x07, 0x1E, 0x8F, 0xFF}) {
+        const auto a = static_cast<std::uint8_t>(attr);
+        ASSERT_EQ(memo.apply(a, text), apply_colours(a, text)) << "'" << text << "' on " << attr;
+      }
+    }
+  }
 }
 
 }  // namespace
