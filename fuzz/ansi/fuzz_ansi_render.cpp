@@ -5,7 +5,8 @@
 //
 // It also checks the sequence reader: the art read in two pieces, cut
 // where the size bytes say, must give the same text and sequences as the
-// art read whole.
+// art read whole; and the renderer: the art handed over a byte at a time
+// (where nothing is done eight bytes at a time) must give the same cells.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -53,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t result = vorlix::ansi::render_ansi_bytes(art, cells, width, height);
   if (result != (width == 0 || height == 0 ? vorlix::ansi::kArtBadSize : vorlix::ansi::kArtDone))
     std::abort();
+  if (result == vorlix::ansi::kArtDone) {
+    std::vector<std::uint8_t> byte_cells(cells.size());
+    vorlix::ansi::render_ansi_pieces(art, byte_cells, width, height, 1);
+    if (byte_cells != cells) std::abort();
+  }
 
   check_reader(art, (static_cast<std::size_t>(width) * 256 + height) % (art.size() + 1));
   return 0;

@@ -31,6 +31,11 @@ inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   return (x - kOnes) & ~x & kHighs;
 }
 
+// Bytes below b, for b from 1 to 128.
+[[nodiscard]] constexpr std::uint64_t bytes_below(std::uint64_t w, std::uint8_t b) {
+  return (w - kOnes * b) & ~w & kHighs;
+}
+
 // Bytes that are ASCII letters, "A"-"Z" or "a"-"z"; exact in every byte.
 [[nodiscard]] constexpr std::uint64_t letter_bytes(std::uint64_t w) {
   const std::uint64_t folded = (w | (kOnes * 0x20)) & ~kHighs;     // 0x20..0x7F per byte

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "ansi/byte_scan.h"
 #include "ansi/commands.h"
 
 namespace vorlix::ansi {
@@ -28,6 +29,37 @@ constexpr std::uint16_t cell_word(std::uint8_t ch, std::uint8_t attr) {
     return static_cast<std::uint16_t>(ch | (attr << 8));
   else
     return static_cast<std::uint16_t>((ch << 8) | attr);
+}
+
+// Cells stored eight at a time from a word of eight bytes; the spreading
+// below is written for little-endian memory.
+constexpr bool kWordCells = std::endian::native == std::endian::little;
+
+// The four bytes of text in the low half of w as four cells, character and
+// attribute in memory order.
+constexpr std::uint64_t spread_cells(std::uint32_t text, std::uint8_t attr) {
+  std::uint64_t x = text;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+  return x | (0x0100010001000100ULL * attr);
+}
+
+// The first n (0 to 8) of the eight bytes of text as cells at cells; the
+// eight cells there are read and the ones after the first n written back
+// as they were.
+inline void store_cells(std::uint8_t* cells, std::uint64_t text, std::uint8_t attr, int n) {
+  std::uint64_t old[2];
+  std::memcpy(old, cells, sizeof old);
+  const std::uint64_t fresh[2] = {spread_cells(static_cast<std::uint32_t>(text), attr),
+                                  spread_cells(static_cast<std::uint32_t>(text >> 32), attr)};
+  // Byte masks of the first n cells: 16 bits a cell.
+  const int low_cells = n < 4 ? n : 4;
+  const int high_cells = n - low_cells;
+  const std::uint64_t low_mask = low_cells == 4 ? ~0ULL : (1ULL << (16 * low_cells)) - 1;
+  const std::uint64_t high_mask = high_cells == 4 ? ~0ULL : (1ULL << (16 * high_cells)) - 1;
+  const std::uint64_t cells_out[2] = {(fresh[0] & low_mask) | (old[0] & ~low_mask),
+                                      (fresh[1] & high_mask) | (old[1] & ~high_mask)};
+  std::memcpy(cells, cells_out, sizeof cells_out);
 }
 
 constexpr std::array<ByteAction, 256> kByteActions = [] {
@@ -75,6 +107,47 @@ class BufferSink {
     // order, built from a word that already holds the attribute.
     const std::uint16_t attr_word = cell_word(0, attr_);
     while (p != end) {
+      // Eight bytes at a time while eight fit on the row: those before the
+      // first control byte (below 32) are stored with two word stores, the
+      // cells after them kept. A run of text in art is a few bytes long, so
+      // this saves the branch of a byte loop that ends at an unknown place.
+      if constexpr (kWordCells) {
+        bool control_met = false;
+        while (width - x >= 8 && end - p >= 8) {
+          const std::uint64_t controls = bytes_below(load_word(p), 0x20);
+          const int n = controls == 0 ? 8 : first_match(controls);
+          store_cells(row + 2 * x, load_word(p), attr_, n);
+          p += n;
+          x += n;
+          if (n != 8) {
+            control_met = true;
+            break;
+          }
+        }
+        if (x == width) {  // wrote the last column
+          x = 0;
+          line_feed();
+          row = row_;
+          continue;
+        }
+        if (control_met) {
+          const ByteAction action = kByteActions[*p];
+          if (action == ByteAction::escape) break;
+          if (action != ByteAction::store) {
+            ++p;
+            if (action == ByteAction::carriage_return) {
+              x = 0;
+            } else if (action == ByteAction::backspace) {
+              if (x > 0) --x;
+            } else {
+              line_feed();
+              row = row_;
+            }
+            continue;
+          }
+          // Another control byte is a character: the byte loop stores it.
+        }
+      }
       // Plain bytes go straight into the cursor's row, as many as fit on it.
       std::uint8_t* const cells = row + 2 * x;
       const std::size_t limit =
@@ -209,10 +282,17 @@ std::uint8_t render_ansi_to_buffer(const char* path, std::uint8_t* cells, std::u
 
 std::uint8_t render_ansi_bytes(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> cells,
                                std::uint8_t width, std::uint8_t height) {
+  return render_ansi_pieces(bytes, cells, width, height, bytes.size());
+}
+
+std::uint8_t render_ansi_pieces(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> cells,
+                                std::uint8_t width, std::uint8_t height, std::size_t piece) {
   if (width == 0 || height == 0 || cells.size() < 2U * width * height) return kArtBadSize;
   BufferSink sink(cells.data(), width, height);
   SequenceReader reader;
-  interpret(reader, bytes, sink);
+  const std::size_t step = piece == 0 ? 1 : piece;
+  for (std::size_t at = 0; at < bytes.size(); at += step)
+    interpret(reader, bytes.subspan(at, std::min(step, bytes.size() - at)), sink);
   sink.finish();
   return kArtDone;
 }

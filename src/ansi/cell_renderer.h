@@ -39,6 +39,7 @@
 //     file is opened: nothing is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -58,5 +59,12 @@ std::uint8_t render_ansi_to_buffer(const char* path, std::uint8_t* cells, std::u
 // cells is smaller than 2 * width * height bytes. Gives kArtDone otherwise.
 std::uint8_t render_ansi_bytes(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> cells,
                                std::uint8_t width, std::uint8_t height);
+
+// The same with the bytes handed to the interpreter in pieces of piece
+// bytes (1 when piece is 0), as a file is read: the picture is the same for
+// every piece size. Pieces shorter than 8 bytes never take the word-at-a-
+// time paths, so tests compare those paths with the byte-at-a-time ones.
+std::uint8_t render_ansi_pieces(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> cells,
+                                std::uint8_t width, std::uint8_t height, std::size_t piece);
 
 }  // namespace vorlix::ansi

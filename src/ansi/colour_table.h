@@ -106,7 +106,29 @@ class ColourMemo {
   [[nodiscard]] std::uint8_t apply(std::uint8_t attr, std::string_view parameters) {
     const std::size_t n = parameters.size();
     if (n == 0 || n > kLongest) return apply_colours(attr, parameters);
-    const std::uint64_t key = key_of(parameters.data(), n);
+    return apply_keyed(attr, parameters, key_of(parameters.data(), n));
+  }
+
+  // The same for a text of at most 7 bytes that is the start of word (the
+  // bytes at the text's start, in the order of load_word).
+  [[nodiscard]] std::uint8_t apply(std::uint8_t attr, std::string_view parameters,
+                                   std::uint64_t word) {
+    const std::size_t n = parameters.size();
+    const std::uint64_t text = n == 0 ? 0 : word & (~0ULL >> (64 - 8 * n));
+    return apply_keyed(attr, parameters, text | (static_cast<std::uint64_t>(n) << 56));
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 7;  // bytes of text a key holds
+  static constexpr std::size_t kSlots = 256;
+
+  struct Entry {
+    std::uint64_t key = ~0ULL;  // no text has this key: a length is below 8
+    std::uint8_t keep = 0;
+    std::uint8_t set = 0;
+  };
+
+  std::uint8_t apply_keyed(std::uint8_t attr, std::string_view parameters, std::uint64_t key) {
     Entry& e = entries_[slot_of(key)];
     if (e.key != key) {
       e.key = key;
@@ -115,16 +137,6 @@ class ColourMemo {
     }
     return static_cast<std::uint8_t>((attr & e.keep) | e.set);
   }
-
- private:
-  static constexpr std::size_t kLongest = 7;  // bytes of text a key holds
-  static constexpr std::size_t kSlots = 256;
-
-  struct Entry {
-    std::uint64_t key = 0;  // no text has key 0: its length is in the top byte
-    std::uint8_t keep = 0;
-    std::uint8_t set = 0;
-  };
 
   // The bytes of a text of 1 to 7 bytes and its length, as one word, read
   // with two loads whatever the length (they overlap for short texts).

@@ -145,6 +145,15 @@ struct CommandHandler {
   void sequence(std::uint8_t final, std::string_view parameters) {
     carry_out(sink, final, parameters, colours);
   }
+  // A short sequence, most often a colour: applied here with the text's
+  // bytes already in a word, everything else through carry_out.
+  void short_sequence(std::uint8_t final, std::string_view parameters, std::uint64_t word) {
+    if (command_for(final) == Command::colours) {
+      sink.set_attribute(colours.apply(sink.attribute(), parameters, word));
+      return;
+    }
+    carry_out(sink, final, parameters, colours);
+  }
 };
 
 // Feeds bytes through reader into sink. The reader keeps an open sequence

@@ -23,7 +23,13 @@
 //   const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end)
 // which handles the text from p up to the first ESC (or end) in one pass
 // and gives where it stopped; the reader then calls it instead of finding
-// the ESC itself and calling text().
+// the ESC itself and calling text(). And it may have
+//   void short_sequence(std::uint8_t final, std::string_view parameters,
+//                       std::uint64_t word)
+// which the reader calls instead of sequence() for a sequence whose
+// parameter text is at most 7 bytes and lies in the input with 8 bytes
+// readable from its start: word holds those 8 bytes, the text in its low
+// bytes (see load_word), so the handler need not read the text again.
 
 #pragma once
 
@@ -134,6 +140,22 @@ const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const
   }
   if (*q != '[') return q + 1;  // ESC and this byte vanish
   ++q;
+  // Most sequences in art are short: the final letter is among the next
+  // eight bytes, found with one word.
+  if constexpr (requires { handler.short_sequence(kEsc, std::string_view(), std::uint64_t{}); }) {
+    if (end - q >= 8) {
+      const std::uint64_t word = load_word(q);
+      const std::uint64_t letters = letter_bytes(word);
+      if (letters != 0) {
+        const int n = first_match(letters);
+        handler.short_sequence(q[n],
+                               std::string_view(reinterpret_cast<const char*>(q),
+                                                static_cast<std::size_t>(n)),
+                               word);
+        return q + n + 1;
+      }
+    }
+  }
   // The final byte is the first letter among the next kMaxSequenceBytes
   // bytes, else the last of them.
   const std::size_t left = static_cast<std::size_t>(end - q);

@@ -48,6 +48,15 @@ inline Picture render(std::string_view input, int width, int height) {
   return p;
 }
 
+// The same, the input handed over in pieces of piece bytes.
+inline Picture render_in_pieces(std::string_view input, int width, int height,
+                                std::size_t piece) {
+  Picture p{width, height, std::vector<std::uint8_t>(2 * static_cast<std::size_t>(width * height))};
+  render_ansi_pieces(bytes_of(input), p.cells, static_cast<std::uint8_t>(width),
+                     static_cast<std::uint8_t>(height), piece);
+  return p;
+}
+
 // The characters of a console screen, one string a row.
 inline std::vector<std::string> screen_rows(const console::Screen& s) {
   std::vector<std::string> out;

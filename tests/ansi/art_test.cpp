@@ -18,6 +18,7 @@ namespace {
 using test_util::bytes_of;
 using test_util::Picture;
 using test_util::render;
+using test_util::render_in_pieces;
 
 // The files the manifest lists, relative to the art folder.
 std::vector<std::string> art_files() {
@@ -57,8 +58,11 @@ TEST(Art, EveryFileRendersAt80x25And80x200) {
           render_ansi_to_buffer(path.c_str(), cells.data(), 80, static_cast<std::uint8_t>(height)),
           kArtDone)
           << file;
-      // Read in pieces or whole, the picture is the same.
+      // Read in pieces or whole, the picture is the same: in pieces of a
+      // file read, whole, a byte at a time, and cut at odd places.
       EXPECT_EQ(cells, render(bytes, 80, height).cells) << file << " at height " << height;
+      EXPECT_EQ(cells, render_in_pieces(bytes, 80, height, height == 25 ? 1 : 13).cells)
+          << file << " at height " << height;
     }
   }
 }

@@ -15,6 +15,7 @@ namespace {
 using test_util::bytes_of;
 using test_util::Picture;
 using test_util::render;
+using test_util::render_in_pieces;
 
 struct AttrAt {
   int col, row;  // from 0
@@ -93,6 +94,16 @@ const std::vector<RenderCase> kRenderCases = {
     {"ESC[2j and ESC[5;10f do nothing", "ab\x1b[2j\x1b[5;10f", 4, 1, {"ab.."}},
     {"63 bytes without a letter, then text", "\x1b[" + k63 + "xy", 4, 1, {"xy.."}},
     {"a sequence cut off by the end does nothing", "ab\x1b[2", 4, 1, {"ab.."}},
+    {"a short run keeps the cells after it", "0123456789\rab\x1b[2Ccd\x1b[1Ce", 12, 1,
+     {"ab23cd6e89.."}},
+    {"a control byte inside a long run is stored", "abc\x07" "defghij", 12, 1,
+     {"abc\x07" "defghij."}},
+    {"a long run wraps at the row's end", "\x1b[1;5Habcdefghijkl", 8, 3,
+     {"....abcd", "efghijkl", "........"}},
+    {"colour texts that differ in one digit", "\x1b[31mA\x1b[32mB\x1b[1;34mC\x1b[1;35mD", 4, 1,
+     {"ABCD"}, {{0, 0, 0x04}, {1, 0, 0x02}, {2, 0, 0x09}, {3, 0, 0x0D}}},
+    {"long colour sequences and short ones", "\x1b[0;1;5;31;44mA\x1b[0;32mB\x1b[mC", 4, 1,
+     {"ABC."}, {{0, 0, 0x9C}, {1, 0, 0x02}, {2, 0, 0x07}}},
 };
 // clang-format on
 
@@ -107,6 +118,9 @@ TEST(Renderer, Cases) {
     EXPECT_EQ(dotted(p.rows()), c.rows) << c.name;
     for (const auto& a : c.attrs)
       EXPECT_EQ(p.attr(a.col, a.row), a.attr) << c.name << " at " << a.col << "," << a.row;
+    // Whole, long text runs and short sequences are handled eight bytes at
+    // a time; a byte at a time they take the other paths.
+    EXPECT_EQ(render_in_pieces(c.input, c.width, c.height, 1).cells, p.cells) << c.name;
   }
 }
 
