@@ -35,8 +35,8 @@ constexpr std::uint16_t cell_word(std::uint8_t ch, std::uint8_t attr) {
 // below is written for little-endian memory.
 constexpr bool kWordCells = std::endian::native == std::endian::little;
 
-// The four bytes of text in the low half of w as four cells, character and
-// attribute in memory order.
+// Four bytes of text (the first in the low bits) as four cells, character
+// and attribute in memory order.
 constexpr std::uint64_t spread_cells(std::uint32_t text, std::uint8_t attr) {
   std::uint64_t x = text;
   x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
@@ -103,49 +103,25 @@ class BufferSink {
     const int width = width_;
     int x = x_;
     std::uint8_t* row = row_;
+    const std::uint8_t attr = attr_;
     // A cell is stored as one 16-bit word, character and attribute in memory
     // order, built from a word that already holds the attribute.
-    const std::uint16_t attr_word = cell_word(0, attr_);
+    const std::uint16_t attr_word = cell_word(0, attr);
     while (p != end) {
       // Eight bytes at a time while eight fit on the row: those before the
       // first control byte (below 32) are stored with two word stores, the
-      // cells after them kept. A run of text in art is a few bytes long, so
-      // this saves the branch of a byte loop that ends at an unknown place.
+      // cells after them kept; the byte loop below goes on from that byte.
+      // A run of text in art is a few bytes long, so this saves the branch
+      // of a byte loop that ends at an unknown place.
       if constexpr (kWordCells) {
-        bool control_met = false;
         while (width - x >= 8 && end - p >= 8) {
-          const std::uint64_t controls = bytes_below(load_word(p), 0x20);
+          const std::uint64_t text = load_word(p);
+          const std::uint64_t controls = bytes_below(text, 0x20);
           const int n = controls == 0 ? 8 : first_match(controls);
-          store_cells(row + 2 * x, load_word(p), attr_, n);
+          store_cells(row + 2 * x, text, attr, n);
           p += n;
           x += n;
-          if (n != 8) {
-            control_met = true;
-            break;
-          }
-        }
-        if (x == width) {  // wrote the last column
-          x = 0;
-          line_feed();
-          row = row_;
-          continue;
-        }
-        if (control_met) {
-          const ByteAction action = kByteActions[*p];
-          if (action == ByteAction::escape) break;
-          if (action != ByteAction::store) {
-            ++p;
-            if (action == ByteAction::carriage_return) {
-              x = 0;
-            } else if (action == ByteAction::backspace) {
-              if (x > 0) --x;
-            } else {
-              line_feed();
-              row = row_;
-            }
-            continue;
-          }
-          // Another control byte is a character: the byte loop stores it.
+          if (n != 8) break;
         }
       }
       // Plain bytes go straight into the cursor's row, as many as fit on it.
