@@ -7,7 +7,10 @@
 //
 // --quick runs fewer repetitions and fewer whole runs (a rough look, not the
 // figures to quote). The benchmark flags go to Google Benchmark as they
-// are; --benchmark_repetitions defaults to 7, reported as medians.
+// are; --benchmark_repetitions defaults to 7, reported as medians, and the
+// repetitions of all benchmarks run interleaved in a random order
+// (--benchmark_enable_random_interleaving=false runs them one benchmark
+// after another).
 #include <benchmark/benchmark.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -278,6 +281,7 @@ int main(int argc, char** argv) {
 
   bool quick = false;
   bool repetitions_given = false;
+  bool interleaving_given = false;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -286,8 +290,14 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions_given = true;
+    if (a.rfind("--benchmark_enable_random_interleaving", 0) == 0) interleaving_given = true;
     args.push_back(argv[i]);
   }
+  // The repetitions of all benchmarks run in a shuffled order, so that a
+  // spell of noise on the machine falls on a figure and its reference
+  // alike instead of on whichever ran during it.
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  if (!interleaving_given) args.push_back(interleaving.data());
   std::string repetitions = quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=7";
   std::string aggregates = "--benchmark_report_aggregates_only=true";
   if (!repetitions_given) {
