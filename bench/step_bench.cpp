@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "allocation_count.h"
@@ -37,6 +38,30 @@
 
 namespace vorlix::bench {
 namespace {
+
+// A caller's line and an operator's screen, both pseudo-terminals, whose
+// other sides a reader thread drains while a benchmark writes.
+struct DrainedPtys {
+  PtyPair caller;
+  PtyPair screen;
+  PtyReader reader;
+  DrainedPtys() {
+    reader.add(caller.master(), false);
+    reader.add(screen.master(), false);
+    reader.start();
+  }
+};
+
+// The six pieces of the example's first colour step, as the caller's line
+// receives them: foreground, background, cursor, background, string,
+// hidden cursor.
+constexpr std::array<std::string_view, 6> kStepPieces = {
+    "\x1b[1;36m",
+    "\x1b[40m",
+    "\x1b[7;18H",
+    "\x1b[40m",
+    "-=*  W E L C O M E   T O   V O R L I X  *=-",
+    "\x1b[30m  \x1b[D"};
 
 // Notes when every pause begins, and how many allocations had been made by
 // then; waits for nothing.
@@ -54,12 +79,9 @@ class StampClock final : public console::Clock {
 };
 
 void BM_ColourStep(benchmark::State& state) {
-  PtyPair caller;
-  PtyPair screen;
-  PtyReader reader;
-  reader.add(caller.master(), false);
-  reader.add(screen.master(), false);
-  reader.start();
+  DrainedPtys lines;
+  const PtyPair& caller = lines.caller;
+  const PtyPair& screen = lines.screen;
 
   DoorFolder folder;
   folder.install(with_com1(example_configuration(), caller.slave_path()));
@@ -102,32 +124,21 @@ void BM_ColourStep(benchmark::State& state) {
   // Allocations made by the door inside its colour steps, per step.
   state.counters["allocs_per_step"] =
       steps > 0 ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
-  reader.stop();
 }
 BENCHMARK(BM_ColourStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SixFlushedWrites(benchmark::State& state) {
-  PtyPair caller;
-  PtyReader reader;
-  reader.add(caller.master(), false);
-  reader.start();
+  DrainedPtys lines;
+  const PtyPair& caller = lines.caller;
   // The reference is the plain system calls, whatever the door's own line
   // does: write(2), then tcdrain(3), six times.
   const int fd = caller.slave();
-  static constexpr std::array<std::string_view, 6> kPieces = {
-      "\x1b[1;36m",
-      "\x1b[40m",
-      "\x1b[7;18H",
-      "\x1b[40m",
-      "-=*  W E L C O M E   T O   V O R L I X  *=-",
-      "\x1b[30m  \x1b[D"};
   for (auto _ : state) {
-    for (const std::string_view piece : kPieces) {
+    for (const std::string_view piece : kStepPieces) {
       benchmark::DoNotOptimize(::write(fd, piece.data(), piece.size()));
       benchmark::DoNotOptimize(tcdrain(fd));
     }
   }
-  reader.stop();
 }
 BENCHMARK(BM_SixFlushedWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -136,22 +147,12 @@ BENCHMARK(BM_SixFlushedWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // six pieces written to the caller's line and what the console writes to
 // the operator's screen at the pause.
 void BM_StepSystemCalls(benchmark::State& state) {
-  PtyPair caller;
-  PtyPair screen;
-  PtyReader reader;
-  reader.add(caller.master(), false);
-  reader.add(screen.master(), false);
-  reader.start();
+  DrainedPtys lines;
+  const PtyPair& caller = lines.caller;
+  const PtyPair& screen = lines.screen;
   DoorFolder folder;
   folder.install(example_configuration());
   const std::string path = folder.config_path();
-  static constexpr std::array<std::string_view, 6> kPieces = {
-      "\x1b[1;36m",
-      "\x1b[40m",
-      "\x1b[7;18H",
-      "\x1b[40m",
-      "-=*  W E L C O M E   T O   V O R L I X  *=-",
-      "\x1b[30m  \x1b[D"};
   // A step on the operator's screen: position, colours, the string, the
   // cursor put back.
   const std::string console_bytes =
@@ -161,17 +162,16 @@ void BM_StepSystemCalls(benchmark::State& state) {
     pollfd p{caller.slave(), POLLOUT, 0};
     benchmark::DoNotOptimize(::poll(&p, 1, 0));
     // In the step's order: each colour is fetched before it is written.
-    for (std::size_t i = 0; i < kPieces.size(); ++i) {
+    for (std::size_t i = 0; i < kStepPieces.size(); ++i) {
       if (i < 2) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         benchmark::DoNotOptimize(::read(fd, block.data(), block.size()));
         ::close(fd);
       }
-      benchmark::DoNotOptimize(::write(caller.slave(), kPieces[i].data(), kPieces[i].size()));
+      benchmark::DoNotOptimize(::write(caller.slave(), kStepPieces[i].data(), kStepPieces[i].size()));
     }
     benchmark::DoNotOptimize(::write(screen.slave(), console_bytes.data(), console_bytes.size()));
   }
-  reader.stop();
 }
 BENCHMARK(BM_StepSystemCalls)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
