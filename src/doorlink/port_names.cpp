@@ -6,7 +6,9 @@ namespace vorlix::doorlink {
 
 std::optional<unsigned> serial_port_number(std::string_view port_name) {
   if (!port_name.starts_with("COM")) return std::nullopt;
-  const std::string_view digits = port_name.substr(3);
+  std::string_view digits = port_name.substr(3);
+  // "COM1:" is how DOS writes the device COM1 as a file name.
+  if (digits.ends_with(':')) digits.remove_suffix(1);
   if (digits.empty() || digits.front() == '0') return std::nullopt;
   unsigned n = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);

@@ -7,11 +7,12 @@
 
 namespace vorlix::doorlink {
 
-// The number n of a serial port name "COMn" (n written in decimal, from 1 up,
-// without leading zeros), or nothing for any other name.
+// The number n of a serial port name "COMn" or "COMn:" (n written in
+// decimal, from 1 up, without leading zeros; the colon as in a DOS device
+// name), or nothing for any other name.
 std::optional<unsigned> serial_port_number(std::string_view port_name);
 
-// The device path of a port name: "NUL" is /dev/null; "COMn" is `mapped`
+// The device path of a port name: "NUL" is /dev/null; "COMn" (or "COMn:") is `mapped`
 // when the configuration maps that port, else /dev/ttyS<n-1>. Any other
 // name stands for no device and gives nothing.
 std::optional<std::string> port_device(std::string_view port_name,

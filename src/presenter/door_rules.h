@@ -24,11 +24,13 @@ constexpr bool clears_at_start(std::string_view startcls) {
 }
 
 // The port the door opens for the port name from line 4, tested in this
-// order: "COM0", the option /L (local_option), and a name that does not
-// begin with "COM" (compared with case) all give kLocalPort; any other name
-// stays as read.
+// order: "COM0" (or "COM0:", as DOS names the device), the option /L
+// (local_option), and a name that does not begin with "COM" (compared with
+// case) all give kLocalPort; any other name stays as read.
 constexpr std::string_view chosen_port(std::string_view port_name, bool local_option) {
-  if (port_name == "COM0" || local_option || port_name.substr(0, 3) != "COM") return kLocalPort;
+  if (port_name == "COM0" || port_name == "COM0:" || local_option ||
+      port_name.substr(0, 3) != "COM")
+    return kLocalPort;
   return port_name;
 }
 

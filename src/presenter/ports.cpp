@@ -10,11 +10,19 @@ namespace vorlix::presenter {
 
 std::optional<std::string> port_device_path(const std::string& config_path, const char* port_name) {
   std::optional<std::string> mapped;
-  if (doorlink::serial_port_number(port_name)) {
-    std::array<char, config::kPortDeviceSize> device{};
-    if (profile::get_profile_string(config_path.c_str(), config::kPortsSection, port_name,
-                                    device.data(), static_cast<std::int16_t>(device.size())) == 0)
-      mapped = device.data();
+  if (const auto n = doorlink::serial_port_number(port_name)) {
+    // COMn and COMn: name one port; [PORTS] may spell it either way, and
+    // the plain name is looked for first.
+    const std::string plain = "COM" + std::to_string(*n);
+    for (const std::string& key : {plain, plain + ":"}) {
+      std::array<char, config::kPortDeviceSize> device{};
+      if (profile::get_profile_string(config_path.c_str(), config::kPortsSection, key.c_str(),
+                                      device.data(),
+                                      static_cast<std::int16_t>(device.size())) == 0) {
+        mapped = device.data();
+        break;
+      }
+    }
   }
   return doorlink::port_device(port_name, mapped);
 }

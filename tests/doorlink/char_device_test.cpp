@@ -3,13 +3,12 @@
 // the carrier as the other side's hang-up, SIGHUP, and what is refused.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -164,16 +163,13 @@ TEST(PortNames, MapToDevices) {
     std::optional<std::string> device;
   };
   const Case cases[] = {
-      {"NUL", std::nullopt, "/dev/null"},
-      {"COM1", std::nullopt, "/dev/ttyS0"},
-      {"COM4", std::nullopt, "/dev/ttyS3"},
-      {"COM10", std::nullopt, "/dev/ttyS9"},
-      {"COM1", "/dev/ttyUSB0", "/dev/ttyUSB0"},
-      {"COM", std::nullopt, std::nullopt},
-      {"COM0", std::nullopt, std::nullopt},
-      {"COM01", std::nullopt, std::nullopt},
-      {"COM1 ", std::nullopt, std::nullopt},
-      {"COMX", std::nullopt, std::nullopt},
+      {"NUL", std::nullopt, "/dev/null"},         {"COM1", std::nullopt, "/dev/ttyS0"},
+      {"COM4", std::nullopt, "/dev/ttyS3"},       {"COM10", std::nullopt, "/dev/ttyS9"},
+      {"COM1", "/dev/ttyUSB0", "/dev/ttyUSB0"},   {"COM1:", std::nullopt, "/dev/ttyS0"},
+      {"COM12:", "/dev/ttyUSB3", "/dev/ttyUSB3"}, {"COM1::", std::nullopt, std::nullopt},
+      {"COM:", std::nullopt, std::nullopt},       {"COM", std::nullopt, std::nullopt},
+      {"COM0", std::nullopt, std::nullopt},       {"COM01", std::nullopt, std::nullopt},
+      {"COM1 ", std::nullopt, std::nullopt},      {"COMX", std::nullopt, std::nullopt},
       {"com1", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases)

@@ -1,9 +1,8 @@
 // The door checks: graphics mode, file to check, port choice, the opening
 // of the remote line and the start clear.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
@@ -26,8 +25,8 @@ TEST_F(DoorChecksTest, GraphicsModeMustBeOneOrThree) {
     std::string line;
     bool accepted;
   };
-  const Case cases[] = {{"1", true},   {"3", true},  {" 3", true},  {"3 ANSI", true},
-                        {"0", false},  {"2", false}, {"4", false},  {"", false},
+  const Case cases[] = {{"1", true},   {"3", true},   {" 3", true},   {"3 ANSI", true},
+                        {"0", false},  {"2", false},  {"4", false},   {"", false},
                         {"GR", false}, {"-1", false}, {"65539", true}};
   for (const auto& c : cases) {
     terminal.text.clear();
@@ -63,10 +62,18 @@ TEST_F(DoorChecksTest, PortChoice) {
     std::string device;
   };
   const Case cases[] = {
-      {"COM0", {}, "/dev/null"},       {"COM1", {"/L"}, "/dev/null"},
-      {"COM1", {"/local"}, "/dev/null"}, {"com1", {}, "/dev/null"},
-      {"NUL", {}, "/dev/null"},        {"", {}, "/dev/null"},
-      {"COM1", {}, "/fake/com1"},      {"COM2", {}, "/dev/ttyS1"},
+      {"COM0", {}, "/dev/null"},
+      {"COM1", {"/L"}, "/dev/null"},
+      {"COM1", {"/local"}, "/dev/null"},
+      {"com1", {}, "/dev/null"},
+      {"NUL", {}, "/dev/null"},
+      {"", {}, "/dev/null"},
+      {"COM1", {}, "/fake/com1"},
+      {"COM2", {}, "/dev/ttyS1"},
+      // A trailing colon, as DOS writes a device name, names the same port.
+      {"COM1:", {}, "/fake/com1"},
+      {"COM2:", {}, "/dev/ttyS1"},
+      {"COM0:", {}, "/dev/null"},
   };
   for (const auto& c : cases) {
     opened.clear();
@@ -75,6 +82,17 @@ TEST_F(DoorChecksTest, PortChoice) {
     const int code = run(c.options);
     EXPECT_EQ(code, presenter::kExitComplete) << c.port_line;
     EXPECT_EQ(opened, std::vector<std::string>{c.device}) << c.port_line;
+  }
+}
+
+TEST_F(DoorChecksTest, PortsKeysMayCarryTheColon) {
+  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+                              "\r\n[PORTS]\r\nCOM3:=/fake/com3\r\n");
+  for (const char* port : {"COM3", "COM3:"}) {
+    opened.clear();
+    write_door(port, "1");
+    EXPECT_EQ(run(), presenter::kExitComplete) << port;
+    EXPECT_EQ(opened, std::vector<std::string>{"/fake/com3"}) << port;
   }
 }
 
@@ -114,11 +132,11 @@ TEST_F(DoorChecksTest, FileToCheck) {
     bool found;
   };
   const Case cases[] = {
-      {dir.file("flags"), true},           {dir.file("flags/.hidden"), true},
-      {dir.file("*.FLG"), true},           {dir.file("node?.FLG"), true},
-      {dir.file("flags/*"), true},         {dir.file("*.XYZ"), false},
-      {dir.file("empty/*"), false},        {dir.file("missing"), false},
-      {dir.file("[n]ode1.FLG"), false},    {"", true},
+      {dir.file("flags"), true},        {dir.file("flags/.hidden"), true},
+      {dir.file("*.FLG"), true},        {dir.file("node?.FLG"), true},
+      {dir.file("flags/*"), true},      {dir.file("*.XYZ"), false},
+      {dir.file("empty/*"), false},     {dir.file("missing"), false},
+      {dir.file("[n]ode1.FLG"), false}, {"", true},
       {dir.file("empty/."), true},
   };
   for (const auto& c : cases) {
