@@ -1,0 +1,60 @@
+// What must be put back when the door ends, however it ends, and the signal
+// handlers that end it.
+//
+// The record holds the caller's line (its descriptor and the settings to put
+// back), the operator's terminal (its descriptor, and its settings while the
+// door has changed them) and the words of the log line. The program tells
+// the record at once whenever one of these changes; restore() puts back
+// what it holds. Every end goes through restore(): a complete run and the
+// critical-error end from the program's main path, a signal from its handler.
+//
+// Signals: SIGTERM, SIGINT and SIGQUIT end the door at once: restore(), one
+// log line, then the signal's default action raised again, so that whoever
+// sent it sees the door end by it (SIGQUIT without a core file). SIGHUP does
+// the same while no caller's line is watched; while one is, it is the
+// caller hanging up: it is only noted (hangup_seen()), and the line reports
+// a lost carrier. A signal inherited as ignored stays ignored (nohup, a
+// background job), except SIGHUP as a hangup of a watched line. No handler
+// restarts an interrupted call (no SA_RESTART): a write blocked on the line
+// returns to its loop, which decides.
+//
+// Everything a handler reads is plain data written before it is marked
+// valid, and every call it makes is async-signal-safe (POSIX.1-2017 2.4.3).
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace vorlix::shutdown {
+
+// Installs the handlers of SIGTERM, SIGINT, SIGQUIT and SIGHUP; once.
+void install_signal_handlers();
+
+// The caller's line is open on fd: a SIGHUP is now a hangup. restore, when
+// given, are the settings to put back on it (a terminal).
+void watch_caller_line(int fd, const termios* restore);
+// The line's own close put its settings back; it is not watched any more.
+void forget_caller_line();
+// True once a SIGHUP came while the line was watched.
+[[nodiscard]] bool hangup_seen();
+void clear_hangup();
+
+// The operator's terminal is fd (-1: none, or not to be written): an end by
+// a signal gives it normal colours and a visible cursor.
+void operator_terminal(int fd);
+// The door changed the settings of the terminal fd; saved are the old ones.
+void operator_settings_changed(int fd, const termios& saved);
+// They are back as they were.
+void operator_settings_restored();
+
+// The words a log line of an end by signal carries after the signal's name
+// (the configuration, the caller's line); cut to 700 bytes.
+void set_log_context(std::string_view text);
+
+// Puts back the caller line's settings and the operator terminal's
+// settings, colours and cursor, as far as the record holds them. Safe in a
+// signal handler; does nothing twice.
+void restore();
+
+}  // namespace vorlix::shutdown
