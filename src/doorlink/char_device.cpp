@@ -1,9 +1,8 @@
-// The remote line's real device: a serial port, a pseudo-terminal or
-// /dev/null, opened as platform rules for a door require.
+// The remote line on a character device: a serial port, a pseudo-terminal,
+// /dev/null, or a terminal the host handed down.
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,18 +12,14 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/shutdown.h"
 #include "common/unique_fd.h"
-#include "common/write_all.h"
-#include "doorlink/line_device.h"
+#include "doorlink/devices.h"
+#include "doorlink/line_io.h"
 
 namespace vorlix::doorlink {
 
 namespace {
-
-// Set by SIGHUP while a line is open: the caller's side hung up.
-volatile sig_atomic_t g_hangup = 0;
-
-extern "C" void note_hangup(int /*signal*/) { g_hangup = 1; }
 
 // The slave side of a Unix 98 pseudo-terminal (/dev/pts/N): majors 136 to
 // 143 on Linux.
@@ -40,29 +35,35 @@ bool is_pty_slave(int fd) {
 
 class CharDevice final : public LineDevice {
  public:
-  explicit CharDevice(UniqueFd fd) : fd_(std::move(fd)) {
-    if (tcgetattr(fd_.get(), &saved_) == 0) {
+  CharDevice(OwnDescriptor own, bool watched, const LineOptions& options)
+      : own_(std::move(own)), watched_(watched) {
+    line_.fd = own_.fd.get();
+    line_.nonblocking = own_.nonblocking;
+    line_.stall_limit = options.stall_limit;
+    if (tcgetattr(line_.fd, &saved_) == 0) {
       is_terminal_ = true;
-      is_pty_ = is_pty_slave(fd_.get());
+      is_pty_ = is_pty_slave(line_.fd);
       termios raw = saved_;
       cfmakeraw(&raw);  // every byte passes unchanged; the speed stays
       raw.c_cflag |= CLOCAL;
       raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-      (void)tcsetattr(fd_.get(), TCSANOW, &raw);
+      // Recorded before the change, so that an end by a signal puts the old
+      // settings back whenever it comes.
+      back_ = saved_;
+      back_.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      if (watched_) shutdown::watch_caller_line(line_.fd, &back_);
+      (void)tcsetattr(line_.fd, TCSANOW, &raw);
+    } else if (watched_) {
+      shutdown::watch_caller_line(line_.fd, nullptr);
     }
-    g_hangup = 0;
-    struct sigaction on_hup {};
-    on_hup.sa_handler = note_hangup;
-    sigemptyset(&on_hup.sa_mask);
-    on_hup.sa_flags = SA_RESTART;
-    hup_installed_ = sigaction(SIGHUP, &on_hup, &old_hup_) == 0;
   }
 
   ~CharDevice() override { (void)close(); }
 
   int write_all(std::span<const char> bytes) override {
-    sent_ = vorlix::write_all(fd_.get(), std::string_view(bytes.data(), bytes.size()));
-    return sent_ ? 0 : errno;
+    const int r = write_watched(line_, std::string_view(bytes.data(), bytes.size()));
+    sent_ = r == 0;
+    return r;
   }
 
   int drain() override {
@@ -73,49 +74,47 @@ class CharDevice final : public LineDevice {
     // with no write just before it still asks the device, so that a line
     // hung up meanwhile is reported as before.
     if (is_pty_ && std::exchange(sent_, false)) return 0;
-    while (tcdrain(fd_.get()) != 0) {
-      if (errno != EINTR) return errno;
-    }
-    return 0;
+    return drain_watched(line_);
   }
 
   int carrier() override {
-    if (g_hangup) return 0;
+    if (watched_ && shutdown::hangup_seen()) return 0;
     int lines = 0;
     // A pseudo-terminal has no modem lines: no TIOCMGET to fail every time.
-    if (!is_pty_ && ioctl(fd_.get(), TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) ? 1 : 0;
+    if (!is_pty_ && ioctl(line_.fd, TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) ? 1 : 0;
     // No modem lines (a pseudo-terminal): present until the other side hangs up.
-    pollfd p{fd_.get(), POLLOUT, 0};
+    pollfd p{line_.fd, POLLOUT, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) return 0;
     return 1;
   }
 
+  void discard_pending() override {
+    // Nobody is left to receive it, and a serial port's close would wait
+    // for it to drain.
+    if (is_terminal_) (void)tcflush(line_.fd, TCOFLUSH);
+  }
+
   int close() override {
-    if (!fd_) return -1;
-    if (is_terminal_) {
-      termios back = saved_;
-      back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-      (void)tcsetattr(fd_.get(), TCSANOW, &back);
-    }
-    if (hup_installed_) {
-      (void)sigaction(SIGHUP, &old_hup_, nullptr);
-      hup_installed_ = false;
-    }
-    return fd_.close();
+    if (!own_.fd) return -1;
+    if (is_terminal_) (void)tcsetattr(line_.fd, TCSANOW, &back_);
+    if (watched_) shutdown::forget_caller_line();
+    own_.handed_down.reset();
+    return own_.fd.close();
   }
 
   [[nodiscard]] bool is_device_of(int fd) const override {
-    return fd_ && same_character_device(fd_.get(), fd);
+    return own_.fd && same_character_device(own_.fd.get(), fd);
   }
 
  private:
-  UniqueFd fd_;
+  OwnDescriptor own_;
+  bool watched_;
+  LineFd line_;
   bool is_terminal_ = false;
   bool is_pty_ = false;
   bool sent_ = false;  // the last write handed every byte over
   termios saved_{};
-  struct sigaction old_hup_ {};
-  bool hup_installed_ = false;
+  termios back_{};  // saved_, HUPCL cleared: what the close puts back
 };
 
 }  // namespace
@@ -123,12 +122,14 @@ class CharDevice final : public LineDevice {
 bool same_character_device(int fd_a, int fd_b) {
   struct stat a {};
   struct stat b {};
-  return fstat(fd_a, &a) == 0 && fstat(fd_b, &b) == 0 && S_ISCHR(a.st_mode) &&
-         S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+  return fstat(fd_a, &a) == 0 && fstat(fd_b, &b) == 0 && S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) &&
+         a.st_rdev == b.st_rdev;
 }
 
-std::unique_ptr<LineDevice> open_line_device(const std::string& path) {
-  // Non-blocking, so that opening a serial port never waits for a carrier.
+std::unique_ptr<LineDevice> open_char_device(const std::string& path, bool watched,
+                                             const LineOptions& options) {
+  // Non-blocking, so that opening a serial port never waits for a carrier;
+  // it stays so, and the writes wait in poll(2) with a time-out.
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return nullptr;
   struct stat st {};
@@ -137,9 +138,12 @@ std::unique_ptr<LineDevice> open_line_device(const std::string& path) {
     errno = ENODEV;  // a file or a pipe named as a port is left untouched
     return nullptr;
   }
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
-  return std::make_unique<CharDevice>(std::move(fd));
+  return adopt_char_device(OwnDescriptor{std::move(fd), true, {}}, watched, options);
+}
+
+std::unique_ptr<LineDevice> adopt_char_device(OwnDescriptor own, bool watched,
+                                              const LineOptions& options) {
+  return std::make_unique<CharDevice>(std::move(own), watched, options);
 }
 
 }  // namespace vorlix::doorlink

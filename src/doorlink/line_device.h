@@ -1,13 +1,26 @@
-// A device the remote line can be open on, behind a seam: the real one is a
-// character device (a serial port, a pseudo-terminal, /dev/null); tests use
-// a recording fake.
+// A device the remote line can be open on, behind a seam: the real ones are
+// a character device (a serial port, a pseudo-terminal, /dev/null), a
+// socket, a pipe or whatever standard output is; tests use a recording fake.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "doorlink/line_target.h"
+
 namespace vorlix::doorlink {
+
+// What write_all and drain give when the caller is gone without the device
+// failing: a SIGHUP came while the line was open, or the line took no byte
+// for the stall limit. The line then counts as having lost its carrier.
+// (errno values are positive.)
+inline constexpr int kCarrierLost = -1;
+
+// A line that takes no byte at all for this long has lost its caller (a
+// stalled front end, hardware flow control that never lets go).
+inline constexpr std::chrono::milliseconds kStallLimit{60'000};
 
 class LineDevice {
  public:
@@ -16,30 +29,59 @@ class LineDevice {
   LineDevice& operator=(const LineDevice&) = delete;
   virtual ~LineDevice() = default;
 
-  // Writes every byte, looping over partial writes: 0, or the errno of the
-  // failure.
+  // Writes every byte, looping over partial writes: 0, kCarrierLost, or the
+  // errno of the failure.
   virtual int write_all(std::span<const char> bytes) = 0;
-  // Waits until the written bytes have left the device: 0, or an errno.
+  // Waits until the written bytes have left the device: 0, kCarrierLost, or
+  // an errno.
   virtual int drain() = 0;
   // 1 while the caller's carrier is present, 0 when it is lost. Never
   // reads from the line, never waits.
   virtual int carrier() = 0;
+  // Throws away what the device still holds unsent (the caller is gone).
+  virtual void discard_pending() {}
   // Puts the device's saved settings back and closes it: 0, or -1.
   virtual int close() = 0;
   // True when fd is open on this same device.
   [[nodiscard]] virtual bool is_device_of(int /*fd*/) const { return false; }
 };
 
-// Opens a character device as the remote line: O_RDWR | O_NOCTTY, without
-// creating anything and without waiting for a carrier. A terminal device is
-// set raw at its own speed, with CLOCAL set and HUPCL cleared (closing the
-// line must never hang up the caller); its settings are put back at the
-// close. Anything but a character device is refused untouched. Gives null
-// with errno set when the device cannot be opened.
+struct LineOptions {
+  std::chrono::milliseconds stall_limit = kStallLimit;
+};
+
+// Opens the caller's line that target names. Gives null with errno set when
+// it cannot be opened or is not what its kind needs; then nothing has been
+// written to it and its settings are as they were.
+//  - null_device: /dev/null; not watched (no carrier to lose).
+//  - device: a character device opened by path, O_RDWR | O_NOCTTY, without
+//    creating anything and without waiting for a carrier. Anything but a
+//    character device is refused untouched.
+//  - standard_output: whatever standard output is (a terminal, a pipe, a
+//    socket, a character device); a regular file or a closed descriptor is
+//    refused.
+//  - socket: the inherited descriptor must be a connected stream socket;
+//    every byte 255 goes out doubled (the telnet escape).
+//  - terminal: the inherited descriptor must be a terminal.
+// A terminal is set raw at its own speed, with CLOCAL set and HUPCL cleared
+// (closing the line must never hang up the caller), and its settings are
+// put back at the close. Every kind but the null device is watched: a SIGHUP
+// means the caller hung up (shutdown.h), and a line that takes nothing for
+// the stall limit has lost its caller. Writes never block beyond that: the
+// line is written through a descriptor of its own in non-blocking mode
+// where the system allows one, and never through shared descriptor flags.
+// At the close only the door's own descriptor is closed (never shutdown(2)):
+// the host keeps the connection and takes the caller back.
+std::unique_ptr<LineDevice> open_line(const LineTarget& target, const LineOptions& options = {});
+
+// The device kind alone: open_line of a device target.
 std::unique_ptr<LineDevice> open_line_device(const std::string& path);
 
 // True when fd is a character device and the two are one and the same device
 // (used to keep the operator's screen off a caller's line).
 bool same_character_device(int fd_a, int fd_b);
+// True when the two descriptors are open on one file: the same character
+// device, or the same socket, pipe or file.
+bool same_open_file(int fd_a, int fd_b);
 
 }  // namespace vorlix::doorlink

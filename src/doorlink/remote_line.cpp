@@ -10,7 +10,7 @@ namespace {
 
 // The errors after which the line is gone for good, whatever we retry.
 bool line_is_gone(int error) {
-  return error == EIO || error == ENXIO || error == EPIPE || error == ENODEV;
+  return error == EIO || error == ENXIO || error == EPIPE || error == ECONNRESET || error == ENODEV;
 }
 
 }  // namespace
@@ -18,14 +18,28 @@ bool line_is_gone(int error) {
 RemoteLine::RemoteLine(std::unique_ptr<LineDevice> device, CriticalErrorHandler on_critical)
     : device_(std::move(device)), on_critical_(on_critical) {}
 
-RemoteLine::~RemoteLine() { (void)close(); }
+RemoteLine::~RemoteLine() {
+  (void)close();
+}
+
+void RemoteLine::take_error(int error) {
+  if (error == kCarrierLost) {
+    lost_ = true;
+  } else if (line_is_gone(error) && on_critical_ != nullptr) {
+    on_critical_(error);
+  }
+}
 
 int RemoteLine::hand_over() {
   if (used_ == 0 || !device_) return 0;
+  if (lost_) {
+    used_ = 0;  // nobody to send it to
+    return -1;
+  }
   const int error = device_->write_all(std::span<const char>(buffer_.data(), used_));
   used_ = 0;
   if (error == 0) return 0;
-  if (line_is_gone(error) && on_critical_ != nullptr) on_critical_(error);
+  take_error(error);
   return -1;
 }
 
@@ -48,21 +62,28 @@ void RemoteLine::write(std::string_view bytes) {
 int RemoteLine::flush() {
   if (!device_) return -1;
   const int handed = hand_over();
+  if (lost_) return -1;
   const int error = device_->drain();
-  if (error != 0 && line_is_gone(error) && on_critical_ != nullptr) on_critical_(error);
+  if (error != 0) take_error(error);
   return handed == 0 && error == 0 ? 0 : -1;
 }
 
 int RemoteLine::close() {
   if (!device_) return -1;
   (void)hand_over();
+  if (lost_) device_->discard_pending();
   const int result = device_->close();
   device_.reset();
   return result;
 }
 
-int RemoteLine::carrier_detected(char /*port_digit*/) { return device_ ? device_->carrier() : 0; }
+int RemoteLine::carrier_detected(char /*port_digit*/) {
+  if (lost_) return 0;
+  return device_ ? device_->carrier() : 0;
+}
 
-bool RemoteLine::is_device_of(int fd) const { return device_ && device_->is_device_of(fd); }
+bool RemoteLine::is_device_of(int fd) const {
+  return device_ && device_->is_device_of(fd);
+}
 
 }  // namespace vorlix::doorlink

@@ -7,9 +7,12 @@
 // whatever pause follows. Nothing is ever read from the line.
 //
 // A device that refuses bytes for good (the line is gone: EIO, ENXIO, EPIPE,
-// ENODEV) is a critical error: the critical-error handler given at the
-// opening is called and does not return. Other failures drop the bytes and
-// show only in the result of flush.
+// ECONNRESET, ENODEV) is a critical error: the critical-error handler given
+// at the opening is called and does not return. A caller gone without such
+// an error (a SIGHUP during a write, a line that took nothing for the stall
+// limit) is a lost carrier: from then on nothing more is sent, and the
+// carrier test says so. Other failures drop the bytes and show only in the
+// result of flush.
 #pragma once
 
 #include <array>
@@ -46,13 +49,19 @@ class RemoteLine {
   int carrier_detected(char port_digit);
   // True when the line is the very device that fd is open on.
   [[nodiscard]] bool is_device_of(int fd) const;
+  // True once the caller was found gone in the middle of a write.
+  [[nodiscard]] bool lost() const { return lost_; }
 
  private:
   // Hands the buffered bytes to the device: 0, or -1 when they were dropped.
   int hand_over();
+  // The result of a device's write or drain: the critical error, the lost
+  // carrier, or nothing.
+  void take_error(int error);
 
   std::unique_ptr<LineDevice> device_;
   CriticalErrorHandler on_critical_;
+  bool lost_ = false;
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
 };

@@ -100,18 +100,14 @@ TEST(CharDevice, CarrierLastsUntilTheOtherSideHangsUp) {
 
 TEST(CharDevice, SighupWhileOpenMeansTheCarrierIsLost) {
   Pty pty;
-  struct sigaction before {};
-  sigaction(SIGHUP, nullptr, &before);
   {
     auto device = open_line_device(pty.slave());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->carrier(), 1);
     raise(SIGHUP);
     EXPECT_EQ(device->carrier(), 0);
+    EXPECT_EQ(device->write_all(std::string_view("late")), kCarrierLost) << "nothing more is sent";
   }
-  struct sigaction after {};
-  sigaction(SIGHUP, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler) << "the old SIGHUP handling is back";
   auto again = open_line_device(pty.slave());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->carrier(), 1) << "a new line starts with its carrier";

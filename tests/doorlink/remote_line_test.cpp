@@ -20,7 +20,9 @@ struct LineGone {
   int error;
 };
 
-void throw_line_gone(int error) { throw LineGone{error}; }
+void throw_line_gone(int error) {
+  throw LineGone{error};
+}
 
 class RemoteLineTest : public ::testing::Test {
  protected:

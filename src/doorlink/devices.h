@@ -1,0 +1,35 @@
+// The kinds of line open_line() makes (internal to doorlink).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/unique_fd.h"
+#include "doorlink/line_device.h"
+
+namespace vorlix::doorlink {
+
+// The descriptor a line writes through, always the door's own: one it
+// opened, or a duplicate. handed_down is a descriptor the host passed to
+// the door (a door32.sys handle), kept open as long as the line and closed
+// with it.
+struct OwnDescriptor {
+  UniqueFd fd;
+  bool nonblocking = false;  // fd is in non-blocking mode, an open file of its own
+  UniqueFd handed_down;
+};
+
+// A character device by path (see open_line).
+std::unique_ptr<LineDevice> open_char_device(const std::string& path, bool watched,
+                                             const LineOptions& options);
+// A character device on a descriptor the door already owns.
+std::unique_ptr<LineDevice> adopt_char_device(OwnDescriptor own, bool watched,
+                                              const LineOptions& options);
+
+// A socket or a pipe. A socket is written with send(2) in non-blocking calls
+// (its descriptor's flags stay the host's); telnet doubles every byte 255.
+enum class StreamKind { socket, pipe };
+std::unique_ptr<LineDevice> adopt_stream(OwnDescriptor own, StreamKind kind, bool telnet,
+                                         const LineOptions& options);
+
+}  // namespace vorlix::doorlink

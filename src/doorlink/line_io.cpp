@@ -1,0 +1,142 @@
+#include "doorlink/line_io.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/shutdown.h"
+#include "doorlink/line_device.h"
+
+namespace vorlix::doorlink {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+extern "C" void on_watchdog(int /*signal*/) {}  // only to interrupt the call
+
+// One timer for each thread that writes a line, sending SIGALRM to that
+// thread alone (no other thread is ever interrupted by it). SIGALRM is caught
+// without SA_RESTART, so the interrupted call returns EINTR.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::milliseconds after) {
+    if (!ready()) return;
+    itimerspec when{};
+    const auto ms = after.count() > 0 ? after.count() : 1;
+    when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
+    armed_ = timer_settime(timer(), 0, &when, nullptr) == 0;
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog() {
+    if (!armed_) return;
+    const itimerspec off{};
+    (void)timer_settime(timer(), 0, &off, nullptr);
+  }
+
+ private:
+  static timer_t& timer() {
+    thread_local timer_t t{};
+    return t;
+  }
+  static bool ready() {
+    static const bool caught = [] {
+      struct sigaction on {};
+      on.sa_handler = on_watchdog;
+      sigemptyset(&on.sa_mask);
+      on.sa_flags = 0;
+      return sigaction(SIGALRM, &on, nullptr) == 0;
+    }();
+    thread_local const bool made = [] {
+      if (!caught) return false;
+      sigevent ev{};
+      ev.sigev_notify = SIGEV_THREAD_ID;
+      ev.sigev_signo = SIGALRM;
+      ev._sigev_un._tid = gettid();
+      return timer_create(CLOCK_MONOTONIC, &ev, &timer()) == 0;
+    }();
+    return made;
+  }
+
+  bool armed_ = false;
+};
+
+// The time left before the line counts as stalled, at least 1 ms while any
+// is left; zero or less when it is up.
+std::chrono::milliseconds time_left(Clock::time_point last_progress,
+                                    std::chrono::milliseconds limit) {
+  const auto left = limit - (Clock::now() - last_progress);
+  return std::chrono::ceil<std::chrono::milliseconds>(left);
+}
+
+ssize_t write_once(const LineFd& line, std::string_view bytes) {
+  if (line.socket) return ::send(line.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return ::write(line.fd, bytes.data(), bytes.size());
+}
+
+int output_queue(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+}  // namespace
+
+int write_watched(const LineFd& line, std::string_view bytes) {
+  auto last_progress = Clock::now();
+  while (!bytes.empty()) {
+    if (shutdown::hangup_seen()) return kCarrierLost;
+    const auto left = time_left(last_progress, line.stall_limit);
+    if (left.count() <= 0) return kCarrierLost;
+
+    ssize_t n;
+    if (line.nonblocking || line.socket) {
+      n = write_once(line, bytes);
+    } else {
+      const Watchdog dog(left);
+      n = write_once(line, bytes);
+    }
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      last_progress = Clock::now();
+      continue;
+    }
+    if (n == 0) return EIO;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    // No room: wait for some, at most until the line counts as stalled. A
+    // hangup or an error shows in the next write.
+    pollfd p{line.fd, POLLOUT, 0};
+    (void)::poll(&p, 1, static_cast<int>(left.count()));
+  }
+  return 0;
+}
+
+int drain_watched(const LineFd& line) {
+  auto last_progress = Clock::now();
+  int queued = output_queue(line.fd);
+  for (;;) {
+    if (shutdown::hangup_seen()) return kCarrierLost;
+    const auto left = time_left(last_progress, line.stall_limit);
+    if (left.count() <= 0) return kCarrierLost;
+    int r;
+    {
+      const Watchdog dog(left);
+      r = ::tcdrain(line.fd);
+    }
+    if (r == 0) return 0;
+    if (errno != EINTR) return errno;
+    const int now = output_queue(line.fd);
+    if (now >= 0 && (queued < 0 || now < queued)) last_progress = Clock::now();
+    queued = now;
+  }
+}
+
+}  // namespace vorlix::doorlink

@@ -1,0 +1,45 @@
+#include "doorlink/line_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "doorlink/line_device.h"
+
+namespace vorlix::doorlink {
+
+std::string describe(const LineTarget& target) {
+  switch (target.kind) {
+    case LineTarget::Kind::null_device:
+      return "local";
+    case LineTarget::Kind::device:
+      return target.path;
+    case LineTarget::Kind::standard_output:
+      return "standard output";
+    case LineTarget::Kind::socket:
+      return "socket " + std::to_string(target.fd);
+    case LineTarget::Kind::terminal:
+      return "terminal " + std::to_string(target.fd);
+  }
+  return {};
+}
+
+bool is_same_file_as(const LineTarget& target, int out_fd) {
+  switch (target.kind) {
+    case LineTarget::Kind::null_device:
+      return false;
+    case LineTarget::Kind::standard_output:
+      return out_fd == STDOUT_FILENO;
+    case LineTarget::Kind::device: {
+      struct stat dev {};
+      struct stat out {};
+      return ::stat(target.path.c_str(), &dev) == 0 && S_ISCHR(dev.st_mode) &&
+             ::fstat(out_fd, &out) == 0 && S_ISCHR(out.st_mode) && dev.st_rdev == out.st_rdev;
+    }
+    case LineTarget::Kind::socket:
+    case LineTarget::Kind::terminal:
+      return target.fd >= 0 && same_open_file(target.fd, out_fd);
+  }
+  return false;
+}
+
+}  // namespace vorlix::doorlink
