@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/shutdown.h"
 #include "common/write_all.h"
 #include "console/ansi_terminal.h"
 #include "console/fd_writer.h"
@@ -61,7 +62,12 @@ bool ask_cursor_position(int in_fd, int out_fd, int& x, int& y) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return false;
+  // An end by a signal while the answer is awaited puts them back.
+  shutdown::operator_settings_changed(in_fd, saved);
+  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+    shutdown::operator_settings_restored();
+    return false;
+  }
 
   bool ok = false;
   if (write_all(out_fd, "\x1b[6n")) {
@@ -92,32 +98,43 @@ bool ask_cursor_position(int in_fd, int out_fd, int& x, int& y) {
     }
   }
   tcsetattr(in_fd, TCSANOW, &saved);
+  shutdown::operator_settings_restored();
   return ok;
 }
 
 }  // namespace
 
-LocalConsole::LocalConsole(int out_fd, int in_fd) : out_fd_(out_fd) {
+LocalConsole::LocalConsole(int out_fd, int in_fd, bool out_is_caller) : out_fd_(out_fd) {
   is_terminal_ = isatty(out_fd) != 0;
   Size size{80, 25};
   int x = 1;
   int y = 1;
-  if (is_terminal_) {
+  if (out_is_caller) {
+    silent_now_ = true;  // the model alone, on the usual screen size
+  } else if (is_terminal_) {
     size = terminal_size(out_fd);
     if (same_terminal(in_fd, out_fd) && in_foreground(in_fd))
       (void)ask_cursor_position(in_fd, out_fd, x, y);
     terminal_ = std::make_unique<AnsiTerminal>(out_fd, size.width, size.height);
+    // An end by a signal gives it back its colours and its cursor.
+    shutdown::operator_terminal(out_fd);
   } else {
     terminal_ = std::make_unique<TextTerminal>(out_fd);
   }
-  console_ = std::make_unique<Console>(size, *terminal_, clock_, x, y);
+  console_ = std::make_unique<Console>(size, terminal_ ? *terminal_ : silent_, clock_, x, y);
 }
 
 // However the program ends (a complete run, an operator message), the
 // terminal is left usable: its own colours, a visible cursor. Cells and
 // cursor position stay.
-LocalConsole::~LocalConsole() { console_->finish(); }
+LocalConsole::~LocalConsole() {
+  console_->finish();
+}
 
-void LocalConsole::silence() { console_->attach(silent_); }
+void LocalConsole::silence() {
+  shutdown::operator_terminal(-1);
+  silent_now_ = true;
+  console_->attach(silent_);
+}
 
 }  // namespace vorlix::console

@@ -5,12 +5,13 @@
 // The run goes through these phases, in order; the first failure shows an
 // operator message on the local console and ends the run with exit code 1:
 //   1. the program file's integrity stamp;
-//   2. "/?": the help screen, exit code 0;
+//   2. "/?" or --help: the help screen; --version: the version; exit code 0;
 //   3. the critical-error handler for the caller's line;
 //   4. the configuration beside the program, which must exist;
 //   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS;
-//   6. the door checks: port and graphics mode from the door information
-//      file, FILETOCHECK, the port (or local mode), the remote line, STARTCLS;
+//   6. the door checks: the caller's line and graphics mode from the door
+//      information file (DOORINFO, or -D on the command line; DORINFO or
+//      door32.sys), FILETOCHECK, the line (or local mode), STARTCLS;
 //   7. the presentation of [STRING_1] .. [STRING_n], watching the carrier;
 //   8. the closing code VLX_END on both screens, the close of the line.
 #pragma once
@@ -25,6 +26,16 @@
 
 namespace vorlix::presenter {
 
+// How a run went, in plain words, for the system log: filled in as the run
+// goes, and final when run_door returns (or the critical-error handler is
+// called).
+struct RunReport {
+  std::string config_path;  // once known
+  std::string line;         // the caller's line once chosen: "COM1 /dev/ttyS0", "local"
+  std::string ending;       // "complete", "carrier dropped", "parameter not found", ...
+  std::string detail;       // what the operator's message leaves out
+};
+
 struct Platform {
   explicit Platform(console::Console& local_console) : console(local_console) {}
 
@@ -34,14 +45,18 @@ struct Platform {
   std::string config_path;
   // Verifies the program's own file; empty: no check.
   std::function<bool()> program_intact;
-  // Opens a device path for the remote line; null (errno set) on failure.
-  std::function<std::unique_ptr<doorlink::LineDevice>(const std::string& path)> open_device =
-      doorlink::open_line_device;
+  // Opens the caller's line; null (errno set) on failure.
+  std::function<std::unique_ptr<doorlink::LineDevice>(const doorlink::LineTarget& target)>
+      open_line = [](const doorlink::LineTarget& target) { return doorlink::open_line(target); };
   // Ends the process at once when the caller's line fails for good.
   doorlink::CriticalErrorHandler critical_error_handler = nullptr;
   // Told about the remote line as soon as it is open (the program keeps the
   // operator's screen off standard output when that is the caller's line).
   std::function<void(doorlink::RemoteLine&)> line_opened;
+
+  RunReport report;
+  // Told whenever the report's configuration or line changes.
+  std::function<void(const RunReport&)> report_changed;
 };
 
 // argv[0] is the program's path (see resolve_program_path); gives the exit

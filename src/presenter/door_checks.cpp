@@ -1,17 +1,16 @@
 // The door checks: what the door information file says about the call, the
-// file to check, the choice of port and the opening of the remote line.
+// file to check, the choice of the caller's line and its opening.
 
+#include <cerrno>
 #include <cstring>
 
+#include "presenter/caller_line.h"
 #include "presenter/config_layout.h"
 #include "presenter/door_rules.h"
 #include "presenter/door_run.h"
 #include "presenter/file_check.h"
+#include "presenter/log_text.h"
 #include "presenter/messages.h"
-#include "presenter/numbers.h"
-#include "presenter/options.h"
-#include "presenter/ports.h"
-#include "profile/line_file.h"
 
 namespace vorlix::presenter {
 
@@ -20,29 +19,46 @@ namespace {
 constexpr std::uint16_t kMessagePauseMs = 1000;
 constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
 
+// The line's name fitted into the port name buffer, for the display codes
+// and the carrier test's digit.
+void set_port(std::array<char, config::kDoorLineSize>& port, std::string_view name) {
+  const std::size_t n = std::min(name.size(), port.size() - 1);
+  std::memcpy(port.data(), name.data(), n);
+  port[n] = '\0';
+}
+
 }  // namespace
 
 bool DoorRun::door_checks() {
-  (void)profile::read_file_line(doorinfo_.data(), config::kPortLine, port_.data(), port_.size());
-  (void)profile::read_file_line(doorinfo_.data(), config::kGraphicsLine, graphics_.data(),
-                                graphics_.size());
+  const CallLines lines = read_call_lines(door_file_.c_str());
 
-  if (!graphics_mode_accepted(to_int16(graphics_.data()))) {
+  if (!graphics_accepted(lines)) {
+    note_end("graphics mode not supported", "door file " + printable(door_file_) + " line " +
+                                                std::to_string(kGraphicsLineNumber) + " \"" +
+                                                printable(lines.graphics.data()) + "\"");
     operator_message(text::kGraphicsMode.view(), {}, {}, kGraphicsMessagePauseMs, false);
     return false;
   }
 
   if (filetocheck_[0] != '\0' && !file_to_check_found(filetocheck_.data())) {
+    note_end("file to check not found", printable(filetocheck_.data()));
     operator_message(text::kFileToCheck.view(), {}, {}, kMessagePauseMs, false);
     return false;
   }
 
-  const std::string_view port =
-      chosen_port(port_.data(), find_option(argc_, argv_, "/L", nullptr) == 1);
-  if (port == kLocalPort) std::memcpy(port_.data(), kLocalPort.data(), kLocalPort.size() + 1);
+  const LineChoice choice = choose_line(lines, has_option("/L"), config_path_);
+  set_port(port_, choice.local ? kLocalPort : std::string_view(choice.name));
+  platform_.report.line =
+      choice.local ? "local"
+                   : printable(choice.name) +
+                         (choice.target ? " " + printable(doorlink::describe(*choice.target)) : "");
+  report_changed();
 
-  if (!open_remote_line()) {
-    operator_message(text::kPortBefore.view(), port_.data(), text::kPortAfter.view(),
+  if (!open_remote_line(choice)) {
+    const int error = errno;
+    note_end("port not opened", platform_.report.line + ": " +
+                                    (choice.target ? std::strerror(error) : "names no line"));
+    operator_message(text::kPortBefore.view(), choice.name, text::kPortAfter.view(),
                      kMessagePauseMs, false);
     return false;
   }
@@ -51,10 +67,9 @@ bool DoorRun::door_checks() {
   return true;
 }
 
-bool DoorRun::open_remote_line() {
-  const auto path = port_device_path(config_path_, port_.data());
-  if (!path) return false;
-  auto device = platform_.open_device(*path);
+bool DoorRun::open_remote_line(const LineChoice& choice) {
+  if (!choice.target) return false;
+  auto device = platform_.open_line(*choice.target);
   if (!device) return false;
   line_ = std::make_unique<doorlink::RemoteLine>(std::move(device), critical_error_handler_);
   if (platform_.line_opened) platform_.line_opened(*line_);

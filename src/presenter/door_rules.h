@@ -17,6 +17,13 @@ constexpr bool graphics_mode_accepted(std::int16_t mode) {
   return mode == 1 || mode == 3;
 }
 
+// The emulations the door accepts from line 10 of a door32.sys: 1 (ANSI),
+// 3 (RIP, which speaks ANSI too) and 4 (max graphics); 0 (ASCII), 2
+// (AVATAR) and anything else are refused as a DORINFO graphics mode is.
+constexpr bool emulation_accepted(std::int16_t emulation) {
+  return emulation == 1 || emulation == 3 || emulation == 4;
+}
+
 // STARTCLS clears both screens when its first character is a capital Y
 // (what follows does not matter; "y" and an empty value do not clear).
 constexpr bool clears_at_start(std::string_view startcls) {

@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "ansi/display_codes.h"
+#include "presenter/caller_line.h"
 #include "presenter/config_layout.h"
 #include "presenter/door.h"
 #include "presenter/door_rules.h"
+#include "presenter/options.h"
 
 namespace vorlix::presenter {
 
@@ -25,6 +27,7 @@ class DoorRun {
   // Start-up (startup.cpp).
   bool check_integrity();
   void show_help();
+  void show_version();
   bool locate_configuration();
   bool read_main_values();
 
@@ -43,13 +46,17 @@ class DoorRun {
 
   // Shows a failure on the local console in the operator message style,
   // pauses, and closes the remote line when asked.
-  void operator_message(std::string_view before, std::string_view inserted,
-                        std::string_view after, std::uint16_t pause_ms, bool close_streams);
+  void operator_message(std::string_view before, std::string_view inserted, std::string_view after,
+                        std::uint16_t pause_ms, bool close_streams);
   void close_all();
+  // What ended the run, for the report.
+  void note_end(std::string_view ending, std::string detail = {});
+  void report_changed();
+  [[nodiscard]] bool has_option(const char* option) const;
 
   // Door checks (door_checks.cpp).
   bool door_checks();
-  bool open_remote_line();
+  bool open_remote_line(const LineChoice& choice);
 
   // Presentation and closing (presentation.cpp).
   bool present();
@@ -65,15 +72,18 @@ class DoorRun {
   Platform& platform_;
   console::Console& console_;
   doorlink::CriticalErrorHandler critical_error_handler_ = nullptr;
+  CommandLine command_;
   std::string config_path_;
+  std::string door_file_;  // DOORINFO, or the -D of the command line
   std::unique_ptr<doorlink::RemoteLine> line_;
 
   std::array<char, config::kStringanzSize> stringanz_{};
   std::array<char, config::kDoorinfoSize> doorinfo_{};
   std::array<char, config::kFiletocheckSize> filetocheck_{};
   std::array<char, config::kStartclsSize> startcls_{};
+  // The port name after the port choice ("NUL" in local mode), handed to
+  // the display codes; its last character is the carrier test's digit.
   std::array<char, config::kDoorLineSize> port_{};
-  std::array<char, config::kDoorLineSize> graphics_{};
 };
 
 }  // namespace vorlix::presenter

@@ -23,7 +23,9 @@ const char* last_component(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
-bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+bool has_wildcard(const char* text) {
+  return std::strpbrk(text, "*?") != nullptr;
+}
 
 bool is_dot_entry(const char* path) {
   const char* name = last_component(path);

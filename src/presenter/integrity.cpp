@@ -82,10 +82,9 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes) {
   const unsigned char* p = bytes.data();
   std::size_t n = bytes.size();
   while (n >= 8) {
-    const std::uint32_t lo = crc ^ (static_cast<std::uint32_t>(p[0]) |
-                                    (static_cast<std::uint32_t>(p[1]) << 8) |
-                                    (static_cast<std::uint32_t>(p[2]) << 16) |
-                                    (static_cast<std::uint32_t>(p[3]) << 24));
+    const std::uint32_t lo =
+        crc ^ (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
     crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
           kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^
           kTables[0][p[7]];
@@ -122,8 +121,8 @@ bool stamp_program_file(const std::string& path) {
       static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
   std::memcpy(trailer.data() + 4, kStampMagic.data(), kStampMagic.size());
   for (std::size_t done = 0; done < trailer.size();) {
-    const ssize_t w =
-        pwrite(fd.get(), trailer.data() + done, trailer.size() - done, body + static_cast<off_t>(done));
+    const ssize_t w = pwrite(fd.get(), trailer.data() + done, trailer.size() - done,
+                             body + static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     done += static_cast<std::size_t>(w);

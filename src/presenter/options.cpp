@@ -6,7 +6,9 @@ namespace vorlix::presenter {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -21,6 +23,34 @@ std::uint8_t find_option(int argc, const char* const* argv, const char* option, 
     return 1;
   }
   return 0;
+}
+
+}  // namespace vorlix::presenter
+
+namespace vorlix::presenter {
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  constexpr std::string_view kDropfile = "--dropfile";
+  CommandLine line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    if (i > 0 && (arg == "-D" || arg == kDropfile)) {
+      line.options.push_back(argv[i]);
+      if (i + 1 < argc) {
+        if (!line.dropfile) line.dropfile = argv[i + 1];
+        ++i;  // the path is the option's value, never an option itself
+      }
+      continue;
+    }
+    if (i > 0 && arg.starts_with(kDropfile) && arg.size() > kDropfile.size() &&
+        arg[kDropfile.size()] == '=') {
+      if (!line.dropfile) line.dropfile = std::string(arg.substr(kDropfile.size() + 1));
+    }
+    if (i > 0 && arg == "--help") line.help = true;
+    if (i > 0 && arg == "--version") line.version = true;
+    line.options.push_back(argv[i]);
+  }
+  return line;
 }
 
 }  // namespace vorlix::presenter

@@ -1,8 +1,17 @@
-// The command line's options ("/?" and "/L"), found as case-insensitive
-// prefixes of any argument after the program path.
+// The command line's options: "/?" and "/L", found as case-insensitive
+// prefixes of any argument after the program path; and the Linux-style
+// ones, whole arguments: "--help" (as "/?"), "--version", and "-D PATH" or
+// "--dropfile PATH" (also "--dropfile=PATH"), the door information file of
+// this run. Every other argument is ignored, as hosts pass node numbers and
+// paths. The PATH of -D is no option itself: a path such as /local/node1
+// does not ask for local mode.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vorlix::presenter {
 
@@ -11,5 +20,16 @@ namespace vorlix::presenter {
 // first match the rest of that argument is copied into `rest` when it is
 // given (the caller gives room for the longest argument).
 std::uint8_t find_option(int argc, const char* const* argv, const char* option, char* rest);
+
+// The command line taken apart.
+struct CommandLine {
+  // argv without the values of -D and --dropfile: where "/?" and "/L" are
+  // looked for.
+  std::vector<const char*> options;
+  std::optional<std::string> dropfile;  // the first -D or --dropfile given
+  bool help = false;                    // --help
+  bool version = false;                 // --version
+};
+CommandLine parse_command_line(int argc, const char* const* argv);
 
 }  // namespace vorlix::presenter

@@ -5,8 +5,17 @@
 #include "doorlink/port_names.h"
 #include "presenter/config_layout.h"
 #include "profile/profile.h"
+#include "profile/profile_format.h"
 
 namespace vorlix::presenter {
+
+namespace {
+
+bool is_standard_io(std::string_view device) {
+  return profile::names_equal(device, kStandardIoPort);
+}
+
+}  // namespace
 
 std::optional<std::string> port_device_path(const std::string& config_path, const char* port_name) {
   std::optional<std::string> mapped;
@@ -25,6 +34,16 @@ std::optional<std::string> port_device_path(const std::string& config_path, cons
     }
   }
   return doorlink::port_device(port_name, mapped);
+}
+
+std::optional<doorlink::LineTarget> port_line_target(const std::string& config_path,
+                                                     const char* port_name) {
+  using Kind = doorlink::LineTarget::Kind;
+  const std::optional<std::string> path = port_device_path(config_path, port_name);
+  if (!path) return std::nullopt;
+  if (std::string_view(port_name) != "NUL" && is_standard_io(*path))
+    return doorlink::LineTarget{Kind::standard_output, {}, -1};
+  return doorlink::LineTarget{Kind::device, *path, -1};
 }
 
 }  // namespace vorlix::presenter

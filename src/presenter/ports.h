@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "doorlink/line_target.h"
 
 namespace vorlix::presenter {
 
@@ -11,5 +14,15 @@ namespace vorlix::presenter {
 // (COMn or COMn:, either spelling for either name), else /dev/ttyS<n-1>; any
 // other name stands for no device.
 std::optional<std::string> port_device_path(const std::string& config_path, const char* port_name);
+
+// The [PORTS] value that makes the door's standard output the caller's
+// line (in any case).
+inline constexpr std::string_view kStandardIoPort = "STDIO";
+
+// The line that port_name stands for under the configuration: /dev/null for
+// "NUL", the door's standard output for a port mapped to STDIO, else the
+// device of port_device_path; nothing for a name that stands for no device.
+std::optional<doorlink::LineTarget> port_line_target(const std::string& config_path,
+                                                     const char* port_name);
 
 }  // namespace vorlix::presenter

@@ -98,6 +98,8 @@ bool DoorRun::carrier_present() {
 }
 
 void DoorRun::carrier_lost() {
+  note_end("carrier dropped",
+           line_ && line_->lost() ? "the caller was gone in the middle of a write" : "");
   console_.set_background(console::kBlack);
   console_.set_foreground(console::kWhite);
   console_.clear_screen();
@@ -116,6 +118,7 @@ int DoorRun::close_down() {
   (void)apply("VLX_END");
   const int closed = line_->close();
   line_.reset();
+  note_end(closed == 0 ? "complete" : "complete, but the line refused to close");
   return closed & 0xFF;  // -1 becomes 255
 }
 

@@ -15,6 +15,7 @@ namespace vorlix::presenter {
 
 namespace {
 constexpr std::uint16_t kMessagePauseMs = 1000;
+constexpr std::string_view kVersionLine = "vorlix (Vorlix) " VORLIX_VERSION;
 }  // namespace
 
 int run_door(int argc, const char* const* argv, Platform& platform) {
@@ -23,9 +24,16 @@ int run_door(int argc, const char* const* argv, Platform& platform) {
 }
 
 int DoorRun::run() {
+  command_ = parse_command_line(argc_, argv_);
   if (!check_integrity()) return kExitFailure;
-  if (find_option(argc_, argv_, "/?", nullptr) == 1) {
+  if (has_option("/?") || command_.help) {
     show_help();
+    note_end("help shown");
+    return kExitComplete;
+  }
+  if (command_.version) {
+    show_version();
+    note_end("version shown");
     return kExitComplete;
   }
   // From here on a caller's line that fails for good ends the run at once.
@@ -37,8 +45,23 @@ int DoorRun::run() {
   return close_down();
 }
 
+bool DoorRun::has_option(const char* option) const {
+  return find_option(static_cast<int>(command_.options.size()), command_.options.data(), option,
+                     nullptr) == 1;
+}
+
+void DoorRun::note_end(std::string_view ending, std::string detail) {
+  platform_.report.ending = std::string(ending);
+  platform_.report.detail = std::move(detail);
+}
+
+void DoorRun::report_changed() {
+  if (platform_.report_changed) platform_.report_changed(platform_.report);
+}
+
 bool DoorRun::check_integrity() {
   if (!platform_.program_intact || platform_.program_intact()) return true;
+  note_end("program file changed");
   operator_message(text::kProgramAltered.view(), {}, {}, kMessagePauseMs, false);
   return false;
 }
@@ -59,20 +82,34 @@ void DoorRun::show_help() {
   console_.set_foreground(console::kLightGray);
 }
 
+void DoorRun::show_version() {
+  console_.plain(kVersionLine);
+  console_.plain("\n");
+}
+
 bool DoorRun::locate_configuration() {
   config_path_ = !platform_.config_path.empty() ? platform_.config_path
                                                 : configuration_path(argc_ > 0 ? argv_[0] : "");
+  platform_.report.config_path = config_path_;
+  report_changed();
   if (is_regular_file(config_path_)) return true;
+  note_end("configuration not found", config_path_);
   operator_message(text::kConfigNotFound.view(), {}, {}, kMessagePauseMs, false);
   return false;
 }
 
 bool DoorRun::read_main_values() {
   using namespace config;
-  return get_config_value(kMainSection, kStringanzKey, stringanz_, true) &&
-         get_config_value(kMainSection, kDoorinfoKey, doorinfo_, true) &&
-         get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) &&
-         get_config_value(kMainSection, kStartclsKey, startcls_, false);
+  // A door information file named on the command line stands in for
+  // DOORINFO, which may then be absent.
+  const bool doorinfo_required = !command_.dropfile.has_value();
+  if (!get_config_value(kMainSection, kStringanzKey, stringanz_, true) ||
+      !get_config_value(kMainSection, kDoorinfoKey, doorinfo_, doorinfo_required) ||
+      !get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) ||
+      !get_config_value(kMainSection, kStartclsKey, startcls_, false))
+    return false;
+  door_file_ = command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data());
+  return true;
 }
 
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
@@ -81,6 +118,8 @@ bool DoorRun::get_config_value(const char* section, const char* key, char* buffe
   const std::uint8_t result =
       profile::get_profile_string(config_path_.c_str(), section, key, buffer, size);
   if ((result == 1 || result == 2) && required) {
+    note_end("parameter not found", "[" + std::string(section) + "] " + key +
+                                        (result == 1 ? " (the configuration cannot be read)" : ""));
     operator_message(text::kParameterBefore.view(), key, text::kParameterAfter.view(),
                      kMessagePauseMs, true);
     return false;
@@ -89,8 +128,7 @@ bool DoorRun::get_config_value(const char* section, const char* key, char* buffe
 }
 
 void DoorRun::operator_message(std::string_view before, std::string_view inserted,
-                               std::string_view after, std::uint16_t pause_ms,
-                               bool close_streams) {
+                               std::string_view after, std::uint16_t pause_ms, bool close_streams) {
   console_.set_background(console::kBlue);
   console_.set_foreground(console::kWhite);
   console_.plain("\n");

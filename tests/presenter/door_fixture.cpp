@@ -36,8 +36,27 @@ std::string StringSection::render(int number) const {
   return s;
 }
 
+std::string line_name(const doorlink::LineTarget& target) {
+  using Kind = doorlink::LineTarget::Kind;
+  switch (target.kind) {
+    case Kind::null_device:
+      return "/dev/null";
+    case Kind::device:
+      return target.path;
+    case Kind::standard_output:
+      return "STDIO";
+    case Kind::socket:
+      return "socket " + std::to_string(target.fd);
+    case Kind::terminal:
+      return "terminal " + std::to_string(target.fd);
+  }
+  return {};
+}
+
 DoorTest::DoorTest() : program(dir.file("VORLIX.EXE")) {
-  platform.open_device = [this](const std::string& path) -> std::unique_ptr<doorlink::LineDevice> {
+  platform.open_line =
+      [this](const doorlink::LineTarget& target) -> std::unique_ptr<doorlink::LineDevice> {
+    const std::string path = line_name(target);
     opened.push_back(path);
     for (const auto& r : refuse) {
       if (r == path) {

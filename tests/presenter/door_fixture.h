@@ -59,11 +59,16 @@ class DoorTest : public ::testing::Test {
   RecordingTerminal terminal;
   console::Console console{{80, 25}, terminal, clock};
   std::shared_ptr<LineLog> line = std::make_shared<LineLog>();
-  std::vector<std::string> opened;  // device paths the door opened
-  std::vector<std::string> refuse;  // device paths that fail to open
+  // The lines the door opened, and those that fail to open: a device by
+  // its path ("/dev/null" in local mode), "STDIO", "socket N", "terminal N".
+  std::vector<std::string> opened;
+  std::vector<std::string> refuse;
   presenter::Platform platform{console};
   std::string program;
 };
+
+// How the fixture names a line the door opens (see DoorTest::opened).
+std::string line_name(const doorlink::LineTarget& target);
 
 // The CP437 bytes of UTF-8 text (every character must be in code page 437).
 std::string cp437(std::string_view utf8);

@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     vorlix::console::Console console({80, 25}, messages, clock);
     vorlix::presenter::Platform platform(console);
     platform.config_path = config;
-    platform.open_device = [&transcript](const std::string& /*device*/) {
+    platform.open_line = [&transcript](const vorlix::doorlink::LineTarget& /*line*/) {
       return std::make_unique<vorlix::preview::RecordingDevice>(transcript);
     };
     const char* const door_argv[] = {argc > 0 ? argv[0] : "vorlix-preview", nullptr};

@@ -1,0 +1,119 @@
+#include "presenter/caller_line.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "presenter/door_rules.h"
+#include "presenter/numbers.h"
+#include "presenter/options.h"
+#include "presenter/paths.h"
+#include "presenter/ports.h"
+#include "profile/line_file.h"
+#include "profile/profile.h"
+#include "profile/profile_format.h"
+
+namespace vorlix::presenter {
+
+namespace {
+
+// Lines counted from 0, as read_file_line skips them.
+constexpr std::uint8_t kCommTypeLine = 0;
+constexpr std::uint8_t kHandleLine = 1;
+
+void read_line(const char* path, std::uint8_t skip, CallLines::Line& line) {
+  line[0] = '\0';
+  (void)profile::read_file_line(path, skip, line.data(), static_cast<std::int16_t>(line.size()));
+}
+
+// A descriptor number: decimal digits after optional blanks, nothing else
+// but trailing blanks.
+std::optional<int> handle_number(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 0)
+    return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+DoorFileFormat door_file_format(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return profile::names_equal(name, "door32.sys") ? DoorFileFormat::door32
+                                                  : DoorFileFormat::dorinfo;
+}
+
+CallLines read_call_lines(const char* path) {
+  CallLines lines;
+  lines.format = door_file_format(path);
+  if (lines.format == DoorFileFormat::door32) {
+    read_line(path, kCommTypeLine, lines.comm_type);
+    read_line(path, kHandleLine, lines.handle);
+  } else {
+    read_line(path, config::kPortLine, lines.port);
+  }
+  read_line(path, config::kGraphicsLine, lines.graphics);
+  return lines;
+}
+
+bool graphics_accepted(const CallLines& lines) {
+  const std::int16_t mode = to_int16(lines.graphics.data());
+  if (lines.format == DoorFileFormat::door32) return emulation_accepted(mode);
+  return graphics_mode_accepted(mode);
+}
+
+LineChoice choose_line(const CallLines& lines, bool local_option, const std::string& config_path) {
+  LineChoice choice;
+  if (lines.format == DoorFileFormat::dorinfo) {
+    const std::string_view port = chosen_port(lines.port.data(), local_option);
+    choice.name = std::string(port);
+    choice.local = port == kLocalPort;
+    choice.target = choice.local ? std::optional(doorlink::LineTarget{})
+                                 : port_line_target(config_path, choice.name.c_str());
+    return choice;
+  }
+
+  const std::string_view handle_text = lines.handle.data();
+  choice.name = "HANDLE " + std::string(handle_text);
+  const std::int16_t comm = to_int16(lines.comm_type.data());
+  if (comm == kCommLocal || local_option) {
+    choice.local = true;
+    choice.name = std::string(kLocalPort);
+    choice.target = doorlink::LineTarget{};
+    return choice;
+  }
+  const std::optional<int> fd = handle_number(handle_text);
+  if (!fd || (comm != kCommSerial && comm != kCommTelnet)) return choice;
+  choice.name = "HANDLE " + std::to_string(*fd);
+  using Kind = doorlink::LineTarget::Kind;
+  choice.target =
+      doorlink::LineTarget{comm == kCommTelnet ? Kind::socket : Kind::terminal, {}, *fd};
+  return choice;
+}
+
+std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* const* argv,
+                                                         const std::string& config_path) {
+  const CommandLine command = parse_command_line(argc, argv);
+  const int n = static_cast<int>(command.options.size());
+  if (command.help || command.version || find_option(n, command.options.data(), "/?", nullptr) == 1)
+    return std::nullopt;
+  if (!is_regular_file(config_path)) return std::nullopt;
+  std::string door_file;
+  if (command.dropfile) {
+    door_file = *command.dropfile;
+  } else {
+    std::array<char, config::kDoorinfoSize> doorinfo{};
+    if (profile::get_profile_string(config_path.c_str(), config::kMainSection, config::kDoorinfoKey,
+                                    doorinfo.data(),
+                                    static_cast<std::int16_t>(doorinfo.size())) != 0)
+      return std::nullopt;
+    door_file = doorinfo.data();
+  }
+  const bool local = find_option(n, command.options.data(), "/L", nullptr) == 1;
+  return choose_line(read_call_lines(door_file.c_str()), local, config_path).target;
+}
+
+}  // namespace vorlix::presenter

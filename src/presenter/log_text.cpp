@@ -1,0 +1,41 @@
+#include "presenter/log_text.h"
+
+#include <array>
+
+namespace vorlix::presenter {
+
+std::string printable(std::string_view text) {
+  static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string log_context(const RunReport& report) {
+  std::string text;
+  if (!report.config_path.empty()) text += "config " + printable(report.config_path);
+  if (!report.line.empty()) text += (text.empty() ? "" : "; ") + std::string("line ") + report.line;
+  return text;
+}
+
+std::string log_text(const RunReport& report, int exit_code) {
+  std::string text = report.ending.empty() ? std::string("ended") : report.ending;
+  if (!report.detail.empty()) text += ": " + report.detail;
+  text += "; exit " + std::to_string(exit_code);
+  const std::string context = log_context(report);
+  if (!context.empty()) text += "; " + context;
+  return text;
+}
+
+}  // namespace vorlix::presenter

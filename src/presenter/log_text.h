@@ -1,0 +1,21 @@
+// The door's report as one line of plain ASCII words for the system log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "presenter/door.h"
+
+namespace vorlix::presenter {
+
+// text with every byte that is no printable ASCII written as \xNN.
+std::string printable(std::string_view text);
+
+// "config PATH; line COM1 /dev/ttyS0": what every log line of the run
+// carries after its ending.
+std::string log_context(const RunReport& report);
+
+// The whole line: "ENDING: DETAIL; exit N; config ...; line ...".
+std::string log_text(const RunReport& report, int exit_code);
+
+}  // namespace vorlix::presenter
