@@ -1,0 +1,285 @@
+// How the door finds the caller's line beyond a DORINFO port: door32.sys
+// (comm types, handles, emulations), the door file named on the command
+// line, STDIO in [PORTS]; the Linux-style options; and the report of how a
+// run ended, for the system log.
+
+#include "presenter/caller_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "doorlink/line_device.h"
+#include "presenter/door_fixture.h"
+#include "presenter/exit_codes.h"
+#include "presenter/log_text.h"
+#include "presenter/options.h"
+
+namespace vorlix::testing {
+namespace {
+
+// A door32.sys of 11 lines: the comm type, the handle, and line 10.
+std::string door32(const std::string& comm, const std::string& handle,
+                   const std::string& emulation) {
+  std::string text = comm + "\r\n" + handle + "\r\n38400\r\nHost BBS\r\n1\r\nJoe Caller\r\n";
+  text += "Joe\r\n100\r\n60\r\n" + emulation + "\r\n1\r\n";
+  return text;
+}
+
+class CallerLineTest : public DoorTest {
+ protected:
+  // The configuration with DOORINFO naming `door_file` in the folder.
+  void use_door_file(const std::string& name, const std::string& text) {
+    write_config({{"STRINGANZ", "1"}, {"DOORINFO", dir.file(name)}}, {StringSection{}});
+    dir.write(name, text);
+  }
+  const std::string kPortMessage = cp437(" ■ εRRσR: CσU£D∩'T σPε∩ CσMPσRT >> ");
+};
+
+TEST_F(CallerLineTest, Door32SysNamesTheLineByCommTypeAndHandle) {
+  struct Case {
+    std::string name;
+    std::string comm;
+    std::string handle;
+    std::vector<std::string> options;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"door32.sys", "2", "5", {}, "socket 5"},      {"DOOR32.SYS", "2", "17", {}, "socket 17"},
+      {"Door32.Sys", "1", "4", {}, "terminal 4"},    {"door32.sys", "0", "5", {}, "/dev/null"},
+      {"door32.sys", "2", "5", {"/L"}, "/dev/null"}, {"door32.sys", " 2", " 6 ", {}, "socket 6"},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    use_door_file(c.name, door32(c.comm, c.handle, "1"));
+    EXPECT_EQ(run(c.options), presenter::kExitComplete) << c.name << " " << c.comm;
+    EXPECT_EQ(opened, std::vector<std::string>{c.line}) << c.name << " " << c.comm;
+  }
+}
+
+TEST_F(CallerLineTest, ALineThatCannotBeHadIsNamedByItsHandle) {
+  struct Case {
+    std::string comm;
+    std::string handle;
+    std::string named;
+    bool tried;  // whether the door tried to open it
+  };
+  const Case cases[] = {
+      {"2", "5", "HANDLE 5", true},       // refused by the platform (not open, ...)
+      {"9", "5", "HANDLE 5", false},      // no such comm type
+      {"2", "abc", "HANDLE abc", false},  // no descriptor number
+      {"1", "", "HANDLE ", false},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    refuse = {"socket 5"};
+    terminal.text.clear();
+    use_door_file("door32.sys", door32(c.comm, c.handle, "1"));
+    EXPECT_EQ(run(), presenter::kExitFailure) << c.comm << "/" << c.handle;
+    EXPECT_EQ(local_text(), "\n" + kPortMessage + c.named + " << ... \n") << c.comm;
+    EXPECT_EQ(opened.size(), c.tried ? 1U : 0U) << c.comm << "/" << c.handle;
+    EXPECT_TRUE(line->events.empty()) << "nothing is written to it";
+  }
+}
+
+TEST_F(CallerLineTest, Door32SysEmulations) {
+  const std::string kGraphicsMessage =
+      "\n" + cp437(" ■ THIS PRσGRÆMM DσεS∩'T SUPPσRT -- only ÆSC / only ÆVÆTÆR ... ") + "\n";
+  for (const std::string emulation : {"1", "3", "4"}) {
+    use_door_file("door32.sys", door32("2", "5", emulation));
+    EXPECT_EQ(run(), presenter::kExitComplete) << emulation;
+  }
+  for (const std::string emulation : {"0", "2", "5", ""}) {
+    terminal.text.clear();
+    clock.pauses.clear();
+    opened.clear();
+    use_door_file("door32.sys", door32("2", "5", emulation));
+    EXPECT_EQ(run(), presenter::kExitFailure) << emulation;
+    EXPECT_EQ(local_text(), kGraphicsMessage) << emulation;
+    EXPECT_EQ(clock.pauses, std::vector<std::uint16_t>{2000}) << emulation;
+    EXPECT_TRUE(opened.empty());
+  }
+}
+
+TEST_F(CallerLineTest, OtherNamesAreReadAsDorinfo) {
+  // A file named like door32.sys but not quite is a DORINFO: line 4 "5" is
+  // no COM port, so the call is local.
+  use_door_file("door32.sys.bak", door32("2", "5", "1"));
+  EXPECT_EQ(run(), presenter::kExitComplete);
+  EXPECT_EQ(opened, std::vector<std::string>{"/dev/null"});
+}
+
+TEST_F(CallerLineTest, TheDoorFileOnTheCommandLineStandsInForDoorinfo) {
+  // No DOORINFO at all: -D names the file.
+  write_config({{"STRINGANZ", "1"}}, {StringSection{}});
+  std::filesystem::create_directory(dir.file("node1"));
+  dir.write("node1/door32.sys", door32("2", "7", "1"));
+  dir.write("node1/DORINFO1.DEF", door_file("COM1", "1"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"-D", dir.file("node1/door32.sys")}, "socket 7"},
+      {{"--dropfile", dir.file("node1/DORINFO1.DEF")}, "/fake/com1"},
+      {{"--dropfile=" + dir.file("node1/door32.sys")}, "socket 7"},
+      {{"3", "-D", dir.file("node1/door32.sys"), "-D", "/elsewhere"}, "socket 7"},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    EXPECT_EQ(run(c.args), presenter::kExitComplete) << c.args[0];
+    EXPECT_EQ(opened, std::vector<std::string>{c.line}) << c.args[0];
+  }
+
+  // Without either, DOORINFO is missing as before.
+  terminal.text.clear();
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_NE(local_text().find("DOORINFO"), std::string::npos);
+}
+
+TEST(CommandLine, ThePathOfDIsNoOption) {
+  // A path that begins like /L or /? is the door file's: no local mode, no help.
+  const char* argv[] = {"door", "-D", "/Local/node1/door32.sys", "--dropfile", "/?x", "/l"};
+  const presenter::CommandLine line = presenter::parse_command_line(6, argv);
+  EXPECT_EQ(line.dropfile, "/Local/node1/door32.sys");
+  const std::vector<const char*> options = {"door", "-D", "--dropfile", "/l"};
+  EXPECT_EQ(line.options, options);
+  const int n = static_cast<int>(line.options.size());
+  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/?", nullptr), 0);
+  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/L", nullptr), 1) << "a real /l";
+
+  const char* no_value[] = {"door", "-D"};
+  EXPECT_FALSE(presenter::parse_command_line(2, no_value).dropfile.has_value());
+}
+
+TEST_F(CallerLineTest, StdioInPortsIsStandardOutput) {
+  for (const std::string value : {"STDIO", "stdio"}) {
+    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+                                "\r\n[PORTS]\r\nCOM2=" + value + "\r\n");
+    write_door("COM2:", "1");
+    opened.clear();
+    EXPECT_EQ(run(), presenter::kExitComplete) << value;
+    EXPECT_EQ(opened, std::vector<std::string>{"STDIO"}) << value;
+  }
+}
+
+TEST_F(CallerLineTest, LinuxStyleOptions) {
+  write_standard_config();
+  write_door("COM1", "1");
+  EXPECT_EQ(run({"--help"}), presenter::kExitComplete);
+  EXPECT_NE(local_text().find(cp437("CσMMÆ∩D£i∩ε")), std::string::npos) << "the help screen";
+  EXPECT_TRUE(opened.empty());
+
+  terminal.text.clear();
+  EXPECT_EQ(run({"--version"}), presenter::kExitComplete);
+  EXPECT_EQ(local_text(), std::string("vorlix (Vorlix) ") + VORLIX_VERSION + "\n");
+  EXPECT_TRUE(opened.empty());
+
+  // Anything else is ignored, as hosts pass node numbers and paths.
+  for (const std::string arg : {"-l", "--local", "7", "--helpme"}) {
+    opened.clear();
+    EXPECT_EQ(run({arg}), presenter::kExitComplete) << arg;
+    EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"}) << arg;
+  }
+}
+
+TEST_F(CallerLineTest, TheReportTellsEveryEndApart) {
+  struct Case {
+    std::string name;
+    std::function<void()> set_up;
+    std::vector<std::string> args;
+    std::string ending;
+    std::string detail;  // a part of it
+  };
+  const auto standard = [this] {
+    write_standard_config();
+    write_door("COM1", "1");
+  };
+  const Case cases[] = {
+      {"complete", standard, {}, "complete", ""},
+      {"help", standard, {"/?"}, "help shown", ""},
+      {"no configuration",
+       [this] { std::filesystem::remove(dir.file("VORLIX.CTL")); },
+       {},
+       "configuration not found",
+       "VORLIX.CTL"},
+      {"missing key",
+       [this] { dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=1\r\n"); },
+       {},
+       "parameter not found",
+       "[MAIN] DOORINFO"},
+      {"refused caller",
+       [this] {
+         write_standard_config();
+         write_door("COM1", "0");
+       },
+       {},
+       "graphics mode not supported",
+       "line 10 \"0\""},
+      {"file to check",
+       [this] {
+         write_config({{"STRINGANZ", "0"},
+                       {"DOORINFO", dir.file("DOOR.SYS")},
+                       {"FILETOCHECK", dir.file("none-*.flg")}},
+                      {});
+         write_door("COM1", "1");
+       },
+       {},
+       "file to check not found",
+       "none-*.flg"},
+      {"port",
+       [this] {
+         write_standard_config();
+         write_door("COM7", "1");
+         refuse = {"/dev/ttyS6"};
+       },
+       {},
+       "port not opened",
+       "COM7 /dev/ttyS6: "},
+      {"carrier",
+       [this, standard] {
+         standard();
+         line->carrier = 0;
+       },
+       {},
+       "carrier dropped",
+       ""},
+  };
+  for (const Case& c : cases) {
+    platform.report = {};
+    line = std::make_shared<LineLog>();
+    refuse.clear();
+    c.set_up();
+    (void)run(c.args);
+    EXPECT_EQ(platform.report.ending, c.ending) << c.name;
+    EXPECT_NE(platform.report.detail.find(c.detail), std::string::npos)
+        << c.name << ": " << platform.report.detail;
+  }
+}
+
+TEST_F(CallerLineTest, ACallerGoneInTheMiddleOfAWriteGetsNothingMore) {
+  write_standard_config({StringSection{}, StringSection{}});
+  write_door("COM1", "1");
+  line->write_error = doorlink::kCarrierLost;  // a SIGHUP, or a line stalled for 60 s
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_TRUE(line->bytes().empty());
+  EXPECT_EQ(row_text(screen(), 3).substr(0, 29), cp437(" ■ εRRσR: CÆRRIεR DRσPεD ... "));
+  EXPECT_EQ(platform.report.ending, "carrier dropped");
+  // One step was shown, its pause waited; the next carrier test ends it.
+  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 1000}));
+}
+
+TEST(LogText, OneLineOfPlainWords) {
+  presenter::RunReport report;
+  report.config_path = "/bbs/doors/glow/gl\xf6w.CTL";
+  report.line = "COM1 /dev/ttyS0";
+  report.ending = "parameter not found";
+  report.detail = "[STRING_2] DELAY_COLORS";
+  EXPECT_EQ(presenter::log_text(report, 1),
+            "parameter not found: [STRING_2] DELAY_COLORS; exit 1; config "
+            "/bbs/doors/glow/gl\\xf6w.CTL; line COM1 /dev/ttyS0");
+}
+
+}  // namespace
+}  // namespace vorlix::testing
