@@ -33,9 +33,10 @@ bool DoorRun::door_checks() {
   const CallLines lines = read_call_lines(door_file_.c_str());
 
   if (!graphics_accepted(lines)) {
-    note_end("graphics mode not supported", "door file " + printable(door_file_) + " line " +
-                                                std::to_string(kGraphicsLineNumber) + " \"" +
-                                                printable(lines.graphics.data()) + "\"");
+    const std::string line_number = std::to_string(kGraphicsLineNumber);
+    note_end("graphics mode not supported",
+             join({"door file ", printable(door_file_), " line ", line_number, " \"",
+                   printable(lines.graphics.data()), "\""}));
     operator_message(text::kGraphicsMode.view(), {}, {}, kGraphicsMessagePauseMs, false);
     return false;
   }
@@ -49,15 +50,17 @@ bool DoorRun::door_checks() {
   const LineChoice choice = choose_line(lines, has_option("/L"), config_path_);
   set_port(port_, choice.local ? kLocalPort : std::string_view(choice.name));
   platform_.report.line =
-      choice.local ? "local"
-                   : printable(choice.name) +
-                         (choice.target ? " " + printable(doorlink::describe(*choice.target)) : "");
+      choice.local ? std::string("local")
+      : choice.target
+          ? join({printable(choice.name), " ", printable(doorlink::describe(*choice.target))})
+          : printable(choice.name);
   report_changed();
 
   if (!open_remote_line(choice)) {
     const int error = errno;
-    note_end("port not opened", platform_.report.line + ": " +
-                                    (choice.target ? std::strerror(error) : "names no line"));
+    note_end("port not opened",
+             join({platform_.report.line, ": ",
+                   choice.target ? std::string_view(std::strerror(error)) : "names no line"}));
     operator_message(text::kPortBefore.view(), choice.name, text::kPortAfter.view(),
                      kMessagePauseMs, false);
     return false;

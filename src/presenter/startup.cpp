@@ -6,6 +6,7 @@
 #include "console/attribute.h"
 #include "presenter/door_run.h"
 #include "presenter/exit_codes.h"
+#include "presenter/log_text.h"
 #include "presenter/messages.h"
 #include "presenter/options.h"
 #include "presenter/paths.h"
@@ -118,8 +119,9 @@ bool DoorRun::get_config_value(const char* section, const char* key, char* buffe
   const std::uint8_t result =
       profile::get_profile_string(config_path_.c_str(), section, key, buffer, size);
   if ((result == 1 || result == 2) && required) {
-    note_end("parameter not found", "[" + std::string(section) + "] " + key +
-                                        (result == 1 ? " (the configuration cannot be read)" : ""));
+    note_end(
+        "parameter not found",
+        join({"[", section, "] ", key, result == 1 ? " (the configuration cannot be read)" : ""}));
     operator_message(text::kParameterBefore.view(), key, text::kParameterAfter.view(),
                      kMessagePauseMs, true);
     return false;

@@ -4,9 +4,8 @@
 // standard output itself.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -15,18 +14,11 @@
 namespace vorlix::testing {
 namespace {
 
-std::string section(int n, const std::string& text, int x, int y,
-                    const std::vector<std::pair<std::string, std::string>>& colours,
+using Colours = std::vector<std::pair<std::string, std::string>>;
+
+std::string section(int n, const std::string& text, int x, int y, const Colours& colours,
                     int delay_colors = 1, int delay_strings = 1) {
-  std::string s = "[STRING_" + std::to_string(n) + "]\r\nDELAY_COLORS=" +
-                  std::to_string(delay_colors) + "\r\nSTRING=" + text +
-                  "\r\nCOLORS=" + std::to_string(colours.size()) + "\r\nXPOS=" + std::to_string(x) +
-                  "\r\nYPOS=" + std::to_string(y) + "\r\n";
-  for (std::size_t m = 1; m <= colours.size(); ++m) {
-    s += "FGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].first + "\r\n";
-    s += "BGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].second + "\r\n";
-  }
-  return s + "DELAY_STRINGS=" + std::to_string(delay_strings) + "\r\n";
+  return string_section(n, text, x, y, colours, delay_colors, delay_strings);
 }
 
 const std::string kMain = "STRINGANZ=2\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n";
@@ -51,10 +43,9 @@ TEST_F(CallerLineTest, AWholeRunArrivesByteForByte) {
                    section(2, "On", 1, 25, {{"FG_DARKGRAY", "BG_LIGHTGRAY"}}));
   const auto r = door.run();
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(received_after(r),
-            "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, "Glow") +
-                step_bytes("\x1b[1;31m", "\x1b[40m", 5, 10, "Glow") +
-                step_bytes("\x1b[30m", "\x1b[47m", 25, 1, "On") + kEndBytes);
+  EXPECT_EQ(received_after(r), "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, "Glow") +
+                                   step_bytes("\x1b[1;31m", "\x1b[40m", 5, 10, "Glow") +
+                                   step_bytes("\x1b[30m", "\x1b[47m", 25, 1, "On") + kEndBytes);
   EXPECT_EQ(r.out, "GlowGlowOn") << "the operator's screen shows the same strings";
 }
 

@@ -2,10 +2,9 @@
 // configuration, the help screen, the integrity check, and what a
 // non-terminal standard output shows.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 

@@ -39,7 +39,8 @@ InstalledDoor::InstalledDoor(const std::string& name) : name_(name) {
 
 void InstalledDoor::write_config(const std::string& text) const {
   const auto dot = name_.rfind('.');
-  const std::string config = (dot == std::string::npos || dot == 0 ? name_ : name_.substr(0, dot)) + ".CTL";
+  const std::string config =
+      (dot == std::string::npos || dot == 0 ? name_ : name_.substr(0, dot)) + ".CTL";
   dir_.write(config, text);
 }
 
@@ -71,6 +72,20 @@ ProcessResult InstalledDoor::run(const std::vector<std::string>& args, int stdou
   auto o = options(args);
   o.stdout_fd = stdout_fd;
   return run_process(o);
+}
+
+std::string string_section(int n, const std::string& text, int x, int y,
+                           const std::vector<std::pair<std::string, std::string>>& colours,
+                           int delay_colors, int delay_strings) {
+  std::string s = "[STRING_" + std::to_string(n) +
+                  "]\r\nDELAY_COLORS=" + std::to_string(delay_colors) + "\r\nSTRING=" + text +
+                  "\r\nCOLORS=" + std::to_string(colours.size()) + "\r\nXPOS=" + std::to_string(x) +
+                  "\r\nYPOS=" + std::to_string(y) + "\r\n";
+  for (std::size_t m = 1; m <= colours.size(); ++m) {
+    s += "FGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].first + "\r\n";
+    s += "BGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].second + "\r\n";
+  }
+  return s + "DELAY_STRINGS=" + std::to_string(delay_strings) + "\r\n";
 }
 
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

@@ -16,8 +16,8 @@ namespace {
 std::string config_with(const std::string& com1, const std::string& fg, const std::string& bg) {
   return InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n", com1,
                                "[STRING_1]\r\nDELAY_COLORS=3000\r\nSTRING=Glow on\r\nCOLORS=1\r\n"
-                               "XPOS=10\r\nYPOS=5\r\nFGCOLOR_1=" + fg + "\r\nBGCOLOR_1=" + bg +
-                                   "\r\nDELAY_STRINGS=0\r\n");
+                               "XPOS=10\r\nYPOS=5\r\nFGCOLOR_1=" +
+                                   fg + "\r\nBGCOLOR_1=" + bg + "\r\nDELAY_STRINGS=0\r\n");
 }
 
 const std::string kStepDone = "Glow on\x1b[30m  \x1b[D";
@@ -32,7 +32,9 @@ TmuxSession start_in_tmux(const InstalledDoor& door) {
 
 // The colour a caller's terminal shows for a cell: bold lights the
 // foreground up, as on the terminals callers use.
-int caller_foreground(const TermCell& c) { return c.bold && c.fg < 8 ? c.fg + 8 : c.fg; }
+int caller_foreground(const TermCell& c) {
+  return c.bold && c.fg < 8 ? c.fg + 8 : c.fg;
+}
 
 TEST(Screens, TheCallerSeesTheStringInItsColoursAtItsPlace) {
   InstalledDoor door;

@@ -15,11 +15,12 @@ namespace vorlix::testing {
 
 namespace {
 
-void read_all(int fd, std::string& out) {
+void read_all(int fd, std::string& out, std::mutex& mutex) {
   char buf[4096];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
+      const std::lock_guard<std::mutex> lock(mutex);
       out.append(buf, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -49,7 +50,15 @@ Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
     dup2(options.stdout_fd >= 0 ? options.stdout_fd : out_pipe[1], 1);
     const int err = open("/dev/null", O_WRONLY);
     dup2(err, 2);
+    for (const auto& [here, there] : options.inherit) {
+      if (here == there) {
+        fcntl(here, F_SETFD, 0);  // keep it across exec
+      } else {
+        dup2(here, there);
+      }
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.in_child && !options.in_child()) _exit(125);
     signal(SIGPIPE, SIG_DFL);
     execv(options.program.c_str(), argv.data());
     _exit(127);
@@ -57,7 +66,7 @@ Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
   if (options.stdout_fd < 0) {
     close(out_pipe[1]);
     out_read_ = out_pipe[0];
-    reader_ = std::thread([this] { read_all(out_read_, out_); });
+    reader_ = std::thread([this] { read_all(out_read_, out_, out_mutex_); });
   }
 }
 
@@ -66,6 +75,18 @@ Process::~Process() {
     kill(pid_, SIGKILL);
     (void)wait();
   }
+}
+
+bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      const std::lock_guard<std::mutex> lock(out_mutex_);
+      if (out_.find(text) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 ProcessResult Process::wait() {
@@ -88,6 +109,7 @@ ProcessResult Process::wait() {
   if (out_read_ >= 0) close(out_read_);
   if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  const std::lock_guard<std::mutex> lock(out_mutex_);
   result_.out = out_;
   return result_;
 }

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct ProcessOptions {
   int stdout_fd = -1;                // -1: capture through a pipe
   int stdin_fd = -1;                 // -1: /dev/null
   std::chrono::milliseconds timeout{60000};
+  // Descriptors the program inherits: {descriptor here, its number there}.
+  std::vector<std::pair<int, int>> inherit;
+  // Runs in the child right before exec; false makes the child end with
+  // status 125. Only system calls belong here (the test may have threads).
+  std::function<bool()> in_child;
 };
 
 class Process {
@@ -36,6 +42,10 @@ class Process {
   ~Process();  // kills the program when it still runs
 
   [[nodiscard]] int pid() const { return pid_; }
+  // Waits until the captured standard output holds text (false after the
+  // limit, or when standard output is not captured).
+  bool wait_for_output(const std::string& text,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
   // Waits for the end (or the time limit, then kills it).
   ProcessResult wait();
 
@@ -43,6 +53,7 @@ class Process {
   int pid_ = -1;
   int out_read_ = -1;
   std::chrono::milliseconds timeout_;
+  mutable std::mutex out_mutex_;
   std::string out_;
   std::thread reader_;
   bool waited_ = false;

@@ -1,0 +1,328 @@
+// The real door behind the hosts that hand it a caller: a door32.sys socket
+// on loopback TCP, standard I/O on a socket pair or a pipe, handles it must
+// refuse, a caller on standard I/O who must get nothing of the operator's
+// screen, and a real telnet server (socat as inetd, Debian's telnetd with
+// -E) with a real telnet client in tmux.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "e2e/installed_door.h"
+#include "support/syslog_capture.h"
+#include "support/tmux_session.h"
+#include "support/vterm_screen.h"
+
+namespace vorlix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Colours = std::vector<std::pair<std::string, std::string>>;
+
+// What the far end of a socket or pipe receives, read in the background.
+class FarEnd {
+ public:
+  explicit FarEnd(int fd) : fd_(fd), reader_([this] { read_loop(); }) {}
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+  ~FarEnd() {
+    stop_ = true;
+    reader_.join();
+    close_fd();
+  }
+
+  [[nodiscard]] std::string received() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 20s) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (received().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  // Everything, once nothing more has come for a while.
+  std::string settled() const {
+    std::string last = received();
+    for (;;) {
+      std::this_thread::sleep_for(300ms);
+      std::string now = received();
+      if (now == last) return now;
+      last = std::move(now);
+    }
+  }
+  // The far end goes away: the caller hangs up, the reader of a pipe is gone.
+  void close_fd() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  void read_loop() {
+    char buf[4096];
+    while (!stop_) {
+      int fd;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fd = fd_;
+      }
+      if (fd < 0) return;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) continue;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (fd_ < 0) return;
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) received_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::string received_;
+  std::thread reader_;
+};
+
+// A call on loopback TCP: the caller's end and the host's end.
+struct TcpCall {
+  TcpCall() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+      throw std::runtime_error("listen");
+    caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("connect");
+    host = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+  }
+  ~TcpCall() {
+    if (host >= 0) ::close(host);
+  }
+  int caller = -1;  // handed to a FarEnd, which closes it
+  int host = -1;
+};
+
+// door32.sys: comm type, handle, and the emulation on line 10.
+std::string door32(const std::string& comm, const std::string& handle,
+                   const std::string& emulation) {
+  return comm + "\r\n" + handle + "\r\n38400\r\nTest BBS\r\n1\r\nJoe\r\nJoe\r\n100\r\n60\r\n" +
+         emulation + "\r\n1\r\n";
+}
+
+// Every byte 255 doubled, as a telnet connection carries it.
+std::string telnet_escaped(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    out += c;
+    if (c == '\xff') out += c;
+  }
+  return out;
+}
+
+const std::string kMain = "STRINGANZ=1\r\nDOORINFO=door32.sys\r\nSTARTCLS=Y\r\n";
+const std::string kText = std::string("Glow") + '\xff' + "on";  // 255: a blank in code page 437
+
+// The bytes of one run of string_section(1, kText, 10, 5, colours).
+std::string presentation(bool complete) {
+  return "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, kText) +
+         step_bytes("\x1b[1;37m", "\x1b[40m", 5, 10, kText) + (complete ? kEndBytes : "");
+}
+const Colours kColours = {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLACK"}};
+
+TEST(Door32Socket, ThePresentationArrivesByteForByteWith255Doubled) {
+  InstalledDoor door("glow");
+  door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours)));
+  door.dir().write("door32.sys", door32("2", "7", "1"));
+  TcpCall call;
+  FarEnd caller(call.caller);
+  auto o = door.options();
+  o.inherit = {{call.host, 7}};
+  const auto r = run_process(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(caller.settled(), telnet_escaped(presentation(true)));
+  EXPECT_EQ(r.out, "Glow\u00a0onGlow\u00a0on") << "the operator's screen, as text";
+}
+
+TEST(Door32Socket, ThePeerClosingAfterTwoStepsEndsTheRun) {
+  InstalledDoor door("glow");
+  Colours colours = kColours;
+  colours.emplace_back("FG_GREEN", "BG_BLACK");
+  door.write_config(
+      InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, colours, 1000)));
+  door.dir().write("door32.sys", door32("2", "7", "1"));
+  TcpCall call;
+  FarEnd caller(call.caller);
+  auto o = door.options();
+  o.inherit = {{call.host, 7}};
+  Process p(o);
+  const std::string two_steps = telnet_escaped(presentation(false));
+  ASSERT_TRUE(caller.wait_for(two_steps));
+  ::shutdown(caller.fd(), SHUT_WR);  // the caller's side closes; it can still be read
+  const auto r = p.wait();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("CÆRRIεR DRσPεD"), std::string::npos);
+  EXPECT_EQ(caller.settled(), two_steps) << "nothing more is sent";
+}
+
+enum class Stdio { socket_pair, pipe };
+
+struct StdioLine {
+  explicit StdioLine(Stdio kind) {
+    int fds[2];
+    if (kind == Stdio::socket_pair) {
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
+      door = fds[0];
+      far = fds[1];
+    } else {
+      if (::pipe2(fds, O_CLOEXEC) != 0) std::abort();
+      door = fds[1];
+      far = fds[0];
+    }
+    socket = kind == Stdio::socket_pair;
+  }
+  ~StdioLine() { ::close(door); }
+  // The door's standard output, and its standard input too for a socket.
+  void give_to(ProcessOptions& o) const {
+    o.stdout_fd = door;
+    if (socket) o.stdin_fd = door;
+  }
+  int door = -1;
+  int far = -1;  // handed to a FarEnd
+  bool socket = false;
+};
+
+const std::string kStdioMain = "STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n";
+
+TEST(StandardIo, TheLineIsStandardOutputByteForByteWithoutEscapes) {
+  for (const Stdio kind : {Stdio::socket_pair, Stdio::pipe}) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.write_config(
+        InstalledDoor::config(kStdioMain, "STDIO", string_section(1, kText, 10, 5, kColours)));
+    StdioLine line(kind);
+    FarEnd caller(line.far);
+    auto o = door.options();
+    line.give_to(o);
+    const auto r = run_process(o);
+    EXPECT_EQ(r.exit_code, 0) << line.socket;
+    EXPECT_EQ(caller.settled(), presentation(true))
+        << (line.socket ? "socket pair" : "pipe") << ": the presentation alone, unescaped";
+  }
+}
+
+TEST(StandardIo, TheReadingEndClosedMidRunEndsTheRun) {
+  for (const Stdio kind : {Stdio::socket_pair, Stdio::pipe}) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.write_config(InstalledDoor::config(kStdioMain, "STDIO",
+                                            string_section(1, kText, 10, 5, kColours, 1000)));
+    StdioLine line(kind);
+    FarEnd caller(line.far);
+    auto o = door.options();
+    line.give_to(o);
+    Process p(o);
+    ASSERT_TRUE(caller.wait_for(step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, kText)));
+    caller.close_fd();  // during the first step's pause
+    EXPECT_EQ(p.wait().exit_code, 1) << (line.socket ? "socket pair" : "pipe");
+  }
+}
+
+TEST(StandardIo, ACallerOnStandardIoGetsNothingOfTheOperatorsScreen) {
+  struct Case {
+    const char* what;
+    std::string config_main;
+    std::string graphics;
+  };
+  const Case cases[] = {
+      {"a refused graphics mode", kStdioMain, "0"},
+      {"a missing key of [MAIN]", "DOORINFO=DORINFO1.DEF\r\n", "1"},
+      {"a missing key of a section", "STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n", "1"},
+  };
+  for (const Case& c : cases) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", c.graphics);
+    door.write_config(InstalledDoor::config(c.config_main, "STDIO", ""));
+    StdioLine line(Stdio::socket_pair);
+    ASSERT_EQ(::write(line.far, "keys", 4), 4) << "the caller types";
+    FarEnd caller(line.far);
+    auto o = door.options();
+    line.give_to(o);
+    const auto r = run_process(o);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(caller.settled(), "") << c.what;
+    char keys[8] = {};
+    EXPECT_EQ(::recv(line.door, keys, sizeof keys, MSG_DONTWAIT), 4) << c.what;
+    EXPECT_STREQ(keys, "keys") << c.what << ": the door read nothing of the caller's";
+  }
+}
+
+TEST(Door32Socket, HandlesItCannotUseAreRefusedAndLeftAlone) {
+  struct Fixture {
+    int pipe[2] = {-1, -1};
+    TcpCall call;
+    int file = -1;
+  };
+  struct Case {
+    const char* what;
+    std::string comm;
+    std::string emulation;
+    enum { nothing, file, pipe, socket } inherit;
+    std::string message;
+  };
+  const std::string kHandleMessage = "CσU£D∩'T σPε∩ CσMPσRT >> HANDLE 9 <<";
+  const std::string kGraphicsMessage = "only ÆSC / only ÆVÆTÆR";
+  const Case cases[] = {
+      {"a handle that is not open", "2", "1", Case::nothing, kHandleMessage},
+      {"a regular file", "2", "1", Case::file, kHandleMessage},
+      {"a pipe where a socket is due", "2", "1", Case::pipe, kHandleMessage},
+      {"a pipe where a terminal is due", "1", "1", Case::pipe, kHandleMessage},
+      {"comm type 9", "9", "1", Case::socket, kHandleMessage},
+      {"emulation 0 (ASCII)", "2", "0", Case::socket, kGraphicsMessage},
+      {"emulation 2 (AVATAR)", "2", "2", Case::socket, kGraphicsMessage},
+  };
+  for (const Case& c : cases) {
+    InstalledDoor door("glow");
+    door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 1, 1, kColours)));
+    door.dir().write("door32.sys", door32(c.comm, "9", c.emulation));
+    const std::string file = door.dir().write("call.log", "precious\n");
+    Fixture f;
+    ASSERT_EQ(::pipe2(f.pipe, O_CLOEXEC), 0);
+    f.file = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    FarEnd pipe_reader(f.pipe[0]);
+    FarEnd caller(f.call.caller);
+    auto o = door.options();
+    if (c.inherit == Case::file) o.inherit = {{f.file, 9}};
+    if (c.inherit == Case::pipe) o.inherit = {{f.pipe[1], 9}};
+    if (c.inherit == Case::socket) o.inherit = {{f.call.host, 9}};
+    const auto r = run_process(o);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(read_file(file), "precious\n") << c.what;
+    ::close(f.pipe[1]);
+    ::close(f.file);
+    EXPECT_EQ(pipe_reader.settled(), "") << c.what;
+    EXPECT_EQ(caller.settled(), "") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vorlix::testing

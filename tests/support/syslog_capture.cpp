@@ -1,0 +1,84 @@
+#include "support/syslog_capture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace vorlix::testing {
+
+namespace {
+
+// The devices a program may need beside the socket.
+constexpr const char* kDevices[] = {"null", "zero", "urandom"};
+
+}  // namespace
+
+SyslogCapture::SyslogCapture() : dev_(dir_.file("dev")) {
+  std::filesystem::create_directory(dev_);
+  for (const char* name : kDevices) write_file(dev_ + "/" + name, "");  // mount points
+  socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = dev_ + "/log";
+  if (socket_ < 0 || path.size() >= sizeof addr.sun_path) throw std::runtime_error("syslog socket");
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (::bind(socket_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("cannot bind " + path);
+}
+
+SyslogCapture::~SyslogCapture() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+std::function<bool()> SyslogCapture::in_child() const {
+  // Everything the child needs is made here, before the fork.
+  auto sources = std::make_shared<std::vector<std::string>>();
+  auto targets = std::make_shared<std::vector<std::string>>();
+  for (const char* name : kDevices) {
+    sources->push_back(std::string("/dev/") + name);
+    targets->push_back(dev_ + "/" + name);
+  }
+  const std::string dev = dev_;
+  return [sources, targets, dev] {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    for (std::size_t i = 0; i < sources->size(); ++i) {
+      if (::mount((*sources)[i].c_str(), (*targets)[i].c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    }
+    return ::mount(dev.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
+  };
+}
+
+std::vector<std::string> SyslogCapture::wait_for_lines(std::size_t count,
+                                                       std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    // Once enough are there, only what is already waiting is taken.
+    const int wait = lines_.size() >= count ? 0 : static_cast<int>(std::max<long>(left.count(), 0));
+    pollfd p{socket_, POLLIN, 0};
+    if (::poll(&p, 1, wait) <= 0) break;
+    char buf[4096];
+    const ssize_t n = ::recv(socket_, buf, sizeof buf, 0);
+    if (n < 0) break;
+    lines_.emplace_back(buf, static_cast<std::size_t>(n));
+  }
+  return lines_;
+}
+
+std::string SyslogCapture::message_of(const std::string& line) {
+  const auto colon = line.find("]: ");
+  return colon == std::string::npos ? line : line.substr(colon + 3);
+}
+
+}  // namespace vorlix::testing
