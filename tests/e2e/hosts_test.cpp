@@ -324,5 +324,68 @@ TEST(Door32Socket, HandlesItCannotUseAreRefusedAndLeftAlone) {
   }
 }
 
+// A free TCP port on loopback, as the test picks one for its telnet server.
+int free_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+    throw std::runtime_error("no free port");
+  ::close(s);
+  return ntohs(addr.sin_port);
+}
+
+TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
+  // The host of one node: socat accepts the call, as inetd would, and runs
+  // Debian's telnetd, which gives the door a pseudo-terminal on standard
+  // I/O. The door is the -E program itself, with this node's door file.
+  InstalledDoor door("glow");
+  door.write_door_file("COM1", "1");
+  door.write_config(InstalledDoor::config(
+      "STRINGANZ=1\r\nSTARTCLS=Y\r\n", "STDIO",
+      string_section(1, "Hello telnet", 10, 5,
+                     {{"FG_YELLOW", "BG_BLUE"}, {"FG_WHITE", "BG_RED"}, {"FG_GREEN", "BG_BLACK"}},
+                     2000)));
+  const std::string node =
+      door.dir().write("node1.sh", "#!/bin/sh\nexec /usr/sbin/telnetd -h -E \"" + door.path() +
+                                       " -D " + door.dir().file("DORINFO1.DEF") + "\"\n");
+  std::filesystem::permissions(node, std::filesystem::perms::owner_all);
+  const std::string port = std::to_string(free_port());
+
+  SyslogCapture log;  // the door's exit code and ending come from its log line
+  ProcessOptions host;
+  host.program = "/usr/bin/socat";
+  host.args = {"TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr", "EXEC:" + node + ",nofork"};
+  host.in_child = log.in_child();
+  Process server(host);
+
+  // The caller: Debian's telnet client in a terminal.
+  TmuxSession telnet({"/usr/bin/telnet", "127.0.0.1", port}, 80, 25);
+  ASSERT_TRUE(telnet.wait_for_text("Hello telnet", 20s)) << [&] {
+    const VtermScreen s = telnet.capture();
+    std::string rows;
+    for (int y = 1; y <= 6; ++y) rows += s.text(y) + "\n";
+    for (const std::string& line : log.wait_for_lines(1, 1s)) rows += "log: " + line + "\n";
+    return rows;
+  }();
+  const VtermScreen screen = telnet.capture();
+  EXPECT_EQ(screen.text(5).substr(9, 12), "Hello telnet") << "at its place";
+  EXPECT_EQ(screen.cell(10, 5).bg, 1) << "in its colours: the first step";
+  EXPECT_EQ(screen.cell(10, 5).fg % 8, 6) << "yellow (brown made bright)";
+
+  // The caller hangs up in the first step's pause.
+  telnet.send_key("C-]");
+  telnet.send_text("quit\r");
+  const auto lines = log.wait_for_lines_of("glow", 1, 20s);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(SyslogCapture::message_of(lines[0]), "carrier dropped; exit 1; config " +
+                                                     door.dir().file("glow.CTL") +
+                                                     "; line COM1 standard output");
+  EXPECT_FALSE(server.wait().timed_out) << "the host ends with its call";
+}
+
 }  // namespace
 }  // namespace vorlix::testing

@@ -10,20 +10,27 @@
 
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 
 namespace vorlix::testing {
 
 namespace {
 
-// The devices a program may need beside the socket.
-constexpr const char* kDevices[] = {"null", "zero", "urandom"};
+// The devices a program may need beside the socket, and the folder of the
+// pseudo-terminals (a telnet server makes one for its caller: through
+// ptmx, a link to the master clone device of that folder, as the kernel
+// finds the folder's pseudo-terminals from the clone device's own place).
+constexpr const char* kDevices[] = {"null", "zero", "urandom", "tty"};
+constexpr const char* kFolders[] = {"pts"};
 
 }  // namespace
 
 SyslogCapture::SyslogCapture() : dev_(dir_.file("dev")) {
   std::filesystem::create_directory(dev_);
   for (const char* name : kDevices) write_file(dev_ + "/" + name, "");  // mount points
+  for (const char* name : kFolders) std::filesystem::create_directory(dev_ + "/" + name);
+  std::filesystem::create_symlink("pts/ptmx", dev_ + "/ptmx");
   socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -42,9 +49,12 @@ std::function<bool()> SyslogCapture::in_child() const {
   // Everything the child needs is made here, before the fork.
   auto sources = std::make_shared<std::vector<std::string>>();
   auto targets = std::make_shared<std::vector<std::string>>();
-  for (const char* name : kDevices) {
-    sources->push_back(std::string("/dev/") + name);
-    targets->push_back(dev_ + "/" + name);
+  for (const auto& names :
+       {std::span<const char* const>(kDevices), std::span<const char* const>(kFolders)}) {
+    for (const char* name : names) {
+      sources->push_back(std::string("/dev/") + name);
+      targets->push_back(dev_ + "/" + name);
+    }
   }
   const std::string dev = dev_;
   return [sources, targets, dev] {
@@ -74,6 +84,24 @@ std::vector<std::string> SyslogCapture::wait_for_lines(std::size_t count,
     lines_.emplace_back(buf, static_cast<std::size_t>(n));
   }
   return lines_;
+}
+
+std::vector<std::string> SyslogCapture::wait_for_lines_of(const std::string& ident,
+                                                          std::size_t count,
+                                                          std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<std::string> mine;
+  for (;;) {
+    mine.clear();
+    for (const std::string& line : lines_) {
+      const auto start = line.find(' ' + ident + '[');
+      if (start != std::string::npos && start < line.find("]: ")) mine.push_back(line);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (mine.size() >= count || left.count() <= 0) return mine;
+    (void)wait_for_lines(lines_.size() + 1, left);
+  }
 }
 
 std::string SyslogCapture::message_of(const std::string& line) {

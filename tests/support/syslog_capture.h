@@ -1,8 +1,8 @@
 // A syslog socket of the test's own in place of /dev/log, for one program
 // and its children: the program runs in a mount namespace of its own, where
-// /dev is a folder holding that socket (and /dev/null, /dev/zero, /dev/urandom
-// bound from the real ones), so the program sends its log lines to the
-// test, unchanged, through the path it always uses.
+// /dev is a folder holding that socket (and null, zero, urandom, tty, ptmx
+// and pts bound from the real /dev), so the program sends its log lines to
+// the test, unchanged, through the path it always uses.
 //
 //   SyslogCapture log;
 //   ProcessOptions o = ...;
@@ -34,6 +34,12 @@ class SyslogCapture {
   // there or the limit passes.
   std::vector<std::string> wait_for_lines(
       std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+  // Those of the program named ident (its children may log too), until
+  // `count` of them are there or the limit passes.
+  std::vector<std::string> wait_for_lines_of(
+      const std::string& ident, std::size_t count,
+      std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   // The text of a line after its "<PRI>Mmm dd hh:mm:ss IDENT[PID]: ".
   static std::string message_of(const std::string& line);
