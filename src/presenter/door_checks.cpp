@@ -15,13 +15,6 @@
 
 namespace vorlix::presenter {
 
-namespace {
-
-constexpr std::uint16_t kMessagePauseMs = 1000;
-constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
-
-}  // namespace
-
 bool DoorRun::door_checks() {
   (void)profile::read_file_line(doorinfo_.data(), config::kPortLine, port_.data(), port_.size());
   (void)profile::read_file_line(doorinfo_.data(), config::kGraphicsLine, graphics_.data(),

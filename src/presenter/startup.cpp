@@ -13,10 +13,6 @@
 
 namespace vorlix::presenter {
 
-namespace {
-constexpr std::uint16_t kMessagePauseMs = 1000;
-}  // namespace
-
 int run_door(int argc, const char* const* argv, Platform& platform) {
   DoorRun run(argc, argv, platform);
   return run.run();
