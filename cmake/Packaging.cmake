@@ -3,8 +3,10 @@
 # dependencies found by dpkg-shlibdeps. The package's copyright file and its
 # changelog (gzip -9n, as Debian expects) are installed with the rest.
 #
-# Nothing here strips or rewrites the installed programs: the door carries
-# its integrity stamp after its last byte, and stripping would cut it off.
+# The programs are stripped as they are installed (CPACK_STRIP_FILES, the
+# same as cmake --install --strip), as Debian wants them. The door's
+# integrity stamp lies in an allocated note and covers only what is loaded,
+# so the stripped door still passes its check.
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -46,7 +48,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_STRIP_FILES OFF)
+set(CPACK_STRIP_FILES ON)
 # Files are owned by root in the package, whoever builds it.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

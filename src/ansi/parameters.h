@@ -1,37 +1,21 @@
-// Numbers in the parameter text of a control sequence.
-//
-// A number is read by the usual decimal conversion: white space (bytes 9 to
-// 13 and the blank) skipped, one optional "+" or "-", then decimal digits up
-// to the first other byte; no digits give 0. The value is the number modulo
-// 65536 taken as a signed 16-bit number, so "65537" is 1 and "40000" is
-// -25536. Reading stops at the first byte that is not a digit, ";"
-// included, so the value of "5;10" is 5. The text is bytes, not a C string:
-// a NUL byte in it is an ordinary non-digit.
+// Numbers in the parameter text of a control sequence, read by read_int16
+// (common/decimal.h): the number modulo 65536 as a signed 16-bit number.
+// Reading stops at the first byte that is not a digit, ";" included, so the
+// value of "5;10" is 5. The text is bytes, not a C string: a NUL byte in it
+// is an ordinary non-digit.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "common/decimal.h"
+
 namespace vorlix::ansi {
 
-// Reads one number from p on, by the conversion above, and leaves p after
-// the last byte it took.
-[[nodiscard]] constexpr std::int16_t read_number(const char*& p, const char* end) {
-  while (p != end && (*p == ' ' || (*p >= 9 && *p <= 13))) ++p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  // Unsigned 16-bit arithmetic wraps exactly as "modulo 65536" asks, for any
-  // number of digits.
-  std::uint16_t value = 0;
-  for (; p != end && *p >= '0' && *p <= '9'; ++p)
-    value = static_cast<std::uint16_t>(value * 10U + static_cast<unsigned>(*p - '0'));
-  if (negative) value = static_cast<std::uint16_t>(0U - value);
-  return static_cast<std::int16_t>(value);
-}
-
+// The value of the whole text.
 [[nodiscard]] constexpr std::int16_t parameter_value(std::string_view text) {
   const char* p = text.data();
-  return read_number(p, p + text.size());
+  return read_int16(p, p + text.size());
 }
 
 // Splits text into fields at each ";": gives the value of the first field
@@ -40,7 +24,7 @@ namespace vorlix::ansi {
 [[nodiscard]] constexpr std::int16_t take_field(std::string_view& text, bool& more) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  const std::int16_t value = read_number(p, end);
+  const std::int16_t value = read_int16(p, end);
   while (p != end && *p != ';') ++p;  // the rest of the field does not count
   more = p != end;
   text = std::string_view(more ? p + 1 : p, static_cast<std::size_t>(end - (more ? p + 1 : p)));

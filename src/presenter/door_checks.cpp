@@ -16,9 +16,6 @@ namespace vorlix::presenter {
 
 namespace {
 
-constexpr std::uint16_t kMessagePauseMs = 1000;
-constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
-
 // The line's name fitted into the port name buffer, for the display codes
 // and the carrier test's digit.
 void set_port(std::array<char, config::kDoorLineSize>& port, std::string_view name) {

@@ -1,6 +1,8 @@
 #include "presenter/file_check.h"
 
+#include <dirent.h>
 #include <glob.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -18,32 +20,49 @@ std::string wildcard_pattern(const char* value) {
   return pattern;
 }
 
-const char* last_component(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
-}
-
-bool has_wildcard(const char* text) {
-  return std::strpbrk(text, "*?") != nullptr;
-}
-
-bool is_dot_entry(const char* path) {
-  const char* name = last_component(path);
+bool is_dot_entry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Folder reading for glob(3) that never yields "." and "..". glob reads a
+// folder only for a component holding a wildcard, and looks a component
+// without one up directly, so this keeps the dot entries from every
+// wildcard and from nothing else.
+void* open_folder(const char* path) {
+  return opendir(path);
+}
+
+dirent* read_folder(void* folder) {
+  for (;;) {
+    dirent* entry = readdir(static_cast<DIR*>(folder));
+    if (entry == nullptr || !is_dot_entry(entry->d_name)) return entry;
+  }
+}
+
+void close_folder(void* folder) {
+  closedir(static_cast<DIR*>(folder));
+}
+
+int status_of(const char* path, struct stat* st) {
+  return stat(path, st);
+}
+
+int link_status_of(const char* path, struct stat* st) {
+  return lstat(path, st);
 }
 
 }  // namespace
 
 bool file_to_check_found(const char* value) {
   const std::string pattern = wildcard_pattern(value);
-  const bool wild_name = has_wildcard(last_component(value));
   glob_t found{};
-  const int r = glob(pattern.c_str(), GLOB_PERIOD | GLOB_NOSORT, nullptr, &found);
-  bool any = false;
-  if (r == 0) {
-    for (std::size_t i = 0; i < found.gl_pathc && !any; ++i)
-      any = !(wild_name && is_dot_entry(found.gl_pathv[i]));
-  }
+  found.gl_opendir = open_folder;
+  found.gl_readdir = read_folder;
+  found.gl_closedir = close_folder;
+  found.gl_stat = status_of;
+  found.gl_lstat = link_status_of;
+  const int r = glob(pattern.c_str(), GLOB_PERIOD | GLOB_NOSORT | GLOB_ALTDIRFUNC, nullptr, &found);
+  const bool any = r == 0 && found.gl_pathc > 0;
   globfree(&found);
   return any;
 }

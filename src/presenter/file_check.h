@@ -5,9 +5,12 @@ namespace vorlix::presenter {
 
 // True when something matches value, a path in which only * and ? are
 // wildcards (brackets and backslashes stand for themselves). Hidden files
-// and folders count; the entries "." and ".." that a wildcard matches do
-// not, so "flags/*" asks whether the folder holds anything at all. The value
-// reaches glob(3) only, never a shell.
+// and folders count. A wildcard never matches the entries "." and "..", in
+// whichever component it stands, a trailing slash or not: "flags/*" and
+// "flags/*/" ask whether the folder holds anything (a folder), and
+// "empty/*/../x" finds nothing in an empty folder. A component written out
+// in full is looked up as it stands, so "flags/." and "../x" still count.
+// The value reaches glob(3) only, never a shell.
 bool file_to_check_found(const char* value);
 
 }  // namespace vorlix::presenter

@@ -4,6 +4,8 @@
 // ƒ for F, £ for L, ß for B, and ■ as the bullet).
 #pragma once
 
+#include <cstdint>
+
 #include "console/cp437_text.h"
 
 namespace vorlix::presenter::text {
@@ -30,3 +32,12 @@ inline constexpr Cp437Text kPortAfter{" << ... "};
 inline constexpr Cp437Text kCarrierDropped{" ■ εRRσR: CÆRRIεR DRσPεD ... "};
 
 }  // namespace vorlix::presenter::text
+
+namespace vorlix::presenter {
+
+// How long an operator message stays before the door ends: 1000 ms, and
+// 2000 ms for the graphics-mode message.
+inline constexpr std::uint16_t kMessagePauseMs = 1000;
+inline constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
+
+}  // namespace vorlix::presenter

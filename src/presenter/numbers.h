@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "common/decimal.h"
+
 namespace vorlix::presenter {
 
 // The decimal integer at the start of text: leading white space skipped,
 // one optional sign, digits up to the first other character; no digits give
 // 0. The value wraps modulo 65,536 into a signed 16-bit integer.
-std::int16_t to_int16(const char* text);
+using vorlix::to_int16;
 
 // A pause in milliseconds: the number of text (to_int16) taken as an
 // unsigned 16-bit count, so that -1 waits 65,535 ms.

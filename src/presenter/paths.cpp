@@ -10,12 +10,6 @@ namespace vorlix::presenter {
 
 namespace {
 
-std::string current_folder() {
-  std::array<char, 4096> buf{};
-  if (getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  return buf.data();
-}
-
 std::string absolute(std::string_view path) {
   if (path.starts_with('/')) return std::string(path);
   return current_folder() + "/" + std::string(path);
@@ -64,6 +58,19 @@ std::string configuration_path(std::string_view program_path) {
 bool is_regular_file(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string current_folder() {
+  std::array<char, 4096> buf{};
+  if (getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return buf.data();
+}
+
+std::string default_configuration(std::string_view argv0) {
+  const std::string self = resolve_program_path(argv0);
+  const auto slash = self.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
+  return configuration_path(folder + "/vorlix");
 }
 
 }  // namespace vorlix::presenter

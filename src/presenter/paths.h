@@ -21,4 +21,12 @@ std::string configuration_path(std::string_view program_path);
 // True when path names a regular file, symbolic links followed.
 bool is_regular_file(const std::string& path);
 
+// The absolute path of the current folder; "." when it cannot be told.
+std::string current_folder();
+
+// The configuration that the door installed beside another program of the
+// package reads: the door is vorlix in the folder of the program started as
+// argv0 (resolve_program_path), so its configuration is vorlix.CTL there.
+std::string default_configuration(std::string_view argv0);
+
 }  // namespace vorlix::presenter

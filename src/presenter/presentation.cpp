@@ -12,10 +12,6 @@
 
 namespace vorlix::presenter {
 
-namespace {
-constexpr std::uint16_t kMessagePauseMs = 1000;
-}  // namespace
-
 int DoorRun::apply(std::string_view display_code) {
   return ansi::send_display_code({console_, *line_}, display_code, port_.data());
 }

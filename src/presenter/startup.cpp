@@ -15,7 +15,6 @@
 namespace vorlix::presenter {
 
 namespace {
-constexpr std::uint16_t kMessagePauseMs = 1000;
 constexpr std::string_view kVersionLine = "vorlix (Vorlix) " VORLIX_VERSION;
 }  // namespace
 

@@ -102,12 +102,8 @@ TEST(DoorProgram, ACopyPassesTheIntegrityCheckAndAChangedByteFailsIt) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "\n ■ εRRσR: PRσGRÆM ƒI£ε HÆS ßεε∩ CHÆ∩GεD ... \n");
 
-  // So does a byte appended or one cut off.
+  // The byte put back, the door runs again (integrity_test.cpp has the rest).
   bytes[at] = 'V';
-  write_file(door.path(), bytes + "x");
-  EXPECT_EQ(door.run({"/?"}).exit_code, 1);
-  write_file(door.path(), bytes.substr(0, bytes.size() - 1));
-  EXPECT_EQ(door.run({"/?"}).exit_code, 1);
   write_file(door.path(), bytes);
   EXPECT_EQ(door.run({"/?"}).exit_code, 0);
 }

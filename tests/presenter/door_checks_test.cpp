@@ -151,6 +151,58 @@ TEST_F(DoorChecksTest, FileToCheck) {
   }
 }
 
+// A wildcard never matches "." or "..", in any component, with or without a
+// trailing slash; a component written out in full still does.
+TEST_F(DoorChecksTest, FileToCheckWildcardsPassOverTheDotEntries) {
+  write_door("COM0", "1");
+  for (const char* folder : {"empty", "hidden", "nest", "nest/a", "files"})
+    std::filesystem::create_directory(dir.file(folder));
+  dir.write("hidden/.flag", "");
+  dir.write("nest/a/b", "");
+  dir.write("files/x", "");
+  struct Case {
+    std::string value;
+    bool found;
+  };
+  const Case cases[] = {
+      {"empty/*", false},
+      {"empty/*/", false},
+      {"empty/.*", false},
+      {"empty/.*/", false},
+      {"empty/?", false},
+      {"empty/?\?/", false},
+      {"empty/*/../nest", false},
+      {"empty/.?/nest", false},
+      {"hidden/*", true},
+      {"hidden/.*", true},
+      {"hidden/*/", false},
+      {"hidden/.*/", false},
+      {"files/*/", false},
+      {"nest/*/", true},
+      {"nest/*/b", true},
+      {"nest/?/b", true},
+      {"nest/*/*", true},
+      {"nest/*/*/", false},
+      {"nest/*/.*", false},
+      {"nest/*/../a/b", true},
+      {"*/", true},
+      {"*/a/", true},
+      {"*/*/", true},
+      {"*/*/*/", false},
+      {"empty/.", true},
+      {"empty/..", true},
+      {"empty/../nest/./a", true},
+  };
+  for (const auto& c : cases) {
+    terminal.text.clear();
+    write_config({{"STRINGANZ", "0"},
+                  {"DOORINFO", dir.file("DOOR.SYS")},
+                  {"FILETOCHECK", dir.file(c.value)}},
+                 {});
+    EXPECT_EQ(run(), c.found ? presenter::kExitComplete : presenter::kExitFailure) << c.value;
+  }
+}
+
 TEST_F(DoorChecksTest, FileToCheckIsNeverGivenToAShell) {
   write_door("COM0", "1");
   const std::string marker = dir.file("marker");

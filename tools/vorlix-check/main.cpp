@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,20 +31,6 @@ int usage_error(const std::string& message) {
   std::fprintf(stderr, "vorlix-check: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
                kUsage.data());
   return 64;  // EX_USAGE, as the other tools of the door
-}
-
-std::string current_folder() {
-  std::array<char, 4096> buf{};
-  return getcwd(buf.data(), buf.size()) != nullptr ? std::string(buf.data()) : std::string(".");
-}
-
-// The configuration the door installed beside this program reads: the door
-// is vorlix in the same folder, so its configuration is vorlix.CTL there.
-std::string default_configuration(const char* argv0) {
-  const std::string self = vorlix::presenter::resolve_program_path(argv0 != nullptr ? argv0 : "");
-  const auto slash = self.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
-  return vorlix::presenter::configuration_path(folder + "/vorlix");
 }
 
 }  // namespace
@@ -85,10 +70,11 @@ int main(int argc, char** argv) {
   }
 
   vorlix::check::Setup setup;
-  setup.config_label = have_config ? config : default_configuration(argc > 0 ? argv[0] : nullptr);
+  setup.config_label =
+      have_config ? config : vorlix::presenter::default_configuration(argc > 0 ? argv[0] : "");
   setup.config_path = setup.config_label;
   if (!setup.config_path.empty() && setup.config_path.front() != '/')
-    setup.config_path = current_folder() + "/" + setup.config_path;
+    setup.config_path = vorlix::presenter::current_folder() + "/" + setup.config_path;
   if (have_dir) {
     // Relative paths of the configuration are the door's: taken from the
     // folder it runs in. Go there, so the system resolves them as for the door.
@@ -99,7 +85,7 @@ int main(int argc, char** argv) {
     }
     setup.dir_label = dir;
   }
-  setup.folder = current_folder();
+  setup.folder = vorlix::presenter::current_folder();
 
   vorlix::check::Report report;
   vorlix::check::check_configuration(setup, report);

@@ -50,22 +50,8 @@ int usage_error(const std::string& message) {
   return kUsageError;
 }
 
-std::string current_folder() {
-  std::array<char, 4096> buf{};
-  return getcwd(buf.data(), buf.size()) != nullptr ? std::string(buf.data()) : std::string(".");
-}
-
 std::string absolute(const std::string& folder, const std::string& path) {
   return path.empty() || path.front() == '/' ? path : folder + "/" + path;
-}
-
-// The configuration the door installed beside this program reads: the door
-// is vorlix in the same folder, so its configuration is vorlix.CTL there.
-std::string default_configuration(const char* argv0) {
-  const std::string self = vorlix::presenter::resolve_program_path(argv0 != nullptr ? argv0 : "");
-  const auto slash = self.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
-  return vorlix::presenter::configuration_path(folder + "/vorlix");
 }
 
 struct Request {
@@ -191,10 +177,11 @@ int main(int argc, char** argv) {
 
   // Every path of the command line is the user's, taken from the folder the
   // preview was started in; the configuration's own are the door's.
-  const std::string started_in = current_folder();
-  const std::string config = absolute(
-      started_in,
-      request.have_config ? request.config : default_configuration(argc > 0 ? argv[0] : nullptr));
+  const std::string started_in = vorlix::presenter::current_folder();
+  const std::string config =
+      absolute(started_in, request.have_config
+                               ? request.config
+                               : vorlix::presenter::default_configuration(argc > 0 ? argv[0] : ""));
   request.gif = absolute(started_in, request.gif);
   request.png = absolute(started_in, request.png);
   if (request.have_dir && chdir(request.dir.c_str()) != 0) {

@@ -1,5 +1,5 @@
-// vorlix-stamp PROGRAM: appends (or renews) the integrity trailer that the
-// door checks at start-up.
+// vorlix-stamp PROGRAM: writes (or renews) the integrity stamp in the note
+// that the door carries, which the door checks at start-up.
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,11 @@ int main(int argc, char** argv) {
     return 64;
   }
   if (!vorlix::presenter::stamp_program_file(argv[1])) {
-    std::fprintf(stderr, "vorlix-stamp: %s: %s\n", argv[1], std::strerror(errno));
+    if (errno == ENOEXEC)
+      std::fprintf(stderr, "vorlix-stamp: %s: no ELF program of this machine with a stamp note\n",
+                   argv[1]);
+    else
+      std::fprintf(stderr, "vorlix-stamp: %s: %s\n", argv[1], std::strerror(errno));
     return 1;
   }
   return 0;

@@ -1,0 +1,193 @@
+// The door's integrity check on the real program file: stripped the ways
+// installers strip programs, the door still runs; a changed byte of what it
+// loads is refused; bytes outside what is loaded do not count.
+
+#include <elf.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "e2e/installed_door.h"
+#include "presenter/integrity.h"
+
+namespace vorlix::testing {
+namespace {
+
+const std::string kAltered = "\n ■ εRRσR: PRσGRÆM ƒI£ε HÆS ßεε∩ CHÆ∩GεD ... \n";
+const std::string kHelpStart = "\n\n            Vorlix V1.2 ";
+
+// Where a section's bytes lie in an ELF file; size 0 when it has none.
+struct Section {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+
+Section find_section(const std::string& file, std::string_view name) {
+  Elf64_Ehdr h{};
+  if (file.size() < sizeof h) return {};
+  std::memcpy(&h, file.data(), sizeof h);
+  if (h.e_shoff == 0 || h.e_shstrndx >= h.e_shnum ||
+      h.e_shoff + std::size_t{h.e_shnum} * sizeof(Elf64_Shdr) > file.size())
+    return {};
+  const auto header = [&](std::size_t i) {
+    Elf64_Shdr s{};
+    std::memcpy(&s, file.data() + h.e_shoff + i * sizeof s, sizeof s);
+    return s;
+  };
+  const Elf64_Shdr names = header(h.e_shstrndx);
+  for (std::size_t i = 0; i < h.e_shnum; ++i) {
+    const Elf64_Shdr s = header(i);
+    if (s.sh_name < names.sh_size && file.c_str() + names.sh_offset + s.sh_name == name)
+      return {s.sh_offset, s.sh_type == SHT_NOBITS ? 0 : s.sh_size};
+  }
+  return {};
+}
+
+// Runs a tool to its end; its exit code.
+int run_tool(const std::string& program, const std::vector<std::string>& args) {
+  ProcessOptions o;
+  o.program = program;
+  o.args = args;
+  return run_process(o).exit_code;
+}
+
+void flip_byte(const std::string& path, std::string_view section, std::size_t at_part = 2) {
+  std::string bytes = read_file(path);
+  const Section s = find_section(bytes, section);
+  ASSERT_GT(s.size, 0U) << section;
+  bytes[s.offset + s.size / at_part] ^= 0x01;
+  write_file(path, bytes);
+}
+
+struct Stripping {
+  std::string name;
+  std::vector<std::vector<std::string>> commands;  // DOOR and DEBUG stand for the files
+  bool symbols_gone;
+};
+
+// The ways programs get stripped: strip(1) and objcopy(1) as a user runs
+// them, cmake --install --strip and CPack (plain strip), and dh_strip (the
+// debug information moved out, .comment and .note removed, a debug link
+// added).
+std::vector<Stripping> strippings() {
+  return {
+      {"strip", {{VORLIX_STRIP, "DOOR"}}, true},
+      {"strip --strip-debug", {{VORLIX_STRIP, "--strip-debug", "DOOR"}}, false},
+      {"strip --strip-unneeded", {{VORLIX_STRIP, "--strip-unneeded", "DOOR"}}, true},
+      {"objcopy --strip-debug", {{VORLIX_OBJCOPY, "--strip-debug", "DOOR"}}, false},
+      {"as dh_strip does",
+       {{VORLIX_OBJCOPY, "--only-keep-debug", "--compress-debug-sections", "DOOR", "DEBUG"},
+        {VORLIX_STRIP, "--remove-section=.comment", "--remove-section=.note", "DOOR"},
+        {VORLIX_OBJCOPY, "--add-gnu-debuglink=DEBUG", "DOOR"}},
+       true},
+  };
+}
+
+void strip_door(const InstalledDoor& door, const Stripping& how) {
+  const std::string original = read_file(door.path());
+  for (std::vector<std::string> command : how.commands) {
+    for (auto& arg : command) {
+      for (const std::string name : {"DOOR", "DEBUG"}) {
+        if (const auto at = arg.find(name); at != std::string::npos)
+          arg.replace(at, name.size(),
+                      name == "DOOR" ? door.path() : door.dir().file("door.debug"));
+      }
+    }
+    const std::string program = command.front();
+    command.erase(command.begin());
+    ASSERT_EQ(run_tool(program, command), 0) << how.name;
+  }
+  const std::string stripped = read_file(door.path());
+  ASSERT_NE(stripped, original) << how.name << " changed nothing";
+  if (how.symbols_gone) {
+    ASSERT_EQ(find_section(original, ".symtab").size > 0, true) << "the built door has symbols";
+    ASSERT_EQ(find_section(stripped, ".symtab").size, 0U) << how.name;
+  }
+}
+
+TEST(DoorIntegrity, StrippedTheDoorStillRunsAndAChangedCodeByteIsRefused) {
+  for (const Stripping& how : strippings()) {
+    InstalledDoor door;
+    strip_door(door, how);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto r = door.run({"/?"});
+    EXPECT_EQ(r.exit_code, 0) << how.name;
+    EXPECT_TRUE(r.out.starts_with(kHelpStart)) << how.name << ": " << r.out;
+
+    flip_byte(door.path(), ".text");
+    const auto changed = door.run({"/?"});
+    EXPECT_EQ(changed.exit_code, 1) << how.name;
+    EXPECT_EQ(changed.out, kAltered) << how.name;
+  }
+}
+
+TEST(DoorIntegrity, AChangedByteOfWhatIsLoadedIsRefused) {
+  for (const std::string section :
+       {".text", ".rodata", ".data", ".eh_frame", ".note.vorlix.stamp"}) {
+    InstalledDoor door;
+    flip_byte(door.path(), section);
+    const auto r = door.run({"/?"});
+    EXPECT_EQ(r.exit_code, 1) << section;
+    EXPECT_EQ(r.out, kAltered) << section;
+  }
+}
+
+// Only what the loader maps is covered: a changed comment section, or bytes
+// appended after the image, change nothing that runs, and strip rewrites or
+// drops such parts anyway.
+TEST(DoorIntegrity, BytesThatAreNotLoadedDoNotCount) {
+  InstalledDoor door;
+  flip_byte(door.path(), ".comment");
+  EXPECT_EQ(door.run({"/?"}).exit_code, 0) << "a changed .comment";
+  write_file(door.path(), read_file(door.path()) + "appended");
+  EXPECT_EQ(door.run({"/?"}).exit_code, 0) << "bytes appended";
+}
+
+TEST(DoorIntegrity, StrippingLeavesTheStampAsTheStampToolWritesIt) {
+  const std::string stamp_tool = program_path("build-tools/vorlix-stamp");
+  for (const Stripping& how : strippings()) {
+    InstalledDoor door;
+    strip_door(door, how);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string stripped = read_file(door.path());
+    ASSERT_EQ(run_tool(stamp_tool, {door.path()}), 0) << how.name;
+    EXPECT_EQ(read_file(door.path()), stripped) << how.name << ": the stamp came out different";
+  }
+  TempDir dir;
+  EXPECT_EQ(run_tool(stamp_tool, {dir.write("text", "not a program")}), 1);
+  std::filesystem::copy_file("/bin/true", dir.file("true"));
+  const std::string other = read_file(dir.file("true"));
+  EXPECT_EQ(run_tool(stamp_tool, {dir.file("true")}), 1) << "a program without the note";
+  EXPECT_EQ(read_file(dir.file("true")), other);
+}
+
+TEST(DoorIntegrity, TheCheckTellsWhatIsWrong) {
+  using presenter::Integrity;
+  const std::string door = read_file(program_path("vorlix"));
+  const Section note = find_section(door, ".note.vorlix.stamp");
+  ASSERT_EQ(note.size, 12U + 8U + presenter::kStampSize);
+  std::string unstamped = door;
+  unstamped.replace(note.offset + 20, presenter::kStampSize, presenter::kStampSize, '\0');
+  struct Case {
+    std::string name;
+    std::string bytes;
+    Integrity expected;
+  };
+  const Case cases[] = {
+      {"the door", door, Integrity::intact},
+      {"its stamp emptied", unstamped, Integrity::unstamped},
+      {"cut in half", door.substr(0, door.size() / 2), Integrity::altered},
+      {"its first bytes", door.substr(0, 40), Integrity::altered},
+      {"empty", "", Integrity::altered},
+      {"a text", "[MAIN]\r\nSTRINGANZ=1\r\n", Integrity::altered},
+  };
+  TempDir dir;
+  for (const auto& c : cases)
+    EXPECT_EQ(presenter::check_program_file(dir.write("file", c.bytes)), c.expected) << c.name;
+  EXPECT_EQ(presenter::check_program_file(dir.file("missing")), Integrity::unreadable);
+}
+
+}  // namespace
+}  // namespace vorlix::testing
