@@ -5,7 +5,10 @@
 
 #include "presenter/caller_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -268,6 +271,40 @@ TEST_F(CallerLineTest, ACallerGoneInTheMiddleOfAWriteGetsNothingMore) {
   EXPECT_EQ(platform.report.ending, "carrier dropped");
   // One step was shown, its pause waited; the next carrier test ends it.
   EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 1000}));
+}
+
+TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
+  // A real caller's pseudo-terminal whose other side reads nothing, and the
+  // stall limit made short: the door fills the line, waits, and ends as a
+  // lost carrier; the line's settings are back afterwards.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const int observer = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios before{};
+  tcgetattr(observer, &before);
+  platform.open_line = [](const doorlink::LineTarget& target) {
+    return doorlink::open_line(target, doorlink::LineOptions{std::chrono::milliseconds(300)});
+  };
+  StringSection flood;
+  flood.text = std::string(79, 'X');
+  flood.delay_colors = "0";
+  flood.colours.assign(2000, {"FG_RED", "BG_BLUE"});
+  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+                              "\r\n[PORTS]\r\nCOM1=" + slave + "\r\n" + flood.render(1));
+  write_door("COM1", "1");
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "carrier dropped");
+  EXPECT_EQ(platform.report.detail, "the caller was gone in the middle of a write");
+  termios after{};
+  tcgetattr(observer, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(row_text(screen(), 3).substr(0, 29), cp437(" ■ εRRσR: CÆRRIεR DRσPεD ... "));
+  ::close(observer);
+  ::close(master);
 }
 
 TEST(LogText, OneLineOfPlainWords) {

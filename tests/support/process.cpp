@@ -108,7 +108,10 @@ ProcessResult Process::wait() {
   if (reader_.joinable()) reader_.join();
   if (out_read_ >= 0) close(out_read_);
   if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    result_.signal = WTERMSIG(status);
+    result_.core_dumped = WCOREDUMP(status);
+  }
   const std::lock_guard<std::mutex> lock(out_mutex_);
   result_.out = out_;
   return result_;

@@ -15,6 +15,7 @@ namespace vorlix::testing {
 struct ProcessResult {
   int exit_code = -1;  // -1 when the program ended by a signal
   int signal = 0;
+  bool core_dumped = false;
   bool timed_out = false;
   std::string out;  // standard output, when captured
 };
