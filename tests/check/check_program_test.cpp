@@ -338,6 +338,46 @@ TEST(CheckProgram, PrintsExactlyTheseLines) {
   }
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Lines of megabytes are judged like short ones: reported by their length
+// and start, and the lookups after them still find their keys.
+TEST(CheckProgram, VeryLongLinesAreReportedByTheirLengthAndStart) {
+  const std::string text(3'000'000, 'y');
+  const std::string key(1'000'000, 'k');
+  const std::string name(1'500'000, 'n');
+  TempDir dir;
+  dir.write("DORINFO1.DEF", kLocalCall);
+  const std::string lines = joined({
+      "[MAIN]", "STRINGANZ=1", std::string(2'000'000, 'x'), "DOORINFO=DORINFO1.DEF",  // 1-4
+      "[STRING_1]", "DELAY_COLORS=10", "STRING=" + text, "COLORS=1", "XPOS=1",        // 5-9
+      "YPOS=1", "FGCOLOR_1=FG_WHITE", key + "=1", "BGCOLOR_1=BG_BLACK",               // 10-13
+      "DELAY_STRINGS=10", "[" + name + "]", key,                                      // 14-16
+  });
+  dir.write("vorlix.CTL", lines + "[" + name);  // 17, without a line feed
+  const auto r = run_check(dir, {"vorlix.CTL"});
+  EXPECT_EQ(r.out,
+            joined({
+                "vorlix.CTL:7: warning: STRING is 3000000 characters long; the door keeps the "
+                "first 79 and drops \"" +
+                    text.substr(0, 40) + "\"... (2999921 characters)",
+                "vorlix.CTL:12: warning: key \"" + key.substr(0, 40) +
+                    "\"... (1000000 characters) is never read in [STRING_1]",
+                "vorlix.CTL:15: warning: section \"[" + name.substr(0, 39) +
+                    "\"... (1500002 characters) is never read",
+                "vorlix.CTL:17: warning: \"[" + name.substr(0, 39) +
+                    "\"... (1500001 characters) is not a section header: it does not end with "
+                    "\"]\"; the lines below it belong to no section",
+                "vorlix.CTL: 0 errors, 4 warnings (relative paths taken from " +
+                    std::filesystem::canonical(dir.path()).string() + ")",
+            }));
+  EXPECT_EQ(r.exit_code, 2);
+}
+
 TEST(CheckProgram, AConfigurationThatIsNoFileIsOneError) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("vorlix.CTL"));

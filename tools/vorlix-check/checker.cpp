@@ -126,21 +126,13 @@ Checker::SectionKind Checker::classify(std::string_view name, int& number) const
 }
 
 void Checker::check_text_marks() {
-  const std::string_view bytes = file_.bytes();
-  if (bytes.starts_with("\xEF\xBB\xBF"))
+  if (file_.byte_order_mark())
     report_.warning(config_, 1,
                     "the file begins with a UTF-8 byte order mark, which the door reads as part "
                     "of line 1");
-  const auto ctrl_z = bytes.find('\x1A');
-  if (ctrl_z != std::string_view::npos &&
-      bytes.find_first_not_of(" \t\r\n\x1A", ctrl_z) != std::string_view::npos) {
-    const auto line =
-        static_cast<std::size_t>(
-            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n')) +
-        1;
-    report_.warning(config_, line,
+  if (const auto line = file_.hidden_after_ctrl_z())
+    report_.warning(config_, *line,
                     "a Ctrl-Z ends the text here: the door never reads what follows it");
-  }
 }
 
 void Checker::check_strings() {
@@ -261,71 +253,72 @@ void Checker::check_lines() {
   SectionKind kind = SectionKind::unknown;
   int number = 0;
   for (const ConfigFile::Line& line : file_.lines()) {
-    const std::string_view text = line.text;
-    if (profile::ends_body(text)) {
-      if (profile::is_section_header(text)) {
-        section = std::string(profile::section_name(text));
-        kind = classify(section, number);
+    if (line.ends_body()) {
+      if (line.header) {
+        section = std::string(line.section_name());
+        // No section the door reads has a name anywhere near the kept size.
+        kind = line.whole() ? classify(section, number) : SectionKind::unknown;
         place = Place::in_section;
-        check_header(section, line.number);
+        check_header(line, kind);
       } else {
-        const bool blanks_after = profile::is_section_header(trimmed(text));
-        report_.warning(
-            config_, line.number,
-            quoted(text) + " is not a section header: " +
-                (blanks_after ? "nothing may stand after \"]\"" : "it does not end with \"]\"") +
-                "; the lines below it belong to no section");
+        report_.warning(config_, line.number,
+                        quoted(line.text, line.length) + " is not a section header: " +
+                            (line.trimmed_header ? "nothing may stand after \"]\""
+                                                 : "it does not end with \"]\"") +
+                            "; the lines below it belong to no section");
         place = Place::no_section;
       }
       continue;
     }
-    if (profile::is_section_header(trimmed(text))) {
+    if (line.trimmed_header) {
       report_.warning(config_, line.number,
-                      quoted(text) + " is not a section header: nothing may stand before \"[\"");
+                      quoted(line.text, line.length) +
+                          " is not a section header: nothing may stand before \"[\"");
     }
-    const auto key_line = profile::split_key_line(text);
-    if (!key_line) continue;
+    if (line.equals == std::string::npos) continue;
     if (place == Place::before_first) {
       report_.warning(config_, line.number,
-                      "key " + quoted(key_line->key) +
+                      "key " + quoted(line.key(), line.equals) +
                           " stands before the first section; the door never reads it");
     } else if (place == Place::in_section) {
-      check_key_line(section, kind, number, key_line->key, line.number);
+      check_key_line(section, kind, number, line);
     }
   }
 }
 
-void Checker::check_header(std::string_view name, std::size_t line) {
-  int number = 0;
-  const SectionKind kind = classify(name, number);
+void Checker::check_header(const ConfigFile::Line& line, SectionKind kind) {
+  const std::string_view name = line.section_name();
+  const std::string label = line.whole() ? section_label(name) : quoted(line.text, line.length);
   if (kind == SectionKind::unknown) {
     std::vector<std::string> names = {cfg::kMainSection, cfg::kPortsSection};
     if (const auto n = trailing_number(name); n && *n > 0) names.push_back(string_section(*n));
     std::vector<Candidate> candidates;
     for (const std::string& s : names) candidates.push_back({s});
-    std::string message = "section " + section_label(name) + " is never read";
+    std::string message = "section " + label + " is never read";
     if (trimmed(name) != name) message += " (blanks inside the brackets belong to the name)";
-    report_.warning(config_, line,
+    report_.warning(config_, line.number,
                     with_suggestion(message, nearest_name(trimmed(name), candidates), "[", "]"));
     return;
   }
   if (kind == SectionKind::unused_string) {
     if (string_count_known_)
-      report_.warning(config_, line,
-                      "section " + section_label(name) + " is never shown: STRINGANZ is " +
-                          std::to_string(string_count_));
+      report_.warning(
+          config_, line.number,
+          "section " + label + " is never shown: STRINGANZ is " + std::to_string(string_count_));
     return;
   }
   const auto first = file_.first_header(name);
-  if (first && *first != line)
-    report_.warning(config_, line,
-                    "section " + section_label(name) + " is repeated (first at line " +
-                        std::to_string(*first) +
+  if (first && *first != line.number)
+    report_.warning(config_, line.number,
+                    "section " + label + " is repeated (first at line " + std::to_string(*first) +
                         "); the door reads a key here only when the first lacks it");
 }
 
 void Checker::check_key_line(std::string_view section, SectionKind kind, int number,
-                             std::string_view key, std::size_t line) {
+                             const ConfigFile::Line& key_line) {
+  const std::string_view key = key_line.key();
+  const std::size_t line = key_line.number;
+  const std::string key_label = quoted(key, key_line.equals);
   if (kind == SectionKind::unknown || kind == SectionKind::unused_string)
     return;  // said at the header
 
@@ -353,7 +346,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
         read = true;
       } else {
         report_.warning(config_, line,
-                        "key " + quoted(key) + " is never read in " + section_label(section) +
+                        "key " + key_label + " is never read in " + section_label(section) +
                             ": COLORS is " + std::to_string(steps.count));
         return;
       }
@@ -363,7 +356,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   if (!read) {
     std::vector<Candidate> candidates;
     for (const std::string& s : names) candidates.push_back({s});
-    std::string message = "key " + quoted(key) + " is never read in " + section_label(section);
+    std::string message = "key " + key_label + " is never read in " + section_label(section);
     if (trimmed(key) != key) message += " (blanks around \"=\" belong to the key)";
     report_.warning(config_, line,
                     with_suggestion(message, nearest_name(trimmed(key), candidates)));
@@ -372,7 +365,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   const auto found = file_.lookup(section, key);
   if (found && found->line != line) {
     report_.warning(config_, line,
-                    "key " + quoted(key) + " is given again in " + section_label(section) +
+                    "key " + key_label + " is given again in " + section_label(section) +
                         "; the door reads the one at line " + std::to_string(found->line));
     return;
   }

@@ -39,9 +39,9 @@ class Checker {
   void check_strings();
   void check_string_section(int number, std::size_t header_line);
   void check_lines();
-  void check_header(std::string_view name, std::size_t line);
-  void check_key_line(std::string_view section, SectionKind kind, int number, std::string_view key,
-                      std::size_t line);
+  void check_header(const ConfigFile::Line& line, SectionKind kind);
+  void check_key_line(std::string_view section, SectionKind kind, int number,
+                      const ConfigFile::Line& key_line);
 
   // values.cpp: what the door keeps of a value read into size bytes (a
   // warning when it is cut), and the judgement of numbers, codes and flags.

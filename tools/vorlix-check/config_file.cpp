@@ -10,10 +10,138 @@
 
 #include "presenter/paths.h"
 #include "profile/fd_io.h"
-#include "profile/line_reader.h"
+#include "profile/profile_format.h"
 #include "profile/profile_scan.h"
 
 namespace vorlix::check {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfText = 26;  // Ctrl-Z
+constexpr std::size_t kNone = std::string::npos;
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+constexpr bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+// The pass over the file's bytes, under the line rules of the door's line
+// reader (profile/line_reader.h): a line feed ends a line, carriage returns
+// are dropped wherever they stand, the first Ctrl-Z ends the text, and a
+// last line without a line feed counts when it holds anything but carriage
+// returns. Of the line being read it keeps at most kKept bytes, and of the
+// rest only what the checks ask: its length, its first '=', its last byte
+// and where its blanks end.
+class ConfigFile::Scanner {
+ public:
+  explicit Scanner(ConfigFile& file) : file_(file) {}
+
+  // The next bytes of the file, in any pieces.
+  void feed(std::string_view bytes) {
+    if (at_start_) {
+      // The byte order mark: the first three bytes of the file.
+      const std::size_t n = std::min(bytes.size(), 3 - start_.size());
+      start_.append(bytes.substr(0, n));
+      if (start_.size() == 3) {
+        file_.byte_order_mark_ = start_ == "\xEF\xBB\xBF";
+        at_start_ = false;
+      }
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (ended_) {
+        after_end_of_text(bytes.substr(i));
+        return;
+      }
+      if (c == kLineFeed) {
+        end_line();
+        ++line_number_;
+      } else if (c == kEndOfText) {
+        if (length_ > 0) end_line();
+        ended_ = true;
+        ctrl_z_line_ = line_number_;
+      } else if (c != kCarriageReturn) {
+        text_byte(c);
+      }
+    }
+  }
+
+  // The end of the file.
+  void finish() {
+    if (!ended_ && length_ > 0) end_line();
+  }
+
+ private:
+  void text_byte(char c) {
+    if (text_.size() < kKept) text_ += c;
+    if (c == '=' && equals_ == kNone) equals_ = length_;
+    if (length_ == 0) first_ = c;
+    last_ = c;
+    if (!is_blank(c)) {
+      if (solid_first_ == kNone) {
+        solid_first_ = length_;
+        solid_front_ = c;
+      }
+      solid_last_ = length_;
+      solid_back_ = c;
+    }
+    ++length_;
+  }
+
+  void end_line() {
+    const bool header = length_ >= 2 && first_ == '[' && last_ == ']';
+    const bool trimmed_header = solid_first_ != kNone && solid_last_ > solid_first_ &&
+                                solid_front_ == '[' && solid_back_ == ']';
+    if ((length_ > 0 && first_ == '[') || equals_ != kNone || trimmed_header)
+      file_.lines_.push_back(
+          Line{line_number_, std::move(text_), length_, equals_, header, trimmed_header});
+    text_.clear();
+    length_ = 0;
+    equals_ = solid_first_ = solid_last_ = kNone;
+  }
+
+  // What stands after the Ctrl-Z is never read; it matters only whether it
+  // is more than blanks, line ends and further Ctrl-Zs.
+  void after_end_of_text(std::string_view bytes) {
+    if (hidden_) return;
+    if (bytes.find_first_not_of(" \t\r\n\x1A") != std::string_view::npos) {
+      hidden_ = true;
+      file_.ctrl_z_line_ = ctrl_z_line_;
+    }
+  }
+
+  ConfigFile& file_;
+  bool at_start_ = true;
+  std::string start_;  // the file's first bytes, up to three
+  bool ended_ = false;
+  bool hidden_ = false;
+  std::size_t ctrl_z_line_ = 0;
+
+  std::size_t line_number_ = 1;  // of the line being read
+  std::string text_;
+  std::size_t length_ = 0;
+  std::size_t equals_ = kNone;
+  char first_ = 0;
+  char last_ = 0;
+  // The first and last bytes that are no blank or tab, and where they are.
+  std::size_t solid_first_ = kNone;
+  std::size_t solid_last_ = kNone;
+  char solid_front_ = 0;
+  char solid_back_ = 0;
+};
+
+std::string_view ConfigFile::Line::section_name() const {
+  const std::string_view t = text;
+  return whole() ? t.substr(1, t.size() - 2) : t.substr(1);
+}
+
+std::string_view ConfigFile::Line::key() const {
+  return std::string_view(text).substr(0, std::min(equals, text.size()));
+}
 
 std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string& reason) {
   // The door takes only a regular file (symbolic links followed) as its
@@ -29,7 +157,8 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
     return std::nullopt;
   }
   ConfigFile file;
-  std::vector<char> block(64 * 1024);
+  Scanner scanner(file);
+  std::vector<char> block(kBlockSize);
   for (;;) {
     const ssize_t n = read(fd.get(), block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
@@ -38,26 +167,46 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
       return std::nullopt;
     }
     if (n == 0) break;
-    file.bytes_.append(block.data(), static_cast<std::size_t>(n));
+    scanner.feed(std::string_view(block.data(), static_cast<std::size_t>(n)));
   }
-
-  profile::LineReader reader{std::string_view(file.bytes_)};
-  std::string_view line;
-  while (reader.next(line)) file.lines_.push_back({reader.line_number(), std::string(line)});
+  scanner.finish();
   return file;
 }
 
+namespace {
+
+// A header of section: the name must be whole (no name the door asks for
+// comes near kKept bytes).
+bool is_header_of(const ConfigFile::Line& line, std::string_view section) {
+  return line.header && line.whole() && profile::names_equal(line.section_name(), section);
+}
+
+}  // namespace
+
+// The door's find_key (profile/profile_scan.h) over the kept lines: a line
+// that begins with '[' ends a body and opens one when it is a header of
+// section (so a repeat is searched next), and in a body the first key line
+// of key gives the value. The lines not kept hold neither.
 std::optional<ConfigFile::Value> ConfigFile::lookup(std::string_view section,
                                                     std::string_view key) const {
-  profile::LineReader reader{std::string_view(bytes_)};
-  const auto hit = profile::find_key(reader, section, key);
-  if (!hit) return std::nullopt;
-  return Value{std::string(hit->value), hit->line_number};
+  bool in_section = false;
+  for (const Line& line : lines_) {
+    if (line.ends_body()) {
+      in_section = is_header_of(line, section);
+    } else if (in_section && line.equals != kNone && line.key_whole() &&
+               profile::names_equal(line.key(), key)) {
+      const std::size_t start = std::min(line.equals + 1, line.text.size());
+      return Value{line.text.substr(start), line.length - line.equals - 1, line.number};
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::size_t> ConfigFile::first_header(std::string_view section) const {
-  profile::LineReader reader{std::string_view(bytes_)};
-  return profile::find_section(reader, section);
+  for (const Line& line : lines_) {
+    if (is_header_of(line, section)) return line.number;
+  }
+  return std::nullopt;
 }
 
 std::string door_buffer(std::string_view value, std::size_t size) {

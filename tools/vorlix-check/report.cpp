@@ -86,4 +86,10 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+std::string quoted(std::string_view text, std::size_t length) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() == length) return quoted(text);
+  return quoted(text.substr(0, kShown)) + "... (" + std::to_string(length) + " characters)";
+}
+
 }  // namespace vorlix::check

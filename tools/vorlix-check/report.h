@@ -56,4 +56,9 @@ class Report {
 // it is, '"' and '\' escaped with a backslash, every other byte as \xHH.
 std::string quoted(std::string_view text);
 
+// quoted(text) for text that is whole (length its size); for the kept start
+// of something longer (length its true size) the first few bytes quoted,
+// then "..." and the length, so that a huge line stays one short report line.
+std::string quoted(std::string_view text, std::size_t length);
+
 }  // namespace vorlix::check
