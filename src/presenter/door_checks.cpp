@@ -10,6 +10,7 @@
 #include "presenter/messages.h"
 #include "presenter/numbers.h"
 #include "presenter/options.h"
+#include "presenter/paths.h"
 #include "presenter/ports.h"
 #include "profile/line_file.h"
 
@@ -23,8 +24,10 @@ constexpr std::uint16_t kGraphicsMessagePauseMs = 2000;
 }  // namespace
 
 bool DoorRun::door_checks() {
-  (void)profile::read_file_line(doorinfo_.data(), config::kPortLine, port_.data(), port_.size());
-  (void)profile::read_file_line(doorinfo_.data(), config::kGraphicsLine, graphics_.data(),
+  // A host may write the door file's name in any case, as on DOS.
+  const std::string doorinfo = file_of_any_case(doorinfo_.data());
+  (void)profile::read_file_line(doorinfo.c_str(), config::kPortLine, port_.data(), port_.size());
+  (void)profile::read_file_line(doorinfo.c_str(), config::kGraphicsLine, graphics_.data(),
                                 graphics_.size());
 
   if (!graphics_mode_accepted(to_int16(graphics_.data()))) {

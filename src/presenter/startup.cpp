@@ -62,6 +62,7 @@ void DoorRun::show_help() {
 bool DoorRun::locate_configuration() {
   config_path_ = !platform_.config_path.empty() ? platform_.config_path
                                                 : configuration_path(argc_ > 0 ? argv_[0] : "");
+  config_path_ = file_of_any_case(config_path_);  // DOS names have no case: glow.ctl serves glow
   if (is_regular_file(config_path_)) return true;
   operator_message(text::kConfigNotFound.view(), {}, {}, kMessagePauseMs, false);
   return false;
