@@ -378,6 +378,51 @@ TEST(CheckProgram, VeryLongLinesAreReportedByTheirLengthAndStart) {
   EXPECT_EQ(r.exit_code, 2);
 }
 
+// As the door does, the checker takes a name written in other capitals
+// when that name is not there: the exact name first, else the first variant
+// in byte order; the folders must be as written. A note says which file it
+// took, and changes neither the counts nor the exit status.
+TEST(CheckProgram, NamesAreTakenInAnyCaseAsTheDoorTakesThem) {
+  TempDir dir;
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  dir.write("vorlix.ctl", config());
+  dir.write("dorinfo1.def", kLocalCall);
+  auto r = run_check(dir, {"vorlix.CTL"});
+  EXPECT_EQ(r.out, joined({
+                       "vorlix.ctl: note: vorlix.CTL not found as written; the door takes "
+                       "vorlix.ctl",
+                       "vorlix.ctl:3: note: DORINFO1.DEF not found as written; the door takes "
+                       "dorinfo1.def",
+                       "vorlix.ctl: no problems found (relative paths taken from " + folder + ")",
+                   }));
+  EXPECT_EQ(r.exit_code, 0);
+
+  dir.write("DorInfo1.Def", door_file("COM0", "0"));  // before dorinfo1.def in byte order
+  r = run_check(dir, {"vorlix.ctl"});
+  EXPECT_EQ(r.out, joined({
+                       "vorlix.ctl:3: note: DORINFO1.DEF not found as written; the door takes "
+                       "DorInfo1.Def",
+                       "DorInfo1.Def:10: error: graphics mode 0 is not 1 or 3; the door refuses "
+                       "the caller",
+                       "vorlix.ctl: 1 error, 0 warnings (relative paths taken from " + folder + ")",
+                   }));
+  EXPECT_EQ(r.exit_code, 1);
+
+  dir.write("DORINFO1.DEF", kLocalCall);  // the exact name wins
+  r = run_check(dir, {"vorlix.ctl"});
+  EXPECT_EQ(r.out, "vorlix.ctl: no problems found (relative paths taken from " + folder + ")\n");
+
+  std::filesystem::create_directory(dir.file("node"));
+  dir.write("node/DORINFO1.DEF", kLocalCall);
+  dir.write("vorlix.ctl", "[MAIN]\nSTRINGANZ=0\nDOORINFO=NODE/DORINFO1.DEF\n");
+  r = run_check(dir, {"vorlix.ctl"});
+  EXPECT_EQ(r.out, joined({
+                       "vorlix.ctl:3: error: cannot read the door information file "
+                       "\"NODE/DORINFO1.DEF\": No such file or directory",
+                       "vorlix.ctl: 1 error, 0 warnings (relative paths taken from " + folder + ")",
+                   }));
+}
+
 TEST(CheckProgram, AConfigurationThatIsNoFileIsOneError) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("vorlix.CTL"));

@@ -1,5 +1,7 @@
 #include "checker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "checker_impl.h"
 #include "doorlink/port_names.h"
 #include "presenter/config_layout.h"
+#include "presenter/paths.h"
 #include "profile/profile_format.h"
 #include "suggest.h"
 
@@ -92,15 +95,35 @@ std::string step_key(Slot slot, int m) {
   return name;
 }
 
+std::string other_case_note(const std::string& written, const std::string& found) {
+  const auto name = [](const std::string& path) {
+    return std::string_view(path).substr(path.rfind('/') + 1);  // npos + 1: the whole path
+  };
+  struct stat st {};
+  const std::string why =
+      stat(written.c_str(), &st) == 0 ? " is no regular file" : " not found as written";
+  return std::string(name(written)) + why + "; the door takes " + std::string(name(found));
+}
+
 void check_configuration(const Setup& setup, Report& report) {
+  // The door finds its configuration whatever the case of the name (as on
+  // DOS); the report names the file it takes. A name of another case has
+  // the same length, so only the name at the label's end changes.
+  const std::string path = presenter::file_of_any_case(setup.config_path);
+  std::string label = setup.config_label;
+  if (path != setup.config_path && label.size() <= path.size())
+    label = path.substr(path.size() - label.size());
+  const FileId config = report.add_file(label);
+  if (path != setup.config_path)
+    report.note(config, kWholeFile, other_case_note(setup.config_path, path));
+
   std::string reason;
-  const std::optional<ConfigFile> file = ConfigFile::load(setup.config_path, reason);
+  const std::optional<ConfigFile> file = ConfigFile::load(path, reason);
   if (!file) {
-    report.error(report.add_file(setup.config_label), 0,
-                 "cannot read the configuration: " + reason);
+    report.error(config, 0, "cannot read the configuration: " + reason);
     return;
   }
-  Checker(setup, report, *file).run();
+  Checker(setup, report, *file, path, config).run();
 }
 
 void Checker::run() {

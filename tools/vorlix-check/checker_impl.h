@@ -25,8 +25,15 @@ inline constexpr int kScreenRows = 25;
 
 class Checker {
  public:
-  Checker(const Setup& setup, Report& report, const ConfigFile& file)
-      : setup_(setup), report_(report), file_(file), config_(report.add_file(setup.config_label)) {}
+  // config_path: the configuration the door takes (see check_configuration),
+  // reported as config.
+  Checker(const Setup& setup, Report& report, const ConfigFile& file, std::string config_path,
+          FileId config)
+      : setup_(setup),
+        report_(report),
+        file_(file),
+        config_path_(std::move(config_path)),
+        config_(config) {}
 
   void run();
 
@@ -67,6 +74,7 @@ class Checker {
   const Setup& setup_;
   Report& report_;
   const ConfigFile& file_;
+  const std::string config_path_;
   FileId config_;
   std::optional<FileId> door_file_;
 
@@ -82,6 +90,10 @@ class Checker {
   };
   std::map<int, Steps> steps_;
 };
+
+// The note for a file that the door takes under another case of its name
+// (found, from presenter::file_of_any_case) than the one written.
+std::string other_case_note(const std::string& written, const std::string& found);
 
 // The canonical name of section number n, "STRING_n", and of step m's keys.
 std::string string_section(int n);

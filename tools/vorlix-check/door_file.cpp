@@ -15,6 +15,7 @@
 #include "presenter/door_rules.h"
 #include "presenter/file_check.h"
 #include "presenter/numbers.h"
+#include "presenter/paths.h"
 #include "presenter/ports.h"
 #include "profile/fd_io.h"
 #include "profile/line_file.h"
@@ -103,13 +104,16 @@ void Checker::check_main() {
 }
 
 void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
-  const std::string path = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
-  if (path.empty()) {
+  const std::string written = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
+  if (written.empty()) {
     report_.error(config_, doorinfo.line,
                   "DOORINFO is empty; the door has no door information file to read");
     return;
   }
-  relative_path_used(path);
+  relative_path_used(written);
+  // The door takes the door file whatever the case of its name, as on DOS.
+  const std::string path = presenter::file_of_any_case(written);
+  if (path != written) report_.note(config_, doorinfo.line, other_case_note(written, path));
 
   // The door reads line 4 and line 10, each into 8 bytes, as it does here.
   std::array<char, cfg::kDoorLineSize> port{};
@@ -144,7 +148,7 @@ void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
   if (chosen == presenter::kLocalPort) return;
   const std::string port_name(chosen);
   const std::size_t port_line = cfg::kPortLine + 1;
-  const auto device = presenter::port_device_path(setup_.config_path, port_name.c_str());
+  const auto device = presenter::port_device_path(config_path_, port_name.c_str());
   if (!device) {
     report_.error(door_file(path), port_line,
                   "port " + quoted(port_name) + " is no serial port name; the door cannot open it");

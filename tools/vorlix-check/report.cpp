@@ -28,6 +28,10 @@ void Report::warning(FileId file, std::size_t line, std::string message) {
   problems_.push_back({file, line, Severity::warning, std::move(message)});
 }
 
+void Report::note(FileId file, std::size_t line, std::string message) {
+  problems_.push_back({file, line, Severity::note, std::move(message)});
+}
+
 std::size_t Report::errors() const {
   return static_cast<std::size_t>(
       std::count_if(problems_.begin(), problems_.end(),
@@ -35,26 +39,33 @@ std::size_t Report::errors() const {
 }
 
 std::size_t Report::warnings() const {
-  return problems_.size() - errors();
+  return static_cast<std::size_t>(
+      std::count_if(problems_.begin(), problems_.end(),
+                    [](const Problem& p) { return p.severity == Severity::warning; }));
 }
 
 std::string Report::text() const {
   std::vector<const Problem*> order;
   order.reserve(problems_.size());
   for (const Problem& p : problems_) order.push_back(&p);
-  std::stable_sort(order.begin(), order.end(), [](const Problem* a, const Problem* b) {
-    return a->file != b->file ? a->file < b->file : a->line < b->line;
+  // A report about a whole file comes before its lines.
+  const auto place = [](const Problem* p) { return p->line == kWholeFile ? 0 : p->line + 1; };
+  std::stable_sort(order.begin(), order.end(), [&](const Problem* a, const Problem* b) {
+    return a->file != b->file ? a->file < b->file : place(a) < place(b);
   });
 
   std::string out;
   for (const Problem* p : order) {
-    out += files_[p->file] + ":" + std::to_string(p->line) + ": ";
-    out += p->severity == Severity::error ? "error: " : "warning: ";
+    out += files_[p->file] + ":";
+    if (p->line != kWholeFile) out += std::to_string(p->line) + ":";
+    out += p->severity == Severity::error     ? " error: "
+           : p->severity == Severity::warning ? " warning: "
+                                              : " note: ";
     out += p->message + "\n";
   }
   out += files_.empty() ? std::string() : files_.front();
   out += ": ";
-  if (problems_.empty()) {
+  if (errors() + warnings() == 0) {
     out += "no problems found";
   } else {
     out += counted(errors(), "error") + ", " + counted(warnings(), "warning");

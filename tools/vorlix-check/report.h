@@ -10,10 +10,13 @@
 
 namespace vorlix::check {
 
-enum class Severity : unsigned char { error, warning };
+enum class Severity : unsigned char { error, warning, note };
 
 // A file that problems are reported in, by the index add_file gave it.
 using FileId = std::size_t;
+
+// The line of a report about a file as a whole: "FILE: note: ...".
+inline constexpr std::size_t kWholeFile = static_cast<std::size_t>(-1);
 
 class Report {
  public:
@@ -24,6 +27,9 @@ class Report {
   // line: 1-based; 0 when the problem is something missing.
   void error(FileId file, std::size_t line, std::string message);
   void warning(FileId file, std::size_t line, std::string message);
+  // Something the operator should know that is no problem: it changes
+  // neither the summary's counts nor the exit status.
+  void note(FileId file, std::size_t line, std::string message);
 
   // Relative paths of the configuration were taken from folder: the
   // summary says so.
@@ -32,9 +38,9 @@ class Report {
   [[nodiscard]] std::size_t errors() const;
   [[nodiscard]] std::size_t warnings() const;
 
-  // Every problem, one a line, the configuration's first and each file's
-  // in line order (problems on one line in the order found), then the
-  // summary line.
+  // Every problem and note, one a line, the configuration's first and each
+  // file's in line order (those about a whole file first, those on one line
+  // in the order found), then the summary line.
   [[nodiscard]] std::string text() const;
 
   // 0 nothing to report, 1 errors, 2 only warnings.
