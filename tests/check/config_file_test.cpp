@@ -16,6 +16,7 @@
 #include "profile/line_reader.h"
 #include "profile/profile_scan.h"
 #include "support/temp_dir.h"
+#include "utf8.h"
 
 namespace vorlix::testing {
 namespace {
@@ -116,6 +117,67 @@ TEST(ConfigFile, TellsTheByteOrderMarkAndWhatACtrlZHides) {
     ASSERT_TRUE(file) << reason;
     EXPECT_EQ(file->byte_order_mark(), c.mark) << c.text;
     EXPECT_EQ(file->hidden_after_ctrl_z(), c.hidden) << c.text;
+  }
+}
+
+// Text typed in a UTF-8 editor, told from code page 437 bytes: well-formed
+// sequences only, and the whole text.
+TEST(Utf8, TextIsUtf8OnlyWhenWellFormedThroughout) {
+  const struct {
+    std::string text;
+    bool cut;
+    bool utf8;
+    char32_t first;
+  } cases[] = {
+      {"plain ASCII", false, false, 0},
+      {"Caf\xC3\xA9", false, true, 0xE9},
+      {"\xE2\x96\x91\xF0\x9F\x98\x80", false, true, 0x2591},
+      {"\xB0\xB1\xB2", false, false, 0},      // code page 437 shades
+      {"\xC4\xB4 \xDB", false, false, 0},     // a pair that is UTF-8, then a lone byte
+      {"\xC0\x80", false, false, 0},          // overlong
+      {"\xE0\x9F\xBF", false, false, 0},      // overlong
+      {"\xED\xA0\x80", false, false, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", false, false, 0},  // above U+10FFFF
+      {"\xF4\x8F\xBF\xBF", false, true, 0x10FFFF},
+      {"a\xC3\xA9\xE2\x96", false, false, 0},   // the last one unfinished
+      {"a\xC3\xA9\xE2\x96", true, true, 0xE9},  // ... where the text was cut
+  };
+  for (const auto& c : cases) {
+    char32_t first = 0;
+    EXPECT_EQ(check::is_utf8_text(c.text, c.cut, first), c.utf8) << c.text;
+    if (c.utf8) EXPECT_EQ(first, c.first) << c.text;
+  }
+  EXPECT_TRUE(check::has_cp437_form(U'a'));
+  EXPECT_TRUE(check::has_cp437_form(0x2591));   // the shade of 0xB0
+  EXPECT_TRUE(check::has_cp437_form(0x00A0));   // 0xFF
+  EXPECT_FALSE(check::has_cp437_form(0x2026));  // an ellipsis
+  EXPECT_FALSE(check::has_cp437_form(0x263A));  // the face of 0x01: no character to iconv
+}
+
+// Where iconv would stop on the whole file: past a Ctrl-Z too, and at the
+// line where a broken sequence began.
+TEST(ConfigFile, TellsWhereIconvWouldStop) {
+  TempDir dir;
+  std::string reason;
+  const struct {
+    std::string text;
+    std::optional<std::size_t> not_utf8;
+    std::optional<std::size_t> no_cp437;
+    char32_t character;
+  } cases[] = {
+      {"[A]\nA=\xE2\x96\x91\n", std::nullopt, std::nullopt, 0},
+      {"[A]\nA=\xE2\x80\xA6\nB=\xE2\x98\xBA\n", std::nullopt, 2, 0x2026},
+      {"[A]\nA=\xC3\n\xA9\n", 2, std::nullopt, 0},
+      {"[A]\n\x1A\n\n\xB0", 4, std::nullopt, 0},
+      {"[A]\nA=\xE2\x96", 2, std::nullopt, 0},
+      {"\xF0\x9F\x98\x80\n\xFF", 2, 1, 0x1F600},
+  };
+  for (const auto& c : cases) {
+    const auto file = ConfigFile::load(dir.write("c.CTL", c.text), reason);
+    ASSERT_TRUE(file) << reason;
+    EXPECT_EQ(file->encoding().not_utf8_line, c.not_utf8) << c.text;
+    EXPECT_EQ(file->encoding().no_cp437_line, c.no_cp437) << c.text;
+    if (c.no_cp437) EXPECT_EQ(file->encoding().no_cp437, c.character) << c.text;
   }
 }
 

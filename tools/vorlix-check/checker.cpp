@@ -13,6 +13,7 @@
 #include "presenter/paths.h"
 #include "profile/profile_format.h"
 #include "suggest.h"
+#include "utf8.h"
 
 namespace vorlix::check {
 
@@ -130,6 +131,7 @@ void Checker::run() {
   check_text_marks();
   check_main();
   check_strings();
+  check_encoding();
   check_lines();
 }
 
@@ -188,6 +190,37 @@ void Checker::check_strings() {
   report_missing(string_count_);
 }
 
+void Checker::check_encoding() {
+  if (utf8_strings_.empty()) return;
+  std::string message = "STRING is UTF-8 text (" + code_point_name(first_utf8_character_) +
+                        " is its first character beyond ASCII), but the door sends the bytes as "
+                        "code page 437, so each such character shows as two or more others";
+  if (utf8_strings_.size() > 1) {
+    const std::vector<std::size_t> others(utf8_strings_.begin() + 1, utf8_strings_.end());
+    message += "; the STRING values at " + line_list(others) + " are UTF-8 too";
+  }
+  // What iconv makes of the whole file: it stops at the first byte that is
+  // no UTF-8 and, without //TRANSLIT, at the first character that has no
+  // code page 437 form.
+  const ConfigFile::Encoding& encoding = file_.encoding();
+  const std::string name = shell_word(report_.label(config_));
+  if (encoding.not_utf8_line) {
+    message += "; line " + std::to_string(*encoding.not_utf8_line) +
+               " holds bytes that are no UTF-8 (code page 437 already?), where iconv stops: "
+               "convert the UTF-8 values alone";
+  } else if (encoding.no_cp437_line) {
+    message += "; " + code_point_name(encoding.no_cp437) + " at line " +
+               std::to_string(*encoding.no_cp437_line) +
+               " has no code page 437 form, where iconv stops: replace it, or let iconv write "
+               "near forms: iconv -f UTF-8 -t CP437//TRANSLIT " +
+               name + " > " + shell_word(report_.label(config_) + ".new");
+  } else {
+    message += "; convert the file: iconv -f UTF-8 -t CP437 " + name + " > " +
+               shell_word(report_.label(config_) + ".new");
+  }
+  report_.warning(config_, utf8_strings_.front(), message);
+}
+
 void Checker::check_string_section(int n, std::size_t header_line) {
   const std::string section = string_section(n);
   auto fetch = [&](std::string_view key) {
@@ -201,7 +234,14 @@ void Checker::check_string_section(int n, std::size_t header_line) {
     check_pause(*v, cfg::kDelayColorsKey, cfg::kDelayColorsSize);
   const auto text = fetch(cfg::kStringKey);
   std::string string_kept;
-  if (text) string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
+  if (text) {
+    string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
+    char32_t first = 0;
+    if (is_utf8_text(text->text, text->length > text->text.size(), first)) {
+      if (utf8_strings_.empty()) first_utf8_character_ = first;
+      utf8_strings_.push_back(text->line);
+    }
+  }
   const auto colors = fetch(cfg::kColorsKey);
   Steps steps;
   if (colors) {

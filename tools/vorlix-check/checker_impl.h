@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker.h"
 #include "config_file.h"
@@ -22,6 +23,9 @@ enum class Slot : unsigned char { foreground, background };
 // 25 rows.
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
+// The blanks that CUR_HIDDEN, the end of every colour step, writes after the
+// string on the caller's screen.
+inline constexpr int kHiddenCursorBlanks = 2;
 
 class Checker {
  public:
@@ -44,6 +48,7 @@ class Checker {
   [[nodiscard]] SectionKind classify(std::string_view name, int& number) const;
   void check_text_marks();
   void check_strings();
+  void check_encoding();
   void check_string_section(int number, std::size_t header_line);
   void check_lines();
   void check_header(const ConfigFile::Line& line, SectionKind kind);
@@ -89,6 +94,11 @@ class Checker {
     bool known = false;
   };
   std::map<int, Steps> steps_;
+
+  // The lines of the shown STRING values that are UTF-8 text, and the
+  // first one's first character beyond ASCII.
+  std::vector<std::size_t> utf8_strings_;
+  char32_t first_utf8_character_ = 0;
 };
 
 // The note for a file that the door takes under another case of its name

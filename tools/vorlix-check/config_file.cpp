@@ -12,6 +12,7 @@
 #include "profile/fd_io.h"
 #include "profile/profile_format.h"
 #include "profile/profile_scan.h"
+#include "utf8.h"
 
 namespace vorlix::check {
 
@@ -51,15 +52,17 @@ class ConfigFile::Scanner {
         at_start_ = false;
       }
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const char c = bytes[i];
+    for (const char c : bytes) {
+      decode(static_cast<unsigned char>(c));
       if (ended_) {
-        after_end_of_text(bytes.substr(i));
-        return;
-      }
-      if (c == kLineFeed) {
+        // What stands after the Ctrl-Z is never read; it matters only
+        // whether it is more than blanks, line ends and further Ctrl-Zs.
+        if (!hidden_ && !is_blank(c) && c != kLineFeed && c != kCarriageReturn && c != kEndOfText) {
+          hidden_ = true;
+          file_.ctrl_z_line_ = ctrl_z_line_;
+        }
+      } else if (c == kLineFeed) {
         end_line();
-        ++line_number_;
       } else if (c == kEndOfText) {
         if (length_ > 0) end_line();
         ended_ = true;
@@ -67,12 +70,17 @@ class ConfigFile::Scanner {
       } else if (c != kCarriageReturn) {
         text_byte(c);
       }
+      // Past the Ctrl-Z too, for the lines of what decode() finds there.
+      if (c == kLineFeed) ++line_number_;
     }
   }
 
   // The end of the file.
   void finish() {
     if (!ended_ && length_ > 0) end_line();
+    // A sequence cut off by the end of the file is no UTF-8 either.
+    if (decoder_.in_sequence() && !file_.encoding_.not_utf8_line)
+      file_.encoding_.not_utf8_line = sequence_line_;
   }
 
  private:
@@ -104,13 +112,23 @@ class ConfigFile::Scanner {
     equals_ = solid_first_ = solid_last_ = kNone;
   }
 
-  // What stands after the Ctrl-Z is never read; it matters only whether it
-  // is more than blanks, line ends and further Ctrl-Zs.
-  void after_end_of_text(std::string_view bytes) {
-    if (hidden_) return;
-    if (bytes.find_first_not_of(" \t\r\n\x1A") != std::string_view::npos) {
-      hidden_ = true;
-      file_.ctrl_z_line_ = ctrl_z_line_;
+  // The file's bytes as UTF-8, all of them (iconv reads past a Ctrl-Z).
+  void decode(unsigned char byte) {
+    ConfigFile::Encoding& found = file_.encoding_;
+    if (found.not_utf8_line && found.no_cp437_line) return;
+    if (!decoder_.in_sequence()) sequence_line_ = line_number_;
+    auto step = decoder_.feed(byte);
+    if (step == Utf8Decoder::Step::broken) {
+      if (!found.not_utf8_line) found.not_utf8_line = sequence_line_;
+      sequence_line_ = line_number_;
+      step = decoder_.feed(byte);
+    }
+    if (step == Utf8Decoder::Step::invalid) {
+      if (!found.not_utf8_line) found.not_utf8_line = line_number_;
+    } else if (step == Utf8Decoder::Step::character && !found.no_cp437_line &&
+               !has_cp437_form(decoder_.code_point())) {
+      found.no_cp437_line = sequence_line_;
+      found.no_cp437 = decoder_.code_point();
     }
   }
 
@@ -120,8 +138,10 @@ class ConfigFile::Scanner {
   bool ended_ = false;
   bool hidden_ = false;
   std::size_t ctrl_z_line_ = 0;
+  Utf8Decoder decoder_;
+  std::size_t sequence_line_ = 1;  // where the sequence being decoded began
 
-  std::size_t line_number_ = 1;  // of the line being read
+  std::size_t line_number_ = 1;  // of the line being read; every line feed counts
   std::string text_;
   std::size_t length_ = 0;
   std::size_t equals_ = kNone;

@@ -63,6 +63,17 @@ class ConfigFile {
   // stands after it (what the door never reads), or nothing.
   [[nodiscard]] std::optional<std::size_t> hidden_after_ctrl_z() const { return ctrl_z_line_; }
 
+  // How the file would fare in iconv -f UTF-8 -t CP437 (lines counted as
+  // an editor counts them, over the whole file): the first line holding
+  // bytes that are no UTF-8, and the first character that has no code page
+  // 437 form, with its line.
+  struct Encoding {
+    std::optional<std::size_t> not_utf8_line;
+    std::optional<std::size_t> no_cp437_line;
+    char32_t no_cp437 = 0;
+  };
+  [[nodiscard]] const Encoding& encoding() const { return encoding_; }
+
   struct Value {
     std::string text;    // its first bytes: all of it when length == text.size()
     std::size_t length;  // the whole value's length
@@ -82,6 +93,7 @@ class ConfigFile {
   std::vector<Line> lines_;
   bool byte_order_mark_ = false;
   std::optional<std::size_t> ctrl_z_line_;
+  Encoding encoding_;
 };
 
 // What the door keeps of a value read into a buffer of size bytes: at most

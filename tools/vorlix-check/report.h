@@ -23,6 +23,7 @@ class Report {
   // label: the file's name as the lines show it. The first file added is
   // the configuration; the summary names it.
   FileId add_file(std::string label);
+  [[nodiscard]] const std::string& label(FileId file) const { return files_[file]; }
 
   // line: 1-based; 0 when the problem is something missing.
   void error(FileId file, std::size_t line, std::string message);
@@ -66,5 +67,15 @@ std::string quoted(std::string_view text);
 // of something longer (length its true size) the first few bytes quoted,
 // then "..." and the length, so that a huge line stays one short report line.
 std::string quoted(std::string_view text, std::size_t length);
+
+// "U+2591": a character named as the Unicode standard names it.
+std::string code_point_name(char32_t code_point);
+
+// "line 4", "lines 4 and 9", "lines 4, 9, 12, 20, 31 and 3 more".
+std::string line_list(const std::vector<std::size_t>& lines);
+
+// text as one word of a shell command line: as it is when it holds only
+// characters that need no quoting, else in single quotes.
+std::string shell_word(std::string_view text);
 
 }  // namespace vorlix::check

@@ -159,6 +159,18 @@ void Checker::check_string_columns(const std::string& text, std::size_t line, st
     report_.warning(config_, line,
                     "STRING ends in the bottom-right corner (column 80, row 25), so an 80 x 25 "
                     "screen scrolls up a line");
+  } else if (last + kHiddenCursorBlanks > kScreenColumns) {
+    // Every colour step ends with CUR_HIDDEN, which writes two blanks after
+    // the string on the caller's screen, in the string's background.
+    report_.warning(
+        config_, line,
+        "STRING and the two blanks after it reach column " +
+            std::to_string(last + kHiddenCursorBlanks) + " (" + std::to_string(text.size()) +
+            " characters from column " + std::to_string(x) +
+            "): every colour step ends with CUR_HIDDEN, which writes two blanks in the string's "
+            "background after it on the caller's screen; " +
+            (y >= kScreenRows ? "on the last row they scroll the screen up a line"
+                              : "they wrap to the start of the next row"));
   }
 }
 
