@@ -349,7 +349,7 @@ const Case kCases[] = {
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"the blanks after a string wrap, or scroll on the last row",
-     shown_strings({{"Hello", 76, 5}, {"Hello", 75, 25}, {"Hello", 74, 25}}),
+     shown_strings({{"Hello", 76, 5}, {"Hello", 75, 25}, {"Hello", 74, 25}, {"", 80, 1}}),
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING and the two blanks after it reach column 82 (5 characters "
       "from column 76): every colour step ends with CUR_HIDDEN, which writes two blanks in the "
@@ -359,7 +359,11 @@ const Case kCases[] = {
       "from column 75): every colour step ends with CUR_HIDDEN, which writes two blanks in the "
       "string's background after it on the caller's screen; on the last row they scroll the "
       "screen up a line",
-      "vorlix.CTL: 0 errors, 2 warnings (relative paths taken from {DIR})"},
+      "vorlix.CTL:33: warning: STRING and the two blanks after it reach column 81 (0 characters "
+      "from column 80): every colour step ends with CUR_HIDDEN, which writes two blanks in the "
+      "string's background after it on the caller's screen; they wrap to the start of the next "
+      "row",
+      "vorlix.CTL: 0 errors, 3 warnings (relative paths taken from {DIR})"},
      2},
     {"UTF-8 strings: one warning with the command that converts the file",
      shown_strings({{"\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Running"},

@@ -149,7 +149,8 @@ void Checker::check_start_clear(const ConfigFile::Value& value) {
 
 void Checker::check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
                                    std::int16_t y) {
-  if (text.empty() || x < 1 || x > kScreenColumns) return;
+  // An empty string still gets its two blanks.
+  if (x < 1 || x > kScreenColumns) return;
   const int last = x + static_cast<int>(text.size()) - 1;
   if (last > kScreenColumns) {
     report_.warning(config_, line,
