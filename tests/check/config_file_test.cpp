@@ -145,7 +145,9 @@ TEST(Utf8, TextIsUtf8OnlyWhenWellFormedThroughout) {
   for (const auto& c : cases) {
     char32_t first = 0;
     EXPECT_EQ(check::is_utf8_text(c.text, c.cut, first), c.utf8) << c.text;
-    if (c.utf8) EXPECT_EQ(first, c.first) << c.text;
+    if (c.utf8) {
+      EXPECT_EQ(first, c.first) << c.text;
+    }
   }
   EXPECT_TRUE(check::has_cp437_form(U'a'));
   EXPECT_TRUE(check::has_cp437_form(0x2591));   // the shade of 0xB0
@@ -177,7 +179,9 @@ TEST(ConfigFile, TellsWhereIconvWouldStop) {
     ASSERT_TRUE(file) << reason;
     EXPECT_EQ(file->encoding().not_utf8_line, c.not_utf8) << c.text;
     EXPECT_EQ(file->encoding().no_cp437_line, c.no_cp437) << c.text;
-    if (c.no_cp437) EXPECT_EQ(file->encoding().no_cp437, c.character) << c.text;
+    if (c.no_cp437) {
+      EXPECT_EQ(file->encoding().no_cp437, c.character) << c.text;
+    }
   }
 }
 
