@@ -377,6 +377,21 @@ const Case kCases[] = {
       "UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
+    {"many UTF-8 strings: the first five named",
+     shown_strings({{"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"}}),
+     kLocalCall,
+     {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+00E9 is its first character beyond ASCII), "
+      "but the door sends the bytes as code page 437, so each such character shows as two or more "
+      "others; the STRING values at lines 15, 24, 33, 42, 51 and 1 further line are UTF-8 too; "
+      "convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
     {"a UTF-8 character that code page 437 lacks",
      shown_strings({{"\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Running\xE2\x80\xA6"}}),
      kLocalCall,

@@ -117,7 +117,8 @@ std::string line_list(const std::vector<std::size_t>& lines) {
     if (i > 0) text += i + 1 == named && lines.size() == named ? " and " : ", ";
     text += std::to_string(lines[i]);
   }
-  if (lines.size() > named) text += " and " + std::to_string(lines.size() - named) + " more";
+  if (const std::size_t rest = lines.size() - named; rest > 0)
+    text += " and " + std::to_string(rest) + (rest == 1 ? " further line" : " further lines");
   return text;
 }
 

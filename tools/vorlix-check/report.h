@@ -71,7 +71,7 @@ std::string quoted(std::string_view text, std::size_t length);
 // "U+2591": a character named as the Unicode standard names it.
 std::string code_point_name(char32_t code_point);
 
-// "line 4", "lines 4 and 9", "lines 4, 9, 12, 20, 31 and 3 more".
+// "line 4", "lines 4 and 9", "lines 4, 9, 12, 20, 31 and 3 further lines".
 std::string line_list(const std::vector<std::size_t>& lines);
 
 // text as one word of a shell command line: as it is when it holds only
