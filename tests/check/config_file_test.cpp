@@ -52,7 +52,7 @@ void expect_same_lookups(const std::string& text, const std::string& trace) {
   while (reader.next(line)) {
     if (kept == file->lines().end() || kept->number != reader.line_number()) continue;
     EXPECT_EQ(kept->length, line.size()) << "line " << kept->number;
-    EXPECT_EQ(kept->text, line.substr(0, ConfigFile::kKept)) << "line " << kept->number;
+    EXPECT_EQ(kept->text(), line.substr(0, ConfigFile::kKept)) << "line " << kept->number;
     ++kept;
   }
   EXPECT_EQ(kept, file->lines().end()) << "a kept line the reader does not give";

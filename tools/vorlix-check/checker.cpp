@@ -325,7 +325,7 @@ void Checker::check_lines() {
         check_header(line, kind);
       } else {
         report_.warning(config_, line.number,
-                        quoted(line.text, line.length) + " is not a section header: " +
+                        quoted(line.text(), line.length) + " is not a section header: " +
                             (line.trimmed_header ? "nothing may stand after \"]\""
                                                  : "it does not end with \"]\"") +
                             "; the lines below it belong to no section");
@@ -335,7 +335,7 @@ void Checker::check_lines() {
     }
     if (line.trimmed_header) {
       report_.warning(config_, line.number,
-                      quoted(line.text, line.length) +
+                      quoted(line.text(), line.length) +
                           " is not a section header: nothing may stand before \"[\"");
     }
     if (line.equals == std::string::npos) continue;
@@ -351,7 +351,7 @@ void Checker::check_lines() {
 
 void Checker::check_header(const ConfigFile::Line& line, SectionKind kind) {
   const std::string_view name = line.section_name();
-  const std::string label = line.whole() ? section_label(name) : quoted(line.text, line.length);
+  const std::string label = line.whole() ? section_label(name) : quoted(line.text(), line.length);
   if (kind == SectionKind::unknown) {
     std::vector<std::string> names = {cfg::kMainSection, cfg::kPortsSection};
     if (const auto n = trailing_number(name); n && *n > 0) names.push_back(string_section(*n));

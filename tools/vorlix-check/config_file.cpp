@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -78,6 +79,13 @@ class ConfigFile::Scanner {
   // The end of the file.
   void finish() {
     if (!ended_ && length_ > 0) end_line();
+    // Only now that the buffer grows no more can the lines view it: each
+    // line's bytes follow the previous line's.
+    const char* next = file_.kept_.data();
+    for (Line& line : file_.lines_) {
+      line.start = next;
+      next += line.text().size();
+    }
     // A sequence cut off by the end of the file is no UTF-8 either.
     if (decoder_.in_sequence() && !file_.encoding_.not_utf8_line)
       file_.encoding_.not_utf8_line = sequence_line_;
@@ -85,7 +93,7 @@ class ConfigFile::Scanner {
 
  private:
   void text_byte(char c) {
-    if (text_.size() < kKept) text_ += c;
+    if (length_ < kKept) text_[length_] = c;
     if (c == '=' && equals_ == kNone) equals_ = length_;
     if (length_ == 0) first_ = c;
     last_ = c;
@@ -104,10 +112,11 @@ class ConfigFile::Scanner {
     const bool header = length_ >= 2 && first_ == '[' && last_ == ']';
     const bool trimmed_header = solid_first_ != kNone && solid_last_ > solid_first_ &&
                                 solid_front_ == '[' && solid_back_ == ']';
-    if ((length_ > 0 && first_ == '[') || equals_ != kNone || trimmed_header)
-      file_.lines_.push_back(
-          Line{line_number_, std::move(text_), length_, equals_, header, trimmed_header});
-    text_.clear();
+    if ((length_ > 0 && first_ == '[') || equals_ != kNone || trimmed_header) {
+      file_.kept_.insert(file_.kept_.end(), text_.begin(),
+                         text_.begin() + static_cast<std::ptrdiff_t>(std::min(length_, kKept)));
+      file_.lines_.push_back(Line{line_number_, nullptr, length_, equals_, header, trimmed_header});
+    }
     length_ = 0;
     equals_ = solid_first_ = solid_last_ = kNone;
   }
@@ -142,7 +151,7 @@ class ConfigFile::Scanner {
   std::size_t sequence_line_ = 1;  // where the sequence being decoded began
 
   std::size_t line_number_ = 1;  // of the line being read; every line feed counts
-  std::string text_;
+  std::array<char, kKept> text_{};  // the start of the line being read
   std::size_t length_ = 0;
   std::size_t equals_ = kNone;
   char first_ = 0;
@@ -155,12 +164,12 @@ class ConfigFile::Scanner {
 };
 
 std::string_view ConfigFile::Line::section_name() const {
-  const std::string_view t = text;
+  const std::string_view t = text();
   return whole() ? t.substr(1, t.size() - 2) : t.substr(1);
 }
 
 std::string_view ConfigFile::Line::key() const {
-  return std::string_view(text).substr(0, std::min(equals, text.size()));
+  return text().substr(0, std::min(equals, kKept));
 }
 
 std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string& reason) {
@@ -215,8 +224,9 @@ std::optional<ConfigFile::Value> ConfigFile::lookup(std::string_view section,
       in_section = is_header_of(line, section);
     } else if (in_section && line.equals != kNone && line.key_whole() &&
                profile::names_equal(line.key(), key)) {
-      const std::size_t start = std::min(line.equals + 1, line.text.size());
-      return Value{line.text.substr(start), line.length - line.equals - 1, line.number};
+      const std::string_view text = line.text();
+      const std::size_t start = std::min(line.equals + 1, text.size());
+      return Value{std::string(text.substr(start)), line.length - line.equals - 1, line.number};
     }
   }
   return std::nullopt;

@@ -3,16 +3,17 @@
 // and the door's lookup over what was kept, so that every value is found
 // exactly where the door finds it.
 //
-// Memory is bounded whatever the lines are: of a line the first kKept bytes
-// are kept, with its true length, and only of lines that a lookup or a check
-// looks at (lines that begin with '[', hold '=' or look like a header behind
-// blanks); every other line is counted and forgotten. A line of any length
-// costs at most kKept bytes, so a 200 MB line is reported as long without
-// being held.
+// Memory does not grow with a line's length: of a line the first kKept
+// bytes are kept, with its true length, and only of lines that a lookup or a
+// check looks at (lines that begin with '[', hold '=' or look like a header
+// behind blanks); every other line is counted and forgotten. A kept line
+// costs a record of 40 bytes and its kept bytes (all in one buffer), so a
+// 200 MB line is reported as long without being held.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,30 +33,39 @@ class ConfigFile {
   // door (or the reading), when it is no regular file or cannot be read.
   static std::optional<ConfigFile> load(const std::string& path, std::string& reason);
 
+  // The lines view the kept bytes: a move keeps them, a copy would not.
+  ConfigFile(ConfigFile&&) = default;
+  ConfigFile& operator=(ConfigFile&&) = default;
+  ConfigFile(const ConfigFile&) = delete;
+  ConfigFile& operator=(const ConfigFile&) = delete;
+  ~ConfigFile() = default;
+
   // A line that matters, as the door's line reader gives it (line end and
   // carriage returns dropped).
   struct Line {
     std::size_t number;   // 1-based
-    std::string text;     // its first kKept bytes
+    const char* start;    // its first kKept bytes (text() gives them)
     std::size_t length;   // the length of its whole text
     std::size_t equals;   // where its first '=' is, or npos
     bool header;          // '[' first and ']' last: a section header
     bool trimmed_header;  // a header once the blanks and tabs around it go
 
-    [[nodiscard]] bool whole() const { return text.size() == length; }
+    // The kept bytes.
+    [[nodiscard]] std::string_view text() const { return {start, length < kKept ? length : kKept}; }
+    [[nodiscard]] bool whole() const { return length <= kKept; }
     // The line begins with '[' and so ends the section body above it.
-    [[nodiscard]] bool ends_body() const { return !text.empty() && text.front() == '['; }
+    [[nodiscard]] bool ends_body() const { return length > 0 && start[0] == '['; }
     // The name between the brackets of a header (its start when the line
     // is longer than what is kept).
     [[nodiscard]] std::string_view section_name() const;
     // The key of a line that holds '=' (its start when the key is longer
     // than what is kept; key_whole() tells).
     [[nodiscard]] std::string_view key() const;
-    [[nodiscard]] bool key_whole() const { return equals <= text.size(); }
+    [[nodiscard]] bool key_whole() const { return equals <= kKept; }
   };
   // The lines that begin with '[', hold '=' or are a header behind blanks,
   // in order, up to the end of the text (a Ctrl-Z ends it).
-  [[nodiscard]] const std::vector<Line>& lines() const { return lines_; }
+  [[nodiscard]] const std::deque<Line>& lines() const { return lines_; }
 
   // The file begins with a UTF-8 byte order mark.
   [[nodiscard]] bool byte_order_mark() const { return byte_order_mark_; }
@@ -88,9 +98,12 @@ class ConfigFile {
   [[nodiscard]] std::optional<std::size_t> first_header(std::string_view section) const;
 
  private:
+  ConfigFile() = default;
   class Scanner;
 
-  std::vector<Line> lines_;
+  std::vector<char> kept_;  // the kept bytes of every line in lines_, in order
+  // A deque: no line is ever copied while the file is read.
+  std::deque<Line> lines_;
   bool byte_order_mark_ = false;
   std::optional<std::size_t> ctrl_z_line_;
   Encoding encoding_;
