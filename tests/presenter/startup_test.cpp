@@ -88,6 +88,43 @@ TEST(Paths, ProgramPathIsAbsoluteWithoutResolvingLinks) {
             std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
+// DOS names have no case: a file named in other capitals is found in its
+// folder, the exact name first and else the first variant in byte order;
+// only regular files count, and the folders must be written as they are.
+TEST(Paths, AFileIsFoundWhateverTheCaseOfItsName) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("Node"));
+  const auto in = [&](const std::string& name) { return dir.file("Node/" + name); };
+  write_file(in("dorinfo1.def"), "");
+  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO1.DEF")), in("dorinfo1.def")) << "one variant";
+  EXPECT_EQ(presenter::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def")) << "exact";
+  write_file(in("DorInfo1.Def"), "");
+  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO1.DEF")), in("DorInfo1.Def"))
+      << "two variants: the first in byte order";
+  EXPECT_EQ(presenter::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def"))
+      << "the exact name wins over an earlier variant";
+  EXPECT_EQ(presenter::file_of_any_case(dir.file("NODE/DORINFO1.DEF")),
+            dir.file("NODE/DORINFO1.DEF"))
+      << "a folder in the wrong case is not looked for";
+  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO2.DEF")), in("DORINFO2.DEF")) << "none";
+
+  std::filesystem::create_directory(in("A.CTL"));
+  std::filesystem::create_symlink(in("nowhere"), in("a.Ctl"));
+  EXPECT_EQ(presenter::file_of_any_case(in("a.ctl")), in("a.ctl")) << "a folder, a dangling link";
+  std::filesystem::create_symlink("dorinfo1.def", in("a.ctL"));
+  EXPECT_EQ(presenter::file_of_any_case(in("a.ctl")), in("a.ctL")) << "a link to a file counts";
+
+  write_file(in("\xC9T\xC9.CTL"), "");  // the letters above 127 are compared exactly
+  EXPECT_EQ(presenter::file_of_any_case(in("\xC9t\xC9.ctl")), in("\xC9T\xC9.CTL"));
+  EXPECT_EQ(presenter::file_of_any_case(in("\xE9T\xE9.CTL")), in("\xE9T\xE9.CTL"));
+
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.file("Node"));
+  EXPECT_EQ(presenter::file_of_any_case("DORINFO1.dEF"), "DorInfo1.Def")
+      << "no folder: the current";
+  std::filesystem::current_path(cwd);
+}
+
 class StartupTest : public DoorTest {};
 
 TEST_F(StartupTest, HelpComesFirstWhereverTheOptionIs) {
@@ -151,6 +188,14 @@ TEST_F(StartupTest, AConfigurationNamedByThePlatformIsReadInstead) {
   EXPECT_EQ(run(), presenter::kExitFailure);  // none beside the program
   platform.config_path = dir.file("show.ini");
   terminal.text.clear();
+  EXPECT_EQ(run(), presenter::kExitComplete) << local_text();
+  EXPECT_NE(line->bytes().find("Hello"), std::string::npos);
+}
+
+TEST_F(StartupTest, TheConfigurationMayBeNamedInAnyCase) {
+  write_standard_config();
+  write_door("COM1", "1");
+  std::filesystem::rename(dir.file("VORLIX.CTL"), dir.file("vorlix.ctl"));
   EXPECT_EQ(run(), presenter::kExitComplete) << local_text();
   EXPECT_NE(line->bytes().find("Hello"), std::string::npos);
 }

@@ -11,10 +11,12 @@
 #include <cstring>
 
 #include "checker_impl.h"
+#include "doorlink/port_names.h"
 #include "presenter/config_layout.h"
 #include "presenter/door_rules.h"
 #include "presenter/file_check.h"
 #include "presenter/numbers.h"
+#include "presenter/paths.h"
 #include "presenter/ports.h"
 #include "profile/fd_io.h"
 #include "profile/line_file.h"
@@ -103,13 +105,16 @@ void Checker::check_main() {
 }
 
 void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
-  const std::string path = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
-  if (path.empty()) {
+  const std::string written = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
+  if (written.empty()) {
     report_.error(config_, doorinfo.line,
                   "DOORINFO is empty; the door has no door information file to read");
     return;
   }
-  relative_path_used(path);
+  relative_path_used(written);
+  // The door takes the door file whatever the case of its name, as on DOS.
+  const std::string path = presenter::file_of_any_case(written);
+  if (path != written) report_.note(config_, doorinfo.line, other_case_note(written, path));
 
   // The door reads line 4 and line 10, each into 8 bytes, as it does here.
   std::array<char, cfg::kDoorLineSize> port{};
@@ -139,12 +144,23 @@ void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
     }
   }
 
-  (void)profile::read_file_line(path.c_str(), cfg::kPortLine, port.data(), size);
+  // A file without line 4 is said to be short above.
+  if (profile::read_file_line(path.c_str(), cfg::kPortLine, port.data(), size) != 0) return;
   const std::string_view chosen = presenter::chosen_port(port.data(), false);
-  if (chosen == presenter::kLocalPort) return;
-  const std::string port_name(chosen);
   const std::size_t port_line = cfg::kPortLine + 1;
-  const auto device = presenter::port_device_path(setup_.config_path, port_name.c_str());
+  if (chosen == presenter::kLocalPort) {
+    // A call the host means to be remote that the door takes as local.
+    const std::string_view read = port.data();
+    if (presenter::names_local_call(read)) return;
+    std::string what =
+        read.empty() ? "the port line is empty" : "port " + quoted(read) + " is not COMn or COM0";
+    if (doorlink::serial_port_number(upper(read))) what += " (COM must be in capitals)";
+    report_.warning(door_file(path), port_line,
+                    what + ": the call is taken as local; nothing reaches the caller");
+    return;
+  }
+  const std::string port_name(chosen);
+  const auto device = presenter::port_device_path(config_path_, port_name.c_str());
   if (!device) {
     report_.error(door_file(path), port_line,
                   "port " + quoted(port_name) + " is no serial port name; the door cannot open it");
@@ -159,10 +175,14 @@ void Checker::check_file_to_check(const ConfigFile::Value& filetocheck) {
   const std::string pattern = kept(filetocheck, cfg::kFiletocheckKey, cfg::kFiletocheckSize, false);
   if (pattern.empty()) return;
   relative_path_used(pattern);
+  // Hosts often make the file only when the door is due: what is missing
+  // now may be there at the call.
   if (!presenter::file_to_check_found(pattern.c_str()))
-    report_.error(config_, filetocheck.line,
-                  "FILETOCHECK " + quoted(pattern) + " matches nothing; the door ends the call" +
-                      dos_hint(pattern));
+    report_.warning(config_, filetocheck.line,
+                    "FILETOCHECK " + quoted(pattern) +
+                        " matches nothing now: the door would end the call if it started at "
+                        "this moment" +
+                        dos_hint(pattern));
 }
 
 void Checker::check_port_entry(std::string_view key, std::size_t line) {
