@@ -265,14 +265,16 @@ const Case kCases[] = {
     {"a port the door takes as local: com1 is not COM1",
      config(),
      door_file("com1", "3"),
-     {"DORINFO1.DEF:4: warning: port \"com1\" is not COMn or COM0 (COM must be in capitals): the "
+     {"DORINFO1.DEF:4: warning: port \"com1\" is not COMn, COMn: or COM0 (COM must be in "
+      "capitals): the "
       "call is taken as local; nothing reaches the caller",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"a port the door takes as local: a name of the front end's",
      config(),
      door_file("TELNET", "3"),
-     {"DORINFO1.DEF:4: warning: port \"TELNET\" is not COMn or COM0: the call is taken as local; "
+     {"DORINFO1.DEF:4: warning: port \"TELNET\" is not COMn, COMn: or COM0: the call is taken as "
+      "local; "
       "nothing reaches the caller",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
@@ -645,7 +647,120 @@ TEST(CheckProgram, AWrongCommandLineEndsWithStatus64AndNoReport) {
   EXPECT_EQ(r.out, "");
   const auto help = run_check(dir, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: vorlix-check [--dir DIR] [CONFIG]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: vorlix-check [--dir DIR] [-D FILE] [CONFIG]\n"))
+      << help.out;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"-D"}, {"-D", "a", "-D", "b"}})
+    EXPECT_EQ(run_check(dir, args).exit_code, 64) << args.size();
+}
+
+// door32.sys: comm type, handle, emulation, and line 10 at least.
+std::string door32(const std::string& comm, const std::string& handle, const std::string& emulation,
+                   int lines = 11) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n)
+    text += (n == 1 ? comm : n == 2 ? handle : n == 10 ? emulation : "x") + "\r\n";
+  return text;
+}
+
+TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+    int exit_code;
+  };
+  const std::string d32 = "[MAIN]\nSTRINGANZ=0\nDOORINFO=door32.sys\n";
+  const std::string kHandleNote =
+      "door32.sys:2: note: handle 5 must be a connected socket (telnet) that the host hands to "
+      "the door; that can only be checked when the door runs";
+  const Case cases[] = {
+      {"a telnet handle",
+       d32,
+       {{"door32.sys", door32("2", "5", "1")}},
+       {},
+       {kHandleNote, "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"a serial handle, emulation 4",
+       d32,
+       {{"DOOR32.SYS", door32("1", "4", "4")}},
+       {},
+       {"vorlix.CTL:3: note: door32.sys not found as written; the door takes DOOR32.SYS",
+        "DOOR32.SYS:2: note: handle 4 must be a terminal (serial) that the host hands to the "
+        "door; that can only be checked when the door runs",
+        "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"a local call",
+       d32,
+       {{"door32.sys", door32("0", "5", "1")}},
+       {},
+       {"door32.sys:1: warning: comm type 0: the call is taken as local; nothing reaches the "
+        "caller",
+        "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+       2},
+      {"comm type 9, emulation 2",
+       d32,
+       {{"door32.sys", door32("9", "5", "2")}},
+       {},
+       {"door32.sys:1: error: comm type \"9\" is not 0, 1 or 2; the door cannot open the "
+        "caller's line",
+        "door32.sys:10: error: emulation \"2\" reads as 2, which is not 1 (ANSI), 3 (RIP) or 4 "
+        "(max graphics); the door refuses the caller",
+        "vorlix.CTL: 2 errors, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"no handle number",
+       d32,
+       {{"door32.sys", door32("2", "socket", "1")}},
+       {},
+       {"door32.sys:2: error: handle \"socket\" is no descriptor number; the door cannot open "
+        "the caller's line",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a short door32.sys",
+       d32,
+       {{"door32.sys", door32("2", "5", "1", 3)}},
+       {},
+       {"door32.sys:0: error: the door32.sys has 3 lines; the door reads the emulation from line "
+        "10",
+        kHandleNote, "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"STDIO and COM1:",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DORINFO1.DEF\n[PORTS]\nCOM1=stdio\n",
+       {{"DORINFO1.DEF", door_file("COM1:", "1")}},
+       {},
+       {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"-D in place of DOORINFO",
+       "[MAIN]\nSTRINGANZ=0\n",
+       {{"node1/door32.sys", door32("2", "5", "3")}},
+       {"-D", "node1/door32.sys"},
+       {"node1/door32.sys:2: note: handle 5 must be a connected socket (telnet) that the host "
+        "hands to the door; that can only be checked when the door runs",
+        "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"no DOORINFO and no -D",
+       "[MAIN]\nSTRINGANZ=0\n",
+       {},
+       {},
+       {"vorlix.CTL:1: error: DOORINFO is missing from [MAIN]", "vorlix.CTL: 1 error, 0 warnings"},
+       1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("vorlix.CTL", c.config);
+    for (const auto& [name, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+      dir.write(name, text);
+    }
+    std::vector<std::string> args = c.args;
+    args.push_back("vorlix.CTL");
+    const auto r = run_check(dir, args);
+    std::string expected;
+    for (const auto& line : c.expected) expected += replaced(line, dir.path().string()) + "\n";
+    EXPECT_EQ(r.out, expected) << c.name;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+  }
 }
 
 // The checker and the door read the same configuration alike: what the

@@ -69,6 +69,13 @@ class Checker {
   // door_file.cpp
   void check_main();
   void check_door_file(const ConfigFile::Value& doorinfo);
+  // The door information file at written, named at line of where.
+  void check_door_file_at(const std::string& written, FileId where, std::size_t line);
+  void check_dorinfo(const std::string& path, FileId where, std::size_t line);
+  void check_door32(const std::string& path, FileId where, std::size_t line);
+  void check_port_line(const std::string& path, std::string_view port);
+  // Whether [PORTS] maps the port, under either spelling (COMn, COMn:).
+  [[nodiscard]] bool ports_maps(std::string_view port) const;
   void check_file_to_check(const ConfigFile::Value& filetocheck);
   void check_port_entry(std::string_view key, std::size_t line);
   void check_device(FileId file, std::size_t line, const std::string& what,

@@ -150,7 +150,7 @@ class ConfigFile::Scanner {
   Utf8Decoder decoder_;
   std::size_t sequence_line_ = 1;  // where the sequence being decoded began
 
-  std::size_t line_number_ = 1;  // of the line being read; every line feed counts
+  std::size_t line_number_ = 1;     // of the line being read; every line feed counts
   std::array<char, kKept> text_{};  // the start of the line being read
   std::size_t length_ = 0;
   std::size_t equals_ = kNone;
