@@ -663,7 +663,7 @@ std::string door32(const std::string& comm, const std::string& handle, const std
 }
 
 TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
-  struct Case {
+  struct Door32Case {
     const char* name;
     std::string config;
     std::vector<std::pair<std::string, std::string>> files;
@@ -675,7 +675,7 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
   const std::string kHandleNote =
       "door32.sys:2: note: handle 5 must be a connected socket (telnet) that the host hands to "
       "the door; that can only be checked when the door runs";
-  const Case cases[] = {
+  const Door32Case cases[] = {
       {"a telnet handle",
        d32,
        {{"door32.sys", door32("2", "5", "1")}},
@@ -746,7 +746,7 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
        {"vorlix.CTL:1: error: DOORINFO is missing from [MAIN]", "vorlix.CTL: 1 error, 0 warnings"},
        1},
   };
-  for (const Case& c : cases) {
+  for (const Door32Case& c : cases) {
     TempDir dir;
     dir.write("vorlix.CTL", c.config);
     for (const auto& [name, text] : c.files) {

@@ -130,8 +130,9 @@ TEST(HandedDownLine, RefusesWhatItsKindCannotUseAndLeavesItAlone) {
     errno = 0;
     EXPECT_EQ(open_line(c.target), nullptr) << c.what;
     EXPECT_NE(errno, 0) << c.what;
-    if (c.target.fd >= 0 && c.target.fd != 987)
+    if (c.target.fd >= 0 && c.target.fd != 987) {
       EXPECT_TRUE(is_open(c.target.fd)) << c.what << ": left open for the host";
+    }
   }
   EXPECT_EQ(testing::read_file(file), "precious\n");
   for (const int fd : {file_fd, pipe_fds[0], pipe_fds[1], unconnected}) ::close(fd);

@@ -127,7 +127,9 @@ TEST(RunEnd, EveryEndLeavesBothLinesAsItFoundThem) {
     EXPECT_EQ(tmux.wait_for_exit(10s), c.status) << c.what;
     if (c.act != Act::hang_up) {
       expect_same_settings(before, settings_of(caller.slave_path()), c.what);
-      if (!c.blocked) EXPECT_EQ(caller.received_after_exit(), before_end) << c.what;
+      if (!c.blocked) {
+        EXPECT_EQ(caller.received_after_exit(), before_end) << c.what;
+      }
     }
     const VtermScreen pane = tmux.capture();
     EXPECT_TRUE(pane.cursor_visible()) << c.what;
