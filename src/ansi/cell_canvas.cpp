@@ -9,6 +9,10 @@
 
 namespace vorlix::ansi {
 
+namespace {
+struct Canvas;
+}  // namespace
+
 // The storage comes before the sink that holds it, and the watcher before
 // the sink that points at it.
 struct CellCanvas::State {
@@ -16,7 +20,7 @@ struct CellCanvas::State {
 
   std::vector<std::uint8_t> storage;
   SequenceWatcher watcher;
-  CellSink<CellRows::growing> sink;
+  CellSink<CellRows::growing, Canvas> sink;
   SequenceReader reader;
   int width;
   int height;

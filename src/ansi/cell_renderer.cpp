@@ -9,7 +9,8 @@ namespace vorlix::ansi {
 
 namespace {
 // The caller's buffer: every cell there from the start, nothing allocated.
-using BufferSink = CellSink<CellRows::caller>;
+struct Renderer;
+using BufferSink = CellSink<CellRows::caller, Renderer>;
 }  // namespace
 
 std::uint8_t render_ansi_to_buffer(const char* path, std::uint8_t* cells, std::uint8_t width,

@@ -121,7 +121,14 @@ inline void fill_blanks(std::uint8_t* cell, std::size_t count, std::uint8_t attr
 // plain row order (copy_rows reads through it). The ring turns only when
 // the cursor is on the last row, so a growing storage holds every row by
 // then and top_ stays 0 while it grows.
-template <CellRows kRows>
+//
+// Owner is a type of the one source file that uses the sink, declared in
+// its unnamed namespace: that makes every function of the instantiation,
+// and of the sequence reader and commands over it, local to that file, so
+// the compiler inlines them as it would a class of the file's own (the
+// reader's loop, the commands and the text stores in one function). Shared
+// inline functions of the same code are inlined less.
+template <CellRows kRows, class Owner>
 class CellSink {
   static constexpr bool kGrows = kRows == CellRows::growing;
 
