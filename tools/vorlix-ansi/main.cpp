@@ -112,6 +112,18 @@ int write_png(const Request& request, std::span<const std::uint8_t> cells, int w
   return 0;
 }
 
+// Rows lost off the top are told once the picture is out, so that on a
+// terminal the words stand below it; the picture is made all the same.
+void tell_cropped(const Request& request, const vorlix::ansi::CellCanvas& canvas) {
+  if (canvas.scrolled_rows() == 0) return;
+  std::fprintf(stderr,
+               "vorlix-ansi: %s: the art is taller than %d rows: its first %llu rows scrolled "
+               "off the top%s\n",
+               request.path.c_str(), canvas.height(),
+               static_cast<unsigned long long>(canvas.scrolled_rows()),
+               request.height_auto ? "" : " (--height auto draws it whole)");
+}
+
 // The file is read whole and its SAUCE record (sauce.h) taken off: the
 // record gives the width when --width does not. iCE colours come from
 // --ice or --no-ice, else from the art's own ESC[?33h or ESC[?33l (the last
@@ -152,18 +164,11 @@ int render(const Request& request) {
     height = rows_used(cells, width, drawn_rows);
     cells.resize(2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
-  // Rows lost off the top are told, and the picture is still made.
-  if (canvas.scrolled_rows() > 0)
-    std::fprintf(stderr,
-                 "vorlix-ansi: %s: the art is taller than %d rows: its first %llu rows scrolled "
-                 "off the top%s\n",
-                 request.path.c_str(), canvas.height(),
-                 static_cast<unsigned long long>(canvas.scrolled_rows()),
-                 request.height_auto ? "" : " (--height auto draws it whole)");
 
   if (!request.png_path.empty()) {
     if (const int status = write_png(request, cells, width, height, ice); status != 0)
       return status;
+    tell_cropped(request, canvas);
     report(request.path, result);
     return result;
   }
@@ -179,6 +184,7 @@ int render(const Request& request) {
     std::fprintf(stderr, "vorlix-ansi: cannot write the picture: %s\n", std::strerror(errno));
     return kOutputError;
   }
+  tell_cropped(request, canvas);
   report(request.path, result);
   return result;
 }
