@@ -7,6 +7,8 @@
 #   make deb     the Debian package, in build/deb/ (checked by make check)
 #   make bench   the benchmarks and the whole-door measurements, one table
 #                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
+#   make example-gif  draw docs/example.gif (the README's picture) again from
+#                examples/; make check fails while it is out of date
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -20,7 +22,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check deb fuzz bench clean
+.PHONY: all deps release demo check deb fuzz bench example-gif clean
 
 all: release
 
@@ -92,6 +94,13 @@ bench: deps
 	  -DVORLIX_BENCH=ON
 	$(CMAKE) --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/vorlix-bench $(BENCH_ARGS)
+
+# The README's picture: the example presentation as vorlix-preview draws it,
+# started in examples/ as a BBS would start the door there.
+example-gif: deps
+	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
+	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS) --target vorlix-preview
+	$(RELEASE_DIR)/vorlix-preview examples/vorlix.CTL --dir examples --gif docs/example.gif
 
 clean:
 	rm -rf $(BUILD)

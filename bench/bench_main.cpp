@@ -259,6 +259,29 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
   }
 
   {
+    const MicroResult* short_run = find("BM_PreviewPictures2000");
+    const MicroResult* long_run = find("BM_PreviewPictures8000");
+    const MicroResult* short_afresh = find("BM_PreviewAfresh2000");
+    const MicroResult* long_afresh = find("BM_PreviewAfresh8000");
+    auto growth = [](const MicroResult* a, const MicroResult* b) {
+      return format("2,000 steps %.0f ms, 8,000 steps %.0f ms: %.1f ×", a->seconds * 1e3,
+                    b->seconds * 1e3, b->seconds / a->seconds);
+    };
+    TableRow r{"vorlix-preview's animation, 8,000 colour steps against 2,000",
+               short_afresh && long_afresh
+                   ? "each screen rendered afresh: " + growth(short_afresh, long_afresh)
+                   : "-",
+               short_run && long_run ? growth(short_run, long_run) : "not measured",
+               "≤ 5 ×",
+               std::nullopt,
+               "the pictures alone, from a transcript of the door's bytes; a whole preview also "
+               "runs the door, whose configuration fetches read the file anew and take longer "
+               "in a larger configuration"};
+    if (short_run && long_run) r.met = long_run->seconds <= 5 * short_run->seconds;
+    rows.push_back(r);
+  }
+
+  {
     const MicroResult* profile = find("BM_GetProfileString1MB");
     TableRow r{"get_profile_string, 1 MB profile, key in the last section",
                "-",
