@@ -143,11 +143,11 @@ struct CommandHandler {
   void text(std::span<const std::uint8_t> run) { sink.text(run); }
   // A sink that can find the end of its text itself does it in the same
   // pass that stores the text.
-  const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end)
-    requires requires(Sink& s) { s.consume_text(p, end); }
-  {
-    return sink.consume_text(p, end);
+  const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end) requires
+      requires(Sink& s) {
+    s.consume_text(p, end);
   }
+  { return sink.consume_text(p, end); }
   void sequence(std::uint8_t final, std::string_view parameters) {
     carry_out(sink, final, parameters, colours);
   }

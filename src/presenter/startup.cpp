@@ -110,7 +110,8 @@ bool DoorRun::read_main_values() {
       !get_config_value(kMainSection, kStartclsKey, startcls_, false))
     return false;
   // A host may write the door file's name in any case, as on DOS.
-  door_file_ = file_of_any_case(command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data()));
+  door_file_ =
+      file_of_any_case(command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data()));
   return true;
 }
 

@@ -2,15 +2,15 @@
 // installers strip programs, the door still runs; a changed byte of what it
 // loads is refused; bytes outside what is loaded do not count.
 
-#include <elf.h>
+#include "presenter/integrity.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "e2e/installed_door.h"
-#include "presenter/integrity.h"
 
 namespace vorlix::testing {
 namespace {

@@ -51,9 +51,9 @@ TEST(ToInt16, ReadsLikeTheStandardConversionAndWraps) {
     int value;
   };
   const Case cases[] = {
-      {"7", 7},       {" 7", 7},       {"\t+12x", 12}, {"-3", -3},       {"abc", 0},
-      {"", 0},        {"- 3", 0},      {"3 ANSI", 3},  {"32767", 32767}, {"32768", -32768},
-      {"65537", 1},   {"-1", -1},      {"0012", 12},   {"99999", -31073}, {"\n 5", 5},
+      {"7", 7},     {" 7", 7},  {"\t+12x", 12}, {"-3", -3},        {"abc", 0},
+      {"", 0},      {"- 3", 0}, {"3 ANSI", 3},  {"32767", 32767},  {"32768", -32768},
+      {"65537", 1}, {"-1", -1}, {"0012", 12},   {"99999", -31073}, {"\n 5", 5},
   };
   for (const auto& c : cases) EXPECT_EQ(presenter::to_int16(c.text), c.value) << c.text;
 }
@@ -132,11 +132,10 @@ TEST_F(StartupTest, HelpComesFirstWhereverTheOptionIs) {
        {std::vector<std::string>{"/?"}, {"x", "/?HELP"}, {"/L", "/?"}}) {
     terminal.text.clear();
     EXPECT_EQ(run(args), presenter::kExitComplete);
-    EXPECT_EQ(local_text(),
-              "\n\n           " + cp437(" Vorlix V1.2 ßY THε VσR£IX TεÆM ") + "\n\n    " +
-                  cp437("...>> ßUI£T WITH CMÆKε Æ∩D C++20 <<...") + "\n\n\n " +
-                  cp437(" CσMMÆ∩D£i∩ε: VORLIX  [OPTiONS] ") + "\n\n " +
-                  cp437(" [σPTiσ∩S] >> /L       ƒσR £σCÆ£ TεSTi∩G ") + "\n\n");
+    EXPECT_EQ(local_text(), "\n\n           " + cp437(" Vorlix V1.2 ßY THε VσR£IX TεÆM ") +
+                                "\n\n    " + cp437("...>> ßUI£T WITH CMÆKε Æ∩D C++20 <<...") +
+                                "\n\n\n " + cp437(" CσMMÆ∩D£i∩ε: VORLIX  [OPTiONS] ") + "\n\n " +
+                                cp437(" [σPTiσ∩S] >> /L       ƒσR £σCÆ£ TεSTi∩G ") + "\n\n");
   }
   EXPECT_TRUE(clock.pauses.empty()) << "no configuration needed, no pause";
   EXPECT_TRUE(opened.empty());
