@@ -21,7 +21,7 @@
 //    block or the longest line.
 //  - LongLines::kInPieces: memory in use is the block and nothing more,
 //    whatever the lines are. next() gives a line's first capacity() bytes
-//    (all of it when it is shorter; line_complete() tells), and
+//    (all of it when it is shorter than that; line_complete() tells), and
 //    next_piece() the bytes after them, a block at a time, for a caller
 //    that carries the line over whole. The lookups and updates of this
 //    library read so: a line too long to match a name is passed over

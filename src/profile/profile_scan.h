@@ -29,10 +29,12 @@ struct KeyHit {
 
 // The smallest capacity() of a reader in pieces with which find_key() and
 // find_section() find what they find with whole lines, and a hit holds the
-// value's first value_bytes bytes.
+// value's first value_bytes bytes: a header of section must arrive complete
+// (a line shorter than capacity() does), a key line needs its key, the "="
+// and the value bytes wanted.
 constexpr std::size_t lookup_capacity(std::string_view section, std::string_view key,
                                       std::size_t value_bytes) {
-  const std::size_t header = section.size() + 2;
+  const std::size_t header = section.size() + 2 + 1;
   const std::size_t key_line = key.size() + 1 + value_bytes;
   return header > key_line ? header : key_line;
 }
