@@ -231,6 +231,25 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     rows.push_back(r);
   }
 
+  {
+    const auto mib = static_cast<double>(p.long_line_bytes) / (1 << 20);
+    const auto row = [&](std::string what, const LongLineRun& run) {
+      TableRow r;
+      r.what = std::move(what);
+      r.reference = "-";
+      r.measured = format("%.0f KiB (%.0f ms)", run.peak_kib, run.wall_ms);
+      r.target = "≤ 4 MB";
+      if (run.peak_kib > 0) r.met = run.right && run.peak_kib * 1024 <= 4e6;
+      if (!run.right) r.note = "the run did not do what it does with short lines";
+      rows.push_back(r);
+    };
+    row(format("Peak memory of a run, a %.0f MiB one-line configuration prefix", mib),
+        p.config_prefix);
+    row(format("Peak memory of a run, a %.0f MiB line in the door file", mib), p.door_file_line);
+    row(format("Peak memory of vorlix-profile set, a %.0f MiB one-line profile", mib),
+        p.profile_set);
+  }
+
   const MicroResult* vterm = find("BM_LibvtermCorpus");
   const MicroResult* lookup = find("BM_TableLookupCorpus");
   const std::string art_ref = format("libvterm %.0f MB/s; one lookup a byte %.0f MB/s",
