@@ -91,10 +91,12 @@ class LineReader {
 
   // Passes over the lines before the next one whose text begins with
   // `first` (carriage returns dropped, as ever; first is neither CR nor LF),
-  // so that next() gives that line; the rest of a line in pieces first. The lines passed over are
-  // counted in line_number() as if next() had given them. False when the text ends (or a read error
-  // ends it) without such a line. A scan that looks only at lines of one kind skips the others
-  // without taking them one by one.
+  // so that next() gives that line (the rest of a line in pieces is passed
+  // over first). The lines passed over are counted in line_number() as if
+  // next() had given them, and none is held, however long. False when the
+  // text ends (or a read error ends it) without such a line. A scan that
+  // looks only at lines of one kind skips the others without taking them
+  // one by one.
   bool skip_to_line_starting_with(char first);
 
   // The 1-based number of the line that next() gave last (0 before the
