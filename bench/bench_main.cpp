@@ -183,7 +183,7 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     if (step) r.met = step->seconds <= 40e-6;
     if (fetch)
       r.note = format(
-          "the step's own system calls alone (poll, 2 x open/read/close, 7 writes to "
+          "the step's own system calls alone (poll, 2 x open/fstat/read/close, 7 writes to "
           "pseudo-terminals): %.1f µs; one configuration fetch alone: %.1f µs; "
           "allocations in the colour steps: %.0f a step",
           calls ? calls->seconds * 1e6 : 0.0, fetch->seconds * 1e6,
@@ -229,6 +229,25 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
               p.node_cpu_share.max <= 0.01;
     if (p.node_failures > 0) r.note = format("%d doors failed", p.node_failures);
     rows.push_back(r);
+  }
+
+  {
+    const auto mib = static_cast<double>(p.long_line_bytes) / (1 << 20);
+    const auto row = [&](std::string what, const LongLineRun& run) {
+      TableRow r;
+      r.what = std::move(what);
+      r.reference = "-";
+      r.measured = format("%.0f KiB (%.0f ms)", run.peak_kib, run.wall_ms);
+      r.target = "≤ 4 MB";
+      if (run.peak_kib > 0) r.met = run.right && run.peak_kib * 1024 <= 4e6;
+      if (!run.right) r.note = "the run did not do what it does with short lines";
+      rows.push_back(r);
+    };
+    row(format("Peak memory of a run, a %.0f MiB one-line configuration prefix", mib),
+        p.config_prefix);
+    row(format("Peak memory of a run, a %.0f MiB line in the door file", mib), p.door_file_line);
+    row(format("Peak memory of vorlix-profile set, a %.0f MiB one-line profile", mib),
+        p.profile_set);
   }
 
   const MicroResult* vterm = find("BM_LibvtermCorpus");
