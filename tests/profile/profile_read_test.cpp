@@ -3,6 +3,7 @@
 // ends, and from memory in tiny blocks, whole lines or in pieces; and what
 // is no regular file.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -289,6 +290,33 @@ TEST(NoRegularFile, CannotBeOpenedForReadingAndNothingWaitsOnIt) {
     return wrong;
   });
   EXPECT_EQ(verdict, "");
+}
+
+// What is no regular file is never even opened: opening a device can act
+// on it (a serial port raises DTR). inotify tells every open of the file.
+TEST(NoRegularFile, IsNeverOpened) {
+  testing::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = dir.write("profile.ini", "[A]\r\nK=v\r\n");
+  const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch);
+  ASSERT_GE(::inotify_add_watch(watch.get(), fifo.c_str(), IN_OPEN), 0);
+  ASSERT_GE(::inotify_add_watch(watch.get(), file.c_str(), IN_OPEN), 0);
+  const auto opens = [&] {
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch.get(), events, sizeof events);
+    return n > 0 ? n / static_cast<ssize_t>(sizeof(inotify_event)) : 0;
+  };
+
+  char buffer[8] = "keepme";
+  EXPECT_EQ(get_profile_string(fifo.c_str(), "A", "K", buffer, 8), 1);
+  EXPECT_EQ(read_file_line(fifo.c_str(), 0, buffer, 8), 1);
+  EXPECT_EQ(profile_section_exists(fifo.c_str(), "A"), 2);
+  EXPECT_EQ(opens(), 0) << "the FIFO was opened";
+  // The watch does see opens: a regular file is opened once per call.
+  EXPECT_EQ(get_profile_string(file.c_str(), "A", "K", buffer, 8), 0);
+  EXPECT_GE(opens(), 1);
 }
 
 }  // namespace

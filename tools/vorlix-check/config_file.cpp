@@ -180,7 +180,7 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
     reason = stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "it is not a regular file";
     return std::nullopt;
   }
-  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
+  const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
   if (!fd) {
     reason = std::strerror(errno);
     return std::nullopt;

@@ -37,22 +37,27 @@ std::string dos_hint(std::string_view path) {
                                                    : "";
 }
 
-// Why a file cannot be read, in the system's words.
+// Why a file cannot be read, in the system's words. Nothing but a regular
+// file is opened (a FIFO would wait, a serial port would raise DTR).
 std::string unreadable_reason(const std::string& path) {
-  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
-  if (!fd) return std::strerror(errno);
   struct stat st {};
-  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is no regular file (a FIFO, a device or a socket)";
+  const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
+  if (!fd) return std::strerror(errno);
   char byte = 0;
   if (read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
   return "it cannot be read";
 }
 
-// The number of lines the door's line reader finds in path.
+// The number of lines the door's line reader finds in path; long lines are
+// passed over, never held.
 std::size_t count_lines(const std::string& path) {
-  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
+  const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
   if (!fd) return 0;
-  profile::LineReader reader(fd.get());
+  profile::LineReader reader(fd.get(), profile::LineReader::kBlockSize,
+                             profile::LongLines::kInPieces);
   std::string_view line;
   while (reader.next(line)) {
   }
