@@ -10,7 +10,9 @@ namespace vorlix::presenter {
 // "flags/*/" ask whether the folder holds anything (a folder), and
 // "empty/*/../x" finds nothing in an empty folder. A component written out
 // in full is looked up as it stands, so "flags/." and "../x" still count.
-// The value reaches glob(3) only, never a shell.
+// The folders are walked depth first and the walk ends at the first match,
+// so memory stays small whatever the pattern (one open folder a component);
+// the value is matched here, never given to a shell or to glob(3).
 bool file_to_check_found(const char* value);
 
 }  // namespace vorlix::presenter

@@ -133,17 +133,29 @@ TEST_F(DoorChecksTest, FileToCheck) {
   std::filesystem::create_directory(dir.file("empty"));
   dir.write("flags/.hidden", "");
   dir.write("node1.FLG", "");
+  dir.write("[x]\\y.FLG", "");  // brackets and a backslash in a name
   struct Case {
     std::string value;
     bool found;
   };
   const Case cases[] = {
-      {dir.file("flags"), true},        {dir.file("flags/.hidden"), true},
-      {dir.file("*.FLG"), true},        {dir.file("node?.FLG"), true},
-      {dir.file("flags/*"), true},      {dir.file("*.XYZ"), false},
-      {dir.file("empty/*"), false},     {dir.file("missing"), false},
-      {dir.file("[n]ode1.FLG"), false}, {"", true},
+      {dir.file("flags"), true},
+      {dir.file("flags/.hidden"), true},
+      {dir.file("*.FLG"), true},
+      {dir.file("node?.FLG"), true},
+      {dir.file("flags/*"), true},
+      {dir.file("*.XYZ"), false},
+      {dir.file("empty/*"), false},
+      {dir.file("missing"), false},
+      {dir.file("[n]ode1.FLG"), false},
+      {"", true},
       {dir.file("empty/."), true},
+      // Only * and ? are wildcards: brackets and backslashes stand for
+      // themselves.
+      {dir.file("[x]\\y.FLG"), true},
+      {dir.file("[x]*"), true},
+      {dir.file("?x]\\?.FLG"), true},
+      {dir.file("[x]y*"), false},
   };
   for (const auto& c : cases) {
     terminal.text.clear();
