@@ -133,7 +133,7 @@ struct Event {
   bool drained = false;  // piece: its flush reached the drain
 };
 
-// The ends a run cannot go on from on its line.
+// The events after which nothing more may reach the line.
 bool ends_line(const Event& e) {
   return (e.kind == Event::Kind::piece && (e.value == kCarrierLost || line_is_gone(e.value))) ||
          (e.kind == Event::Kind::carrier && e.value == 0);
