@@ -31,7 +31,8 @@
 // Both files go into a folder of this process's own (on /dev/shm when it
 // can), as vorlix.CTL beside the program path vorlix, and the run has that
 // folder as its current folder, so DOORINFO=DORINFO1.DEF and FILETOCHECK
-// patterns find what the input wrote. While the door runs, a relative
+// patterns find what the input wrote (a pattern that would walk the rest
+// of the file system is passed over). While the door runs, a relative
 // -artifact_prefix would name a place in that folder: give an absolute one
 // (make fuzz does).
 #include <fcntl.h>
@@ -420,6 +421,20 @@ void check_run(const Log& log, const Input& in, int exit_code, const Expected* e
 
 // ---- The run --------------------------------------------------------------------
 
+// FILETOCHECK is a glob(3) pattern, enumerated in full. One with a wildcard
+// that leaves the input's folder (an absolute path, or "..") walks the real
+// file system, which can take seconds and hundreds of megabytes that depend
+// on the machine, not on the input: such inputs are passed over.
+bool walks_file_system(const std::string& config_path) {
+  std::array<char, config::kFiletocheckSize> value{};
+  (void)vorlix::profile::get_profile_string(config_path.c_str(), config::kMainSection,
+                                            config::kFiletocheckKey, value.data(),
+                                            static_cast<std::int16_t>(value.size()));
+  const std::string_view pattern(value.data());
+  return pattern.find_first_of("*?") != std::string_view::npos &&
+         (pattern.starts_with('/') || pattern.find("..") != std::string_view::npos);
+}
+
 // A folder of this process's own, removed at exit.
 struct Folder {
   std::string path;
@@ -476,6 +491,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)::unlink(folder.file(in.door32 ? "DORINFO1.DEF" : "door32.sys").c_str());
   folder.write("vorlix.CTL", in.config);
   folder.write(door_name, in.door_file);
+
+  if (walks_file_system(folder.file("vorlix.CTL"))) return 0;
 
   const std::string program = folder.file("vorlix");
   const std::string door_path = folder.file(door_name);
