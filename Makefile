@@ -7,6 +7,10 @@
 #   make deb     the Debian package, in build/deb/ (checked by make check)
 #   make bench   the benchmarks and the whole-door measurements, one table
 #                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
+#   make example-gif  draw docs/example.gif (the README's picture) again from
+#                examples/; make check fails while it is out of date
+#   make soak    10,000 runs of a Release door on mutated configurations and
+#                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -20,7 +24,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check deb fuzz bench clean
+.PHONY: all deps release demo check deb fuzz bench example-gif soak clean
 
 all: release
 
@@ -97,6 +101,21 @@ bench: deps
 	  -DVORLIX_BENCH=ON
 	$(CMAKE) --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/vorlix-bench $(BENCH_ARGS)
+
+# The README's picture: the example presentation as vorlix-preview draws it,
+# started in examples/ as a BBS would start the door there.
+example-gif: deps
+	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
+	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS) --target vorlix-preview
+	$(RELEASE_DIR)/vorlix-preview examples/vorlix.CTL --dir examples --gif docs/example.gif
+
+# The real door, many thousand times under a time limit, on inputs mutated
+# from examples/: no signal death, no hang, nothing left in its folder, only
+# its own exit codes. Findings are kept in $(BUILD)/soak/findings/.
+SOAK_ARGS ?=
+
+soak: release
+	scripts/soak --door $(RELEASE_DIR)/vorlix --findings $(BUILD)/soak/findings $(SOAK_ARGS)
 
 clean:
 	rm -rf $(BUILD)

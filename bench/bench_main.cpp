@@ -183,7 +183,7 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     if (step) r.met = step->seconds <= 40e-6;
     if (fetch)
       r.note = format(
-          "the step's own system calls alone (poll, 2 x open/read/close, 7 writes to "
+          "the step's own system calls alone (poll, 2 x open/fstat/read/close, 7 writes to "
           "pseudo-terminals): %.1f µs; one configuration fetch alone: %.1f µs; "
           "allocations in the colour steps: %.0f a step",
           calls ? calls->seconds * 1e6 : 0.0, fetch->seconds * 1e6,
@@ -231,6 +231,25 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     rows.push_back(r);
   }
 
+  {
+    const auto mib = static_cast<double>(p.long_line_bytes) / (1 << 20);
+    const auto row = [&](std::string what, const LongLineRun& run) {
+      TableRow r;
+      r.what = std::move(what);
+      r.reference = "-";
+      r.measured = format("%.0f KiB (%.0f ms)", run.peak_kib, run.wall_ms);
+      r.target = "≤ 4 MB";
+      if (run.peak_kib > 0) r.met = run.right && run.peak_kib * 1024 <= 4e6;
+      if (!run.right) r.note = "the run did not do what it does with short lines";
+      rows.push_back(r);
+    };
+    row(format("Peak memory of a run, a %.0f MiB one-line configuration prefix", mib),
+        p.config_prefix);
+    row(format("Peak memory of a run, a %.0f MiB line in the door file", mib), p.door_file_line);
+    row(format("Peak memory of vorlix-profile set, a %.0f MiB one-line profile", mib),
+        p.profile_set);
+  }
+
   const MicroResult* vterm = find("BM_LibvtermCorpus");
   const MicroResult* lookup = find("BM_TableLookupCorpus");
   const std::string art_ref = format("libvterm %.0f MB/s; one lookup a byte %.0f MB/s",
@@ -256,6 +275,29 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                                    play->bytes_per_second / vterm->bytes_per_second)
                           : format("%.0f MB/s", play->bytes_per_second / 1e6),
                     "-", std::nullopt, ""});
+  }
+
+  {
+    const MicroResult* short_run = find("BM_PreviewPictures2000");
+    const MicroResult* long_run = find("BM_PreviewPictures8000");
+    const MicroResult* short_afresh = find("BM_PreviewAfresh2000");
+    const MicroResult* long_afresh = find("BM_PreviewAfresh8000");
+    auto growth = [](const MicroResult* a, const MicroResult* b) {
+      return format("2,000 steps %.0f ms, 8,000 steps %.0f ms: %.1f ×", a->seconds * 1e3,
+                    b->seconds * 1e3, b->seconds / a->seconds);
+    };
+    TableRow r{"vorlix-preview's animation, 8,000 colour steps against 2,000",
+               short_afresh && long_afresh
+                   ? "each screen rendered afresh: " + growth(short_afresh, long_afresh)
+                   : "-",
+               short_run && long_run ? growth(short_run, long_run) : "not measured",
+               "≤ 5 ×",
+               std::nullopt,
+               "the pictures alone, from a transcript of the door's bytes; a whole preview also "
+               "runs the door, whose configuration fetches read the file anew and take longer "
+               "in a larger configuration"};
+    if (short_run && long_run) r.met = long_run->seconds <= 5 * short_run->seconds;
+    rows.push_back(r);
   }
 
   {

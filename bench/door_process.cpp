@@ -25,6 +25,24 @@ std::string built_door_path() {
   return std::string(VORLIX_BIN_DIR) + "/vorlix";
 }
 
+std::string built_profile_tool_path() {
+  return VORLIX_PROFILE_TOOL;
+}
+
+void write_file_with_long_run(const std::string& path, std::string_view head, char fill,
+                              std::size_t count, std::string_view tail) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  const std::string block(1 << 20, fill);
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t n = std::min(left, block.size());
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 std::string example_configuration() {
   return read_whole_file(std::string(VORLIX_SOURCE_DIR) + "/examples/vorlix.CTL");
 }
@@ -112,6 +130,11 @@ double DoorRun::cpu_ms() const {
 }
 
 DoorRun start_door(const DoorFolder& folder, int stdout_fd, bool watch_memory) {
+  return start_program(folder.program(), {}, folder.path(), stdout_fd, watch_memory);
+}
+
+DoorRun start_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, int stdout_fd, bool watch_memory) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -119,12 +142,15 @@ DoorRun start_door(const DoorFolder& folder, int stdout_fd, bool watch_memory) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   // Like a door started by a host: a session of its own.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 
-  const std::string program = folder.program();
-  std::array<char*, 2> argv{const_cast<char*>(program.c_str()), nullptr};
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   DoorRun run;
   run.started_ns = now_ns();
   const int error =
@@ -132,7 +158,7 @@ DoorRun start_door(const DoorFolder& folder, int stdout_fd, bool watch_memory) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) throw std::runtime_error("cannot start " + program);
-  // posix_spawn returns once the door's own image runs.
+  // posix_spawn returns once the program's own image runs.
   run.watched = watch_memory && ptrace(PTRACE_SEIZE, run.pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
   return run;
 }

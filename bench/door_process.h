@@ -18,6 +18,13 @@ namespace vorlix::bench {
 
 // Where the built door is (the build tree of this benchmark).
 std::string built_door_path();
+// Where the built vorlix-profile is.
+std::string built_profile_tool_path();
+
+// Writes the file at path: head, then `count` bytes `fill` (written a
+// block at a time, never held whole), then tail.
+void write_file_with_long_run(const std::string& path, std::string_view head, char fill,
+                              std::size_t count, std::string_view tail);
 // The example configuration shipped with the program.
 std::string example_configuration();
 // text with its [PORTS] COM1 line (or a new one) naming device.
@@ -78,6 +85,10 @@ struct DoorRun {
 // process starts as a copy of it (megabytes of benchmark library) however
 // small the door itself is.
 DoorRun start_door(const DoorFolder& folder, int stdout_fd, bool watch_memory = false);
+// The same for any program: program with args in cwd, standard input from
+// /dev/null, standard output on stdout_fd, standard error to /dev/null.
+DoorRun start_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, int stdout_fd, bool watch_memory = false);
 // Waits for that door (wait4) and fills in the rest.
 void wait_door(DoorRun& run);
 // Waits for any one door: its pid, or -1 when none is left.

@@ -1,7 +1,10 @@
 #include "process_bench.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -236,12 +239,17 @@ void caller_reference(const ProcessOptions& options, ProcessFigures& f) {
 // The example configuration with no string sections: the run reads [MAIN],
 // checks the door file, opens the line, clears the caller's screen (the
 // first byte) and closes at once.
-void startup_runs(const ProcessOptions& options, ProcessFigures& f) {
-  progress("start-up to the first byte on the caller's line");
+std::string startup_configuration() {
   std::string config = example_configuration();
   const std::string count = "STRINGANZ=5";
   if (const std::size_t at = config.find(count); at != std::string::npos)
     config.replace(at, count.size(), "STRINGANZ=0");
+  return config;
+}
+
+void startup_runs(const ProcessOptions& options, ProcessFigures& f) {
+  progress("start-up to the first byte on the caller's line");
+  const std::string config = startup_configuration();
   std::vector<double> first;
   std::vector<double> rss;
   for (int r = 0; r < options.startup_runs; ++r) {
@@ -310,6 +318,65 @@ void node_runs(const ProcessOptions& options, ProcessFigures& f) {
   f.node_cpu_share = summarize(cpu);
 }
 
+// A start-up run of the door (as startup_runs) on a folder that prepare
+// has changed after its installation.
+template <typename Prepare>
+LongLineRun door_with(Prepare prepare) {
+  PtyPair caller;
+  PtyPair screen;
+  PtyReader reader;
+  const Received& line = reader.add(caller.master(), false);
+  reader.add(screen.master(), false);
+  reader.start(true);
+  DoorFolder folder;
+  folder.install(with_com1(startup_configuration(), caller.slave_path()));
+  prepare(folder);
+  DoorRun run = start_door(folder, screen.slave(), true);
+  wait_door(run);
+  reader.stop();
+  return {run.peak_kib, run.wall_ms(), run.exit_code == 0 && line.first_ns != 0};
+}
+
+void long_line_runs(const ProcessOptions& options, ProcessFigures& f) {
+  const std::size_t n = options.long_line_bytes;
+  std::fprintf(stderr, "== peak memory with a line of %zu MiB\n", n >> 20);
+  f.long_line_bytes = n;
+  // Every lookup of the door passes over the line to the configuration's
+  // first header.
+  f.config_prefix = door_with([n](const DoorFolder& folder) {
+    const std::string text = read_whole_file(folder.config_path());
+    write_file_with_long_run(folder.config_path(), ";", 'x', n, "\r\n" + text);
+  });
+  // Both reads of the door file pass over it to lines 4 and 10.
+  f.door_file_line = door_with([n](const DoorFolder& folder) {
+    write_file_with_long_run(folder.path() + "/DORINFO1.DEF", "", 'y', n,
+                             "\r\nline 2\r\nline 3\r\nCOM1\r\nline 5\r\nline 6\r\nline 7\r\n"
+                             "line 8\r\nline 9\r\n1\r\nline 11\r\nline 12\r\n");
+  });
+
+  // The update carries the line over, in pieces, into the new profile.
+  TempFolder folder;
+  const std::string path = folder.file("BIG.INI");
+  write_file_with_long_run(path, "BIG=", 'z', n, "");
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  DoorRun run = start_program(built_profile_tool_path(), {"set", "BIG.INI", "MAIN", "KEY", "1"},
+                              folder.path(), null, true);
+  wait_door(run);
+  ::close(null);
+  const std::string_view added = "\r\n[MAIN]\r\nKEY=1\r\n";
+  struct stat st {};
+  bool right = run.exit_code == 0 && ::stat(path.c_str(), &st) == 0 &&
+               static_cast<std::size_t>(st.st_size) == 4 + n + added.size();
+  if (right) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(4 + n - 1));
+    std::string tail(added.size() + 1, '\0');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    right = in && tail == "z" + std::string(added);
+  }
+  f.profile_set = {run.peak_kib, run.wall_ms(), right};
+}
+
 }  // namespace
 
 ProcessFigures measure_processes(const ProcessOptions& options) {
@@ -320,6 +387,7 @@ ProcessFigures measure_processes(const ProcessOptions& options) {
   caller_reference(options, f);
   example_runs(options, f);
   node_runs(options, f);
+  long_line_runs(options, f);
   return f;
 }
 

@@ -22,6 +22,14 @@ struct ProcessOptions {
   int node_steps = 20;                // colour steps of each, DELAY_COLORS x steps + DELAY_STRINGS
   int node_delay_colors = 90;
   int node_delay_strings = 200;
+  std::size_t long_line_bytes = std::size_t{200} << 20;  // the one huge line of the memory runs
+};
+
+// One run of a program on a file with one huge line.
+struct LongLineRun {
+  double peak_kib = 0;  // resident high-water mark
+  double wall_ms = 0;
+  bool right = false;  // it did what it does with a file of short lines
 };
 
 struct ProcessFigures {
@@ -58,6 +66,15 @@ struct ProcessFigures {
   Summary node_wall_over_pauses;  // fraction
   Summary node_cpu_share;         // fraction
   int node_failures = 0;
+
+  // Peak memory with one line of long_line_bytes, no line feed in it: the
+  // door with it before its configuration, the door with it as the first
+  // line of its door file, and vorlix-profile set on a profile of that one
+  // line.
+  std::size_t long_line_bytes = 0;
+  LongLineRun config_prefix;
+  LongLineRun door_file_line;
+  LongLineRun profile_set;
 };
 
 // Runs everything; progress goes to stderr.

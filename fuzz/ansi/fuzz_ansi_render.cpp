@@ -6,13 +6,16 @@
 // It also checks the sequence reader: the art read in two pieces, cut
 // where the size bytes say, must give the same text and sequences as the
 // art read whole; and the renderer: the art handed over a byte at a time
-// (where nothing is done eight bytes at a time) must give the same cells.
+// (where nothing is done eight bytes at a time) must give the same cells,
+// and so must the tools' canvas (which grows its rows as they are reached)
+// fed the same two pieces.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "ansi/cell_canvas.h"
 #include "ansi/cell_renderer.h"
 #include "ansi/sequence_reader.h"
 
@@ -54,12 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t result = vorlix::ansi::render_ansi_bytes(art, cells, width, height);
   if (result != (width == 0 || height == 0 ? vorlix::ansi::kArtBadSize : vorlix::ansi::kArtDone))
     std::abort();
+  const std::size_t cut = (static_cast<std::size_t>(width) * 256 + height) % (art.size() + 1);
   if (result == vorlix::ansi::kArtDone) {
     std::vector<std::uint8_t> byte_cells(cells.size());
     vorlix::ansi::render_ansi_pieces(art, byte_cells, width, height, 1);
     if (byte_cells != cells) std::abort();
+    vorlix::ansi::CellCanvas canvas(width, height);
+    canvas.feed(art.first(cut));
+    canvas.feed(art.subspan(cut));
+    if (canvas.rows(height) != cells) std::abort();
   }
 
-  check_reader(art, (static_cast<std::size_t>(width) * 256 + height) % (art.size() + 1));
+  check_reader(art, cut);
   return 0;
 }

@@ -4,7 +4,9 @@
 // then the section name, a zero byte, the key name, a zero byte, and the
 // profile text. The scan runs over the text in memory (the same reader and
 // scan that get_profile_string runs over a file) and must agree with the
-// model, in any block size, and fill the buffer exactly as promised.
+// model, in any block size, whole lines or in pieces (at the least block a
+// lookup may use), and fill the buffer exactly as promised.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 namespace {
 
 using vorlix::profile::LineReader;
+using vorlix::profile::LongLines;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -119,14 +122,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(n == lines.size() && !reader.failed());
   }
+  // In pieces too: each line's first block, then the rest, never more than
+  // a block at a time.
+  {
+    LineReader reader(text, block, LongLines::kInPieces);
+    std::string_view head;
+    std::size_t n = 0;
+    while (reader.next(head)) {
+      check(n < lines.size() && reader.line_number() == n + 1);
+      std::string line(head);
+      for (std::string_view piece; reader.next_piece(piece);) {
+        check(piece.size() <= block);
+        line += piece;
+      }
+      check(reader.line_complete() && line == lines[n] &&
+            head.size() == std::min(line.size(), block));
+      ++n;
+    }
+    check(n == lines.size() && !reader.failed());
+  }
 
   const std::optional<ModelHit> expected = model_find_key(lines, section, key);
-  for (const std::size_t b : {block, LineReader::kBlockSize}) {
-    LineReader reader(text, b);
+  const std::size_t least =
+      vorlix::profile::lookup_capacity(section, key, static_cast<std::size_t>(buffer_size) - 1);
+  const std::size_t pieces = std::max(block, least);
+  struct Scan {
+    std::size_t block;
+    LongLines long_lines;
+  };
+  for (const Scan scan :
+       {Scan{block, LongLines::kWhole}, Scan{LineReader::kBlockSize, LongLines::kWhole},
+        Scan{least, LongLines::kInPieces}, Scan{pieces, LongLines::kInPieces}}) {
+    LineReader reader(text, scan.block, scan.long_lines);
     const auto hit = vorlix::profile::find_key(reader, section, key);
     check(hit.has_value() == expected.has_value());
     if (!hit) continue;
-    check(hit->value == expected->value && hit->line_number == expected->line_number);
+    check(hit->line_number == expected->line_number);
+    // In pieces the hit holds at least what the buffer takes.
+    if (scan.long_lines == LongLines::kWhole) {
+      check(hit->value == expected->value);
+    } else {
+      check(std::string_view(expected->value).starts_with(hit->value) &&
+            hit->value.size() >= std::min<std::size_t>(expected->value.size(),
+                                                       static_cast<std::size_t>(buffer_size) - 1));
+    }
 
     // Exactly buffer_size bytes, so that AddressSanitizer sees any overrun.
     const auto n = static_cast<std::size_t>(buffer_size);
@@ -139,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   LineReader reader(text, block);
-  check(vorlix::profile::find_section(reader, section) == model_find_section(lines, section));
+  const auto section_line = model_find_section(lines, section);
+  check(vorlix::profile::find_section(reader, section) == section_line);
+  LineReader in_pieces(text, std::max(block, vorlix::profile::lookup_capacity(section, "", 0)),
+                       LongLines::kInPieces);
+  check(vorlix::profile::find_section(in_pieces, section) == section_line);
   return 0;
 }

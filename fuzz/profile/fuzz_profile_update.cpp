@@ -5,7 +5,10 @@
 // the value (or the line's text), a zero byte, and the old text. The
 // rewrite runs in memory and must give the old lines with exactly its one
 // change, every line ended by CR LF (the line rewrite keeps a last line
-// without a line feed), and a lookup of what was written must find it.
+// without a line feed), and a lookup of what was written must find it. The
+// same rewrite from a reader in pieces (the block a fuzzed size, at least
+// what the rewrite needs) must give the same bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +29,18 @@ using namespace vorlix::profile;
 
 void check(bool ok) {
   if (!ok) std::abort();
+}
+
+// The block of the readers in pieces, from the input's first byte.
+std::size_t piece_block = 1;
+
+// The rewrite again, its old text read in pieces: the same new text.
+template <typename Rewrite>
+void check_in_pieces(std::string_view text, std::size_t least, const std::string& expected,
+                     Rewrite rewrite) {
+  LineReader reader(text, std::max(piece_block, least), LongLines::kInPieces);
+  StringSink out;
+  check(rewrite(reader, out) == RewriteStatus::kDone && out.text == expected);
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -61,6 +76,10 @@ void check_write(std::string_view text, std::string_view section, std::string_vi
   LineReader reader(text, 5);
   StringSink out;
   check(rewrite_with_key(reader, out, section, key, value) == RewriteStatus::kDone);
+  check_in_pieces(text, lookup_capacity(section, key, 0), out.text,
+                  [&](LineReader& in, TextSink& sink) {
+                    return rewrite_with_key(in, sink, section, key, value);
+                  });
   const std::vector<std::string> old_lines = lines_of(text);
   const std::vector<std::string> new_lines = lines_of(out.text);
   check(out.text == with_crlf(new_lines));
@@ -91,6 +110,9 @@ void check_delete(std::string_view text, std::string_view section, std::string_v
   LineReader reader(text, 3);
   StringSink out;
   check(rewrite_without_key(reader, out, section, key) == RewriteStatus::kDone);
+  check_in_pieces(
+      text, lookup_capacity(section, key, 0), out.text,
+      [&](LineReader& in, TextSink& sink) { return rewrite_without_key(in, sink, section, key); });
   const std::vector<std::string> old_lines = lines_of(text);
   const std::vector<std::string> new_lines = lines_of(out.text);
   check(out.text == with_crlf(new_lines));
@@ -109,6 +131,9 @@ void check_line(std::string_view text, std::uint8_t number, std::string_view lin
   LineReader reader(text, 2);
   StringSink out;
   check(rewrite_with_line(reader, out, number, line_text) == RewriteStatus::kDone);
+  check_in_pieces(text, 1, out.text, [&](LineReader& in, TextSink& sink) {
+    return rewrite_with_line(in, sink, number, line_text);
+  });
   std::vector<std::string> expected = lines_of(text);
   if (number < kReplaceableLines) {
     if (expected.size() <= number) expected.resize(number + 1);
@@ -138,6 +163,8 @@ void check_line(std::string_view text, std::uint8_t number, std::string_view lin
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t op = data[0];
+  // The op byte's high bits: the block of the readers in pieces, 1 to 4.
+  piece_block = 1 + (op >> 6);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string_view parts[3];
   for (auto& part : parts) {

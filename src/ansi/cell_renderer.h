@@ -37,6 +37,9 @@
 //     until then and the result is kArtReadError (2).
 //   - A width or height of 0 is refused with kArtBadSize (3) before the
 //     file is opened: nothing is written.
+//
+// The renderer's core is cell_sink.h; the project's tools use the same
+// core through cell_canvas.h, for pictures taller than 255 rows.
 #pragma once
 
 #include <cstddef>

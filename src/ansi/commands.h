@@ -14,6 +14,10 @@
 //   void erase_display(), erase_line()
 //   std::uint8_t attribute() const; void set_attribute(std::uint8_t)
 //   void save_position(), restore_position()
+// and it may have
+//   void other_sequence(std::uint8_t final, std::string_view parameters)
+// which is told of every sequence that names no command (a tool notes
+// modes such as ESC[?33h with it); the sequence still has no effect.
 // The text between sequences goes to the sink's text(bytes) directly.
 #pragma once
 
@@ -91,6 +95,8 @@ void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters, Colo
   }
   switch (command) {
     case Command::none:
+      if constexpr (requires { sink.other_sequence(final, parameters); })
+        sink.other_sequence(final, parameters);
       break;
     case Command::cursor_up:
       sink.move_to(sink.column(), step_back(sink.row(), movement_count(parameters)));
@@ -137,11 +143,11 @@ struct CommandHandler {
   void text(std::span<const std::uint8_t> run) { sink.text(run); }
   // A sink that can find the end of its text itself does it in the same
   // pass that stores the text.
-  const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end)
-    requires requires(Sink& s) { s.consume_text(p, end); }
-  {
-    return sink.consume_text(p, end);
+  const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end) requires
+      requires(Sink& s) {
+    s.consume_text(p, end);
   }
+  { return sink.consume_text(p, end); }
   void sequence(std::uint8_t final, std::string_view parameters) {
     carry_out(sink, final, parameters, colours);
   }

@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr"
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Written once before any line is sent, read by log_line (possibly in a
-// signal handler) only afterwards.
+// signal handler) only afterwards. (The integrity test of the program file
+// changes a byte of this initial name: nothing reads it before main.)
 std::array<char, kIdentMax> g_ident{'v', 'o', 'r', 'l', 'i', 'x'};
 std::size_t g_ident_size = 6;
 long g_utc_offset_s = 0;

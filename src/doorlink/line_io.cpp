@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "common/shutdown.h"
 #include "doorlink/line_device.h"
@@ -90,22 +91,28 @@ int output_queue(int fd) {
 }  // namespace
 
 int write_watched(const LineFd& line, std::string_view bytes) {
-  auto last_progress = Clock::now();
+  // When the line last took a byte, or began to make the write wait: read
+  // from the clock only once a write does not go through at once, so that
+  // the common write costs one system call.
+  std::optional<Clock::time_point> since;
+  const auto left = [&] {
+    if (!since) since = Clock::now();
+    return time_left(*since, line.stall_limit);
+  };
   while (!bytes.empty()) {
     if (shutdown::hangup_seen()) return kCarrierLost;
-    const auto left = time_left(last_progress, line.stall_limit);
-    if (left.count() <= 0) return kCarrierLost;
-
     ssize_t n;
     if (line.nonblocking || line.socket) {
       n = write_once(line, bytes);
     } else {
-      const Watchdog dog(left);
+      const auto time = left();
+      if (time.count() <= 0) return kCarrierLost;
+      const Watchdog dog(time);
       n = write_once(line, bytes);
     }
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      last_progress = Clock::now();
+      since.reset();
       continue;
     }
     if (n == 0) return EIO;
@@ -113,8 +120,10 @@ int write_watched(const LineFd& line, std::string_view bytes) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     // No room: wait for some, at most until the line counts as stalled. A
     // hangup or an error shows in the next write.
+    const auto time = left();
+    if (time.count() <= 0) return kCarrierLost;
     pollfd p{line.fd, POLLOUT, 0};
-    (void)::poll(&p, 1, static_cast<int>(left.count()));
+    (void)::poll(&p, 1, static_cast<int>(time.count()));
   }
   return 0;
 }

@@ -53,9 +53,9 @@ class StreamDevice final : public LineDevice {
 
   int carrier() override {
     if (shutdown::hangup_seen()) return 0;
-    const short gone = kind_ == StreamKind::socket ? (POLLRDHUP | POLLHUP | POLLERR) : POLLERR;
-    pollfd p{line_.fd, static_cast<short>(POLLOUT | POLLRDHUP), 0};
-    if (kind_ == StreamKind::pipe) p.events = POLLOUT;
+    const bool socket = kind_ == StreamKind::socket;
+    const auto gone = static_cast<short>(socket ? (POLLRDHUP | POLLHUP | POLLERR) : POLLERR);
+    pollfd p{line_.fd, static_cast<short>(socket ? (POLLOUT | POLLRDHUP) : POLLOUT), 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & gone) != 0) return 0;
     return 1;
   }

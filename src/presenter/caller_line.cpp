@@ -100,20 +100,21 @@ std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* c
   const int n = static_cast<int>(command.options.size());
   if (command.help || command.version || find_option(n, command.options.data(), "/?", nullptr) == 1)
     return std::nullopt;
-  if (!is_regular_file(config_path)) return std::nullopt;
+  const std::string config = file_of_any_case(config_path);
+  if (!is_regular_file(config)) return std::nullopt;
   std::string door_file;
   if (command.dropfile) {
     door_file = *command.dropfile;
   } else {
     std::array<char, config::kDoorinfoSize> doorinfo{};
-    if (profile::get_profile_string(config_path.c_str(), config::kMainSection, config::kDoorinfoKey,
+    if (profile::get_profile_string(config.c_str(), config::kMainSection, config::kDoorinfoKey,
                                     doorinfo.data(),
                                     static_cast<std::int16_t>(doorinfo.size())) != 0)
       return std::nullopt;
     door_file = doorinfo.data();
   }
   const bool local = find_option(n, command.options.data(), "/L", nullptr) == 1;
-  return choose_line(read_call_lines(door_file.c_str()), local, config_path).target;
+  return choose_line(read_call_lines(file_of_any_case(door_file).c_str()), local, config).target;
 }
 
 }  // namespace vorlix::presenter

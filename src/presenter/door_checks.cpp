@@ -1,6 +1,7 @@
 // The door checks: what the door information file says about the call, the
 // file to check, the choice of the caller's line and its opening.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 

@@ -30,13 +30,18 @@ constexpr bool clears_at_start(std::string_view startcls) {
   return !startcls.empty() && startcls.front() == 'Y';
 }
 
+// The port name by which a host asks for a local call: "COM0" (or "COM0:",
+// as DOS names the device).
+constexpr bool names_local_call(std::string_view port_name) {
+  return port_name == "COM0" || port_name == "COM0:";
+}
+
 // The port the door opens for the port name from line 4, tested in this
-// order: "COM0" (or "COM0:", as DOS names the device), the option /L
-// (local_option), and a name that does not begin with "COM" (compared with
-// case) all give kLocalPort; any other name stays as read.
+// order: a name of a local call, the option /L (local_option), and a name
+// that does not begin with "COM" (compared with case) all give kLocalPort;
+// any other name stays as read.
 constexpr std::string_view chosen_port(std::string_view port_name, bool local_option) {
-  if (port_name == "COM0" || port_name == "COM0:" || local_option ||
-      port_name.substr(0, 3) != "COM")
+  if (names_local_call(port_name) || local_option || port_name.substr(0, 3) != "COM")
     return kLocalPort;
   return port_name;
 }

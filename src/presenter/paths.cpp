@@ -1,10 +1,15 @@
 #include "presenter/paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "profile/profile_format.h"
 
 namespace vorlix::presenter {
 
@@ -71,6 +76,26 @@ std::string default_configuration(std::string_view argv0) {
   const auto slash = self.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
   return configuration_path(folder + "/vorlix");
+}
+
+std::string file_of_any_case(const std::string& path) {
+  if (is_regular_file(path)) return path;
+  const auto slash = path.rfind('/');
+  // The folder exactly as written: "dir/" (or "/") in front of the name.
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string_view name = std::string_view(path).substr(folder.size());
+  if (name.empty()) return path;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
+                                                closedir);
+  if (!dir) return path;
+  std::string best;
+  while (const dirent* entry = readdir(dir.get())) {
+    const char* candidate = entry->d_name;
+    if (!profile::names_equal(candidate, name)) continue;
+    if (!best.empty() && std::strcmp(candidate, best.c_str()) >= 0) continue;
+    if (is_regular_file(folder + candidate)) best = candidate;
+  }
+  return best.empty() ? path : folder + best;
 }
 
 }  // namespace vorlix::presenter

@@ -29,4 +29,14 @@ std::string current_folder();
 // argv0 (resolve_program_path), so its configuration is vorlix.CTL there.
 std::string default_configuration(std::string_view argv0);
 
+// The file the door takes for path, since DOS file names have no case (a
+// host may write dorinfo1.def where DORINFO1.DEF is configured): path itself
+// when it names a regular file; otherwise the regular file in the same
+// folder whose name matches path's last component with the ASCII letters
+// compared without regard to case (every other byte exact), the first in
+// byte order (strcmp) when there are several; otherwise path unchanged.
+// Only the last component is matched so: the folders must exist as
+// written. The name found has the length of the name written.
+std::string file_of_any_case(const std::string& path);
+
 }  // namespace vorlix::presenter

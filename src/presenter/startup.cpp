@@ -90,6 +90,7 @@ void DoorRun::show_version() {
 bool DoorRun::locate_configuration() {
   config_path_ = !platform_.config_path.empty() ? platform_.config_path
                                                 : configuration_path(argc_ > 0 ? argv_[0] : "");
+  config_path_ = file_of_any_case(config_path_);  // DOS names have no case: glow.ctl serves glow
   platform_.report.config_path = config_path_;
   report_changed();
   if (is_regular_file(config_path_)) return true;
@@ -108,7 +109,9 @@ bool DoorRun::read_main_values() {
       !get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) ||
       !get_config_value(kMainSection, kStartclsKey, startcls_, false))
     return false;
-  door_file_ = command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data());
+  // A host may write the door file's name in any case, as on DOS.
+  door_file_ =
+      file_of_any_case(command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data()));
   return true;
 }
 

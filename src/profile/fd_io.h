@@ -1,5 +1,5 @@
 // Opening files as the profile library needs it: O_CLOEXEC always, EINTR
-// retried.
+// retried, and files to be read taken only when they are regular files.
 #pragma once
 
 #include <string_view>
@@ -11,6 +11,17 @@ namespace vorlix::profile {
 
 // open(2) with O_CLOEXEC added. Empty (errno set) when it fails.
 UniqueFd open_fd(const char* path, int flags, unsigned mode = 0);
+
+// Opens path for reading if it is a regular file (symbolic links followed),
+// without ever waiting and without acting on anything else: what the path
+// names is looked at first, and anything but a regular file (a FIFO, a
+// socket, a device, a directory) is never opened, and gives an empty
+// descriptor with errno EINVAL; a path that cannot be looked at or opened
+// gives errno as stat(2) or open(2) left it. The open itself is O_NONBLOCK
+// and O_NOCTTY, and what it opened is checked again, so that a FIFO or a
+// device put in the file's place meanwhile does not stall it either.
+// O_NONBLOCK stays set: it changes nothing for a regular file.
+UniqueFd open_regular_for_reading(const char* path);
 
 // Writing every byte is vorlix::write_all (common/write_all.h).
 using vorlix::write_all;

@@ -1,200 +1,116 @@
 #include "profile/file_update.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <optional>
-#include <utility>
+#include <memory>
+#include <span>
+#include <thread>
 
+#include "common/file_replacement.h"
 #include "profile/fd_io.h"
 
 namespace vorlix::profile {
 
 namespace {
 
-constexpr int kMaxLinkHops = 40;  // as the kernel's own limit for path lookup
+using Clock = std::chrono::steady_clock;
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+// The longest pause between two tries at a lock that another update holds:
+// an update takes a few milliseconds, and a waiter should not sleep long
+// after it is done.
+constexpr std::chrono::milliseconds kLongestLockPause{8};
 
-std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The block the old text is read through; a rewrite that must see more of
+// a line's start takes a larger one.
+constexpr std::size_t kUpdateBlock = 64 * 1024;
+
+std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{kLockWait.count()};
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Makes a rename or a creation in the directory of path durable. Failures
-// are not reported: the change itself is done and visible, and some file
-// systems cannot sync a directory at all.
-void sync_directory_of(const std::string& path) {
-  const UniqueFd dir = open_fd(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir) (void)::fsync(dir.get());
-}
+enum class LockStatus { kLocked, kCannotOpen, kTimedOut };
 
-bool sync_fd(int fd) {
-  int rc;
-  do {
-    rc = ::fsync(fd);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0;
-}
-
-// The temporary file of one update: removed by the destructor unless it has
-// been put in place of its target.
-class TempFile {
- public:
-  // A new file at temp_path (see the header for what is refused), or a new
-  // uniquely named file beside target when temp_path is null.
-  static std::optional<TempFile> create(const std::string& target, const char* temp_path);
-
-  TempFile(TempFile&& other) noexcept
-      : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
-  TempFile& operator=(TempFile&&) = delete;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    fd_.reset();
-    if (!path_.empty()) (void)::unlink(path_.c_str());
-  }
-
-  [[nodiscard]] int fd() const { return fd_.get(); }
-
-  // Gives the file the permission bits, owner and group of like, syncs and
-  // closes it (each checked), then renames it over target. Across file
-  // systems (when allowed) the text goes through a second temporary file
-  // beside target. False when any step fails: target is then unchanged.
-  bool commit(const std::string& target, const struct stat& like, bool allow_copy = true);
-
- private:
-  TempFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
-  bool copy_beside(const std::string& target, const struct stat& like);
-
-  std::string path_;  // empty once the file has been put in place
-  UniqueFd fd_;
+// The old text of one update, open for reading and (where the file system
+// has locks) locked, still named by the path.
+struct OldFile {
+  LockStatus status = LockStatus::kCannotOpen;
+  UniqueFd fd;
+  struct stat st {};
 };
 
-std::optional<TempFile> TempFile::create(const std::string& target, const char* temp_path) {
-  struct stat target_st {};
-  const bool target_exists = ::stat(target.c_str(), &target_st) == 0;
-
-  if (temp_path == nullptr) {
-    std::string pattern = directory_of(target) + "/." + name_of(target) + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    return TempFile(std::move(pattern), UniqueFd(fd));
-  }
-
-  struct stat st {};
-  if (::lstat(temp_path, &st) == 0) {
-    // Only an ordinary file may be emptied (removed and made anew), and never
-    // the file being updated: a link, a device or a directory is refused.
-    if (!S_ISREG(st.st_mode) || (target_exists && same_file(st, target_st))) return std::nullopt;
-    if (::unlink(temp_path) != 0) return std::nullopt;
-  } else if (errno != ENOENT) {
-    return std::nullopt;
-  }
-  UniqueFd fd = open_fd(temp_path, O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (!fd) return std::nullopt;
-  TempFile temp(temp_path, std::move(fd));
-  // The temporary path may have named the target when the target did not
-  // exist yet; then the new file is the target itself.
-  if (::fstat(temp.fd(), &st) != 0) return std::nullopt;
-  if (::stat(target.c_str(), &target_st) == 0 && same_file(st, target_st)) return std::nullopt;
-  return temp;
-}
-
-bool TempFile::commit(const std::string& target, const struct stat& like, bool allow_copy) {
-  // The owner first: a change of owner clears the set-user-ID and
-  // set-group-ID bits, which the mode then puts back.
-  // An ordinary user may not give another's file back to its owner: then
-  // the group alone is kept where it can be, and neither is a failure.
-  const bool owned = ::fchown(fd(), like.st_uid, like.st_gid) == 0 ||
-                     ::fchown(fd(), static_cast<uid_t>(-1), like.st_gid) == 0;
-  static_cast<void>(owned);
-  if (::fchmod(fd(), like.st_mode & 07777) != 0) return false;
-  if (!sync_fd(fd())) return false;
-  if (fd_.close() != 0) return false;
-
-  if (::rename(path_.c_str(), target.c_str()) == 0) {
-    path_.clear();
-    sync_directory_of(target);
-    return true;
-  }
-  if (errno != EXDEV || !allow_copy) return false;
-  return copy_beside(target, like);
-}
-
-bool TempFile::copy_beside(const std::string& target, const struct stat& like) {
-  std::optional<TempFile> beside = create(target, nullptr);
-  if (!beside) return false;
-  const UniqueFd in = open_fd(path_.c_str(), O_RDONLY);
-  if (!in) return false;
-  auto block = std::make_unique_for_overwrite<char[]>(FdSink::kBlockSize);
+// Takes the exclusive lock of fd by the deadline, trying again after
+// pauses that grow to kLongestLockPause. True also on a file system without
+// locks (see the header).
+bool lock_by(int fd, Clock::time_point deadline) {
+  auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    const ssize_t n = ::read(in.get(), block.get(), FdSink::kBlockSize);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (!write_all(beside->fd(), std::string_view(block.get(), static_cast<std::size_t>(n))))
-      return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+    if (errno != EWOULDBLOCK) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, kLongestLockPause);
   }
-  return beside->commit(target, like, false);
+}
+
+OldFile open_and_lock(const std::string& target) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lock_wait_ms.load());
+  for (;;) {
+    OldFile old;
+    old.fd = open_regular_for_reading(target.c_str());
+    if (!old.fd || ::fstat(old.fd.get(), &old.st) != 0) return {};
+    if (!lock_by(old.fd.get(), deadline)) {
+      old.status = LockStatus::kTimedOut;
+      return old;
+    }
+    // Another update may have renamed its new text over the path between
+    // the open and the lock: then the lock is on a file no longer there,
+    // and the update starts again on the one that is.
+    struct stat now {};
+    if (::stat(target.c_str(), &now) != 0) return {};
+    if (same_file(now, old.st)) {
+      old.status = LockStatus::kLocked;
+      return old;
+    }
+  }
 }
 
 }  // namespace
 
-std::string resolve_links(const char* path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    ssize_t n;
-    for (;;) {
-      n = ::readlink(current.c_str(), target.data(), target.size());
-      if (n < 0) return current;
-      if (static_cast<std::size_t>(n) < target.size()) break;
-      target.resize(target.size() * 2);  // the link grew meanwhile
-    }
-    target.resize(static_cast<std::size_t>(n));
-    current = target.starts_with('/') ? target : directory_of(current) + "/" + target;
-  }
-  return current;
+void set_lock_wait_for_testing(std::chrono::milliseconds wait) {
+  lock_wait_ms.store(wait.count());
 }
 
 bool fits_in_line(std::string_view bytes) {
   return bytes.find_first_of(std::string_view("\n\r\x1a", 3)) == std::string_view::npos;
 }
 
-UpdateStatus update_file(const std::string& target, const char* temp_path, const Rewrite& rewrite) {
-  std::optional<TempFile> temp = TempFile::create(target, temp_path);
-  if (!temp) return UpdateStatus::kCannotWrite;
-
+UpdateStatus update_file(const std::string& target, const char* temp_path,
+                         std::size_t line_capacity, const Rewrite& rewrite) {
   // O_NONBLOCK: a FIFO at that path must not stall the open; it is refused
-  // next, like every file that is not a regular one.
-  const UniqueFd in = open_fd(target.c_str(), O_RDONLY | O_NONBLOCK);
-  if (!in) return UpdateStatus::kCannotRead;
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UpdateStatus::kCannotRead;
-  // Renaming over a file needs only a writable directory; the file must be
+  // like every file that is not a regular one.
+  const OldFile old = open_and_lock(target);
+  if (old.status == LockStatus::kTimedOut) return UpdateStatus::kCannotWrite;
+  FileReplacement temp(target, FileReplacement::Kind::kReplacing, temp_path);
+  if (temp.error() != 0) return UpdateStatus::kCannotWrite;
+  if (old.status != LockStatus::kLocked) return UpdateStatus::kCannotRead;
+  // Renaming over a file needs only a writable folder; the file must be
   // writable itself, as if it were rewritten in place.
-  if (!open_fd(target.c_str(), O_WRONLY)) return UpdateStatus::kCannotWrite;
+  if (!open_fd(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY)) return UpdateStatus::kCannotWrite;
 
-  LineReader reader(in.get());
-  FdSink out(temp->fd());
+  const std::size_t capacity = std::max(kUpdateBlock, line_capacity);
+  const auto block = std::make_unique_for_overwrite<char[]>(capacity);
+  LineReader reader(old.fd.get(), std::span<char>(block.get(), capacity), LongLines::kInPieces);
+  FdSink out(temp.fd());
   switch (rewrite(reader, out)) {
     case RewriteStatus::kDone:
       break;
@@ -203,19 +119,21 @@ UpdateStatus update_file(const std::string& target, const char* temp_path, const
     case RewriteStatus::kWriteFailed:
       return UpdateStatus::kCannotWrite;
   }
-  if (!out.flush() || !temp->commit(target, st)) return UpdateStatus::kCannotWrite;
+  if (!out.flush() || temp.commit(&old.st) != 0) return UpdateStatus::kCannotWrite;
   return UpdateStatus::kDone;
 }
 
-bool create_file(const std::string& path, std::string_view text) {
-  UniqueFd fd = open_fd(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (!fd) return false;
-  if (!write_all(fd.get(), text) || !sync_fd(fd.get()) || fd.close() != 0) {
-    (void)::unlink(path.c_str());
-    return false;
+CreateStatus create_file(const std::string& path, std::string_view text) {
+  FileReplacement file(path, FileReplacement::Kind::kNew);
+  if (file.error() != 0 || !write_all(file.fd(), text)) return CreateStatus::kFailed;
+  switch (file.commit_new()) {
+    case 0:
+      return CreateStatus::kCreated;
+    case EEXIST:
+      return CreateStatus::kExists;
+    default:
+      return CreateStatus::kFailed;
   }
-  sync_directory_of(path);
-  return true;
 }
 
 }  // namespace vorlix::profile

@@ -1,34 +1,38 @@
-// Rewriting a file that people care about without ever leaving it damaged.
+// Rewriting a profile or a line file without ever leaving it damaged, and
+// without losing an update that another process makes at the same time.
 //
-// An update never writes into the file itself. It writes the complete new
-// text into a temporary file, checks every write, makes it durable (fsync)
-// and only then puts it in place of the file with rename(2), which the
-// kernel does at once: at any moment (a full disk, a crash, a kill) the file
-// holds either its old text or its new text, whole. Afterwards the
-// directory is synced so that the rename itself survives a crash. On any
-// failure the file is left exactly as it was and the temporary file is
-// removed.
+// The new text is made from the old one by a Rewrite, written into a
+// temporary file and put in the file's place whole with rename(2) (see
+// common/file_replacement.h: the temporary file beside the file or at the
+// caller's path, fsync, the copy when the two lie on different file
+// systems, the mode and owner kept, symbolic links). On any failure the
+// file is left exactly as it was and the temporary file is removed.
 //
-// The temporary file:
-//  - at a path the caller gives: a regular file already there is removed
-//    first (it is emptied, as it were) and the file is created anew,
-//    exclusively, so a symbolic link or another kind of file at that path is
-//    refused, and so is the file being updated itself;
-//  - without one: a new, uniquely named file ".NAME.XXXXXX" beside the file.
-// When the temporary file lies on another file system (rename(2) answers
-// EXDEV), its text is copied into a second temporary file beside the file,
-// which then takes the file's place the same way.
+// One update of a file at a time. Each update takes an exclusive flock(2)
+// lock on the file itself (on a descriptor open for reading) and holds it
+// from the reading of the old text until the new text has been renamed over
+// the file, so that two updates never start from the same old text. The
+// rename makes the path name a new file, and the lock stays with the old
+// one: so a writer that has its lock checks that the path still names the
+// file it locked (fstat of its descriptor against stat of the path) and, if
+// another writer has replaced it meanwhile, lets go and starts again on the
+// file now there. A writer waits at most kLockWait for the lock, trying
+// every few milliseconds, and then gives up changing nothing. A file system
+// that has no locks at all (flock fails with ENOLCK, EOPNOTSUPP or ENOSYS)
+// is updated without one, as it would be without this rule.
 //
-// What the replaced file keeps: its permission bits, and its owner and group
-// as far as the process may set them (root may; others keep the group when
-// they belong to it). What it does not keep: extra hard links (they go on
-// naming the old text) and extended attributes.
+// Readers take no lock and never wait: they open the file once, and a
+// rename gives them the old text or the new one, whole.
 //
-// A file reached through a symbolic link: the link stays, and the file it
-// leads to is updated (links are followed to the last one; a link to a
-// missing file leads to where that file would be created).
+// Another program that updates the same files must do likewise: open the
+// file, flock(fd, LOCK_EX), check that the path still names the locked file
+// (otherwise unlock and start again), write the complete new text into a
+// new file in the same folder and rename it over the path before it
+// unlocks. The man page of vorlix-profile gives the rule to its users.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,11 +44,6 @@
 
 namespace vorlix::profile {
 
-// The path that path leads to after following the symbolic links of its
-// last component (at most 40 of them; a longer chain is given as it is, and
-// opening it then fails with ELOOP).
-std::string resolve_links(const char* path);
-
 // True when bytes can stand in one line of a text: no line feed, carriage
 // return or end-of-text byte (Ctrl-Z).
 bool fits_in_line(std::string_view bytes);
@@ -54,7 +53,8 @@ enum class UpdateStatus {
   kCannotRead,   // the file cannot be opened for reading (or a read failed),
                  // or it is no regular file
   kCannotWrite,  // the temporary file cannot be created or written, the file
-                 // cannot be opened for writing, or it cannot be replaced
+                 // cannot be opened for writing, or it cannot be replaced;
+                 // or another update held the file's lock too long
 };
 
 // The result code of an update operation for a status: 0 done, 1 cannot
@@ -71,22 +71,41 @@ constexpr std::uint8_t result_code(UpdateStatus status, std::uint8_t cannot_writ
   return cannot_write;
 }
 
+// How long an update waits for another one on the same file to finish.
+inline constexpr std::chrono::milliseconds kLockWait{10'000};
+
+// For tests: the wait of this process's updates from now on, instead of
+// kLockWait.
+void set_lock_wait_for_testing(std::chrono::milliseconds wait);
+
 using Rewrite = std::function<RewriteStatus(LineReader& old_text, TextSink& out)>;
 
 // Replaces the regular file at target (a path from resolve_links()) by the
 // new text that rewrite makes from its old text, through a temporary file at
-// temp_path (null: beside target), as described above. The steps, in order:
-// the temporary file is created (kCannotWrite); target is opened for reading
-// (kCannotRead, also for anything but a regular file); target must open for
-// writing as well (kCannotWrite: a read-only file stays read-only, even in a
-// writable directory; root may write it); the new text is written, synced
+// temp_path (null: beside target), as described above. The old text comes
+// in pieces (LongLines::kInPieces) through a block of at least
+// line_capacity bytes. The steps, in order: the file is opened for reading
+// (not yet a failure) and locked (kCannotWrite when the wait is over); the
+// temporary file is created (kCannotWrite); the file must have opened for
+// reading (kCannotRead, also for anything but a regular file) and open for
+// writing as well (kCannotWrite: a read-only file stays read-only, even in
+// a writable folder; root may write it); the new text is written, synced
 // and put in place (kCannotWrite; a read error of the old text gives
 // kCannotRead).
-UpdateStatus update_file(const std::string& target, const char* temp_path, const Rewrite& rewrite);
+UpdateStatus update_file(const std::string& target, const char* temp_path,
+                         std::size_t line_capacity, const Rewrite& rewrite);
 
-// Creates the file at path, which must not exist yet (O_CREAT | O_EXCL,
-// mode 0666 less the umask), holding text, synced. False when it cannot be
-// created or written; a file it created is then removed again.
-bool create_file(const std::string& path, std::string_view text);
+enum class CreateStatus {
+  kCreated,
+  kExists,  // another file is at path by now
+  kFailed,
+};
+
+// Creates the file at path holding text, whole or not at all, where nothing
+// is yet (common/file_replacement.h: a temporary file beside it, put in
+// place only where nothing is; mode 0666 less the umask). Two processes
+// that create the same file at once: one creates it, the other is told
+// kExists and may update the file instead.
+CreateStatus create_file(const std::string& path, std::string_view text);
 
 }  // namespace vorlix::profile

@@ -1,7 +1,11 @@
 // Small text files addressed by line number (counting from 0: line n is the
 // one that follows n lines). Lines are read under the text rules of
 // line_reader.h: a line of any length, zero bytes included, counts as one
-// line; carriage returns are dropped; the first Ctrl-Z ends the text.
+// line; carriage returns are dropped; the first Ctrl-Z ends the text. As
+// with profiles (profile.h), only a regular file is read, opened without
+// waiting (a FIFO, a socket, a device or a directory cannot be opened for
+// reading), memory in use does not depend on the file, and replacements of
+// one file are serialised across processes by a lock (file_update.h).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,5 @@
 // read_file_line: the line after `skip` lines, read under the text rules of
-// line_reader.h.
-#include <fcntl.h>
-
+// line_reader.h, in pieces through a block of bounded size.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -12,12 +10,23 @@
 
 namespace vorlix::profile {
 
+namespace {
+
+// The block on the stack; the lines skipped are passed over whatever their
+// length, and only a buffer larger than this makes the read take a block of
+// the buffer's size, so that the wanted line's first size - 1 bytes arrive
+// in one piece.
+constexpr std::size_t kLineBlock = 16 * 1024;
+
+}  // namespace
+
 std::uint8_t read_file_line(const char* path, std::uint8_t skip, char* line, std::int16_t size) {
   if (path == nullptr) return 1;
-  const UniqueFd fd = open_fd(path, O_RDONLY);
+  const UniqueFd fd = open_regular_for_reading(path);
   if (!fd) return 1;
-  LineReader reader(fd.get());
   const bool writable = line != nullptr && size >= 1;
+  const ReadBlock<kLineBlock> block(writable ? static_cast<std::size_t>(size) - 1 : 0);
+  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
   std::string_view text;
   for (unsigned n = 0; n <= skip; ++n) {
     if (!reader.next(text)) {

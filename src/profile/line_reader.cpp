@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -71,25 +72,36 @@ std::size_t count_line_feeds(const char* p, const char* end) {
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t block_size)
+LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines)
     : fd_(fd),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
-      capacity_(std::max<std::size_t>(block_size, 1)) {}
+      capacity_(std::max<std::size_t>(block_size, 1)),
+      grows_(long_lines == LongLines::kWhole) {}
 
-LineReader::LineReader(int fd, std::span<char> storage)
+LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines)
     : fd_(fd),
       owned_(storage.empty() ? std::make_unique_for_overwrite<char[]>(1) : nullptr),
       data_(storage.empty() ? owned_.get() : storage.data()),
-      capacity_(std::max<std::size_t>(storage.size(), 1)) {}
+      capacity_(std::max<std::size_t>(storage.size(), 1)),
+      grows_(long_lines == LongLines::kWhole) {}
 
-LineReader::LineReader(std::string_view text, std::size_t block_size)
+LineReader::LineReader(std::string_view text, std::size_t block_size, LongLines long_lines)
     : memory_(text),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
-      capacity_(std::max<std::size_t>(block_size, 1)) {}
+      capacity_(std::max<std::size_t>(block_size, 1)),
+      grows_(long_lines == LongLines::kWhole) {}
 
 bool LineReader::next(std::string_view& line) {
+  return skip_rest_of_line() && take_line(line);
+}
+
+bool LineReader::next_piece(std::string_view& piece) {
+  return mid_line_ && take_line(piece);
+}
+
+bool LineReader::take_line(std::string_view& text) {
   for (;;) {
     char* const base = data_;
     while (scan_ < end_) {
@@ -100,13 +112,13 @@ bool LineReader::next(std::string_view& line) {
       }
       const auto at = static_cast<std::size_t>(hit - base);
       if (*hit == kLineFeed) {
-        take(at, at + 1, true, line);
+        take(at, at + 1, true, true, text);
         return true;
       }
       // A carriage return: right before a line feed it ends the line with it
       // (CR LF); anywhere else it is dropped when the line is taken.
       if (at + 1 < end_ && base[at + 1] == kLineFeed) {
-        take(at, at + 2, true, line);
+        take(at, at + 2, true, true, text);
         return true;
       }
       line_has_cr_ = true;
@@ -114,20 +126,65 @@ bool LineReader::next(std::string_view& line) {
     }
     if (at_end_) {
       // Carriage returns are dropped before lines are told apart: a rest of
-      // nothing but carriage returns is no last line.
-      if (std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; })) {
+      // nothing but carriage returns is no last line (but it may end a line
+      // whose pieces came before it).
+      if (!mid_line_ &&
+          std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; })) {
         pos_ = scan_ = end_;
         line_has_cr_ = false;
         return false;
       }
-      take(end_, end_, false, line);
+      take(end_, end_, true, false, text);
+      return true;
+    }
+    // A line that fills the whole buffer is given in pieces, or the buffer
+    // grows (refill) to hold it whole.
+    if (!grows_ && pos_ == 0 && end_ == capacity_ && !make_room()) {
+      take(end_, end_, false, false, text);
       return true;
     }
     if (!refill()) return false;
   }
 }
 
+bool LineReader::make_room() {
+  if (!line_has_cr_) return false;
+  line_has_cr_ = false;
+  char* out = static_cast<char*>(std::memchr(data_, kCarriageReturn, end_));
+  if (out == nullptr) return false;
+  for (const char* in = out + 1; in != data_ + end_; ++in) {
+    if (*in != kCarriageReturn) *out++ = *in;
+  }
+  end_ = scan_ = static_cast<std::size_t>(out - data_);
+  return true;
+}
+
+bool LineReader::skip_rest_of_line() {
+  while (mid_line_) {
+    const void* lf = std::memchr(data_ + scan_, kLineFeed, end_ - scan_);
+    line_has_cr_ = false;
+    if (lf != nullptr) {
+      pos_ = scan_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
+      mid_line_ = false;
+      had_line_feed_ = true;
+      return true;
+    }
+    pos_ = scan_ = end_;
+    if (at_end_) {
+      mid_line_ = false;
+      had_line_feed_ = false;
+      return true;
+    }
+    if (!refill()) {
+      mid_line_ = false;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool LineReader::skip_to_line_starting_with(char first) {
+  if (!skip_rest_of_line()) return false;
   for (;;) {
     const char* const base = data_;
     // Every occurrence of first is a candidate; it begins a line when only
@@ -147,48 +204,52 @@ bool LineReader::skip_to_line_starting_with(char first) {
       }
       from = at + 1;
     }
-    // No such line starts in the buffer: pass over its whole lines and keep
-    // the unfinished rest, which may yet turn out to begin with first (when
-    // it holds nothing but carriage returns so far).
+    // No such line starts in the buffer: pass over its whole lines.
     if (const void* lf = memrchr(base + pos_, kLineFeed, end_ - pos_); lf != nullptr) {
       const auto after = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
       line_number_ += count_line_feeds(base + pos_, base + after);
       pos_ = scan_ = after;
-      line_has_cr_ = false;
     }
-    if (at_end_) {
-      // What is left is a last line that does not begin with first, or
-      // nothing but carriage returns (no line at all).
-      if (!std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; }))
-        ++line_number_;
-      pos_ = scan_ = end_;
-      line_has_cr_ = false;
-      return false;
+    // What is left begins a line that does not begin with first (it is
+    // passed over to its end without being kept, however long it is), or
+    // it is carriage returns alone, which may yet be followed by first and
+    // are dropped either way.
+    const bool begun =
+        !std::all_of(base + pos_, base + end_, [](char c) { return c == kCarriageReturn; });
+    pos_ = scan_ = end_;
+    line_has_cr_ = false;
+    if (begun) {
+      ++line_number_;
+      mid_line_ = true;
+      if (!skip_rest_of_line()) return false;
+      continue;
     }
+    if (at_end_) return false;
     if (!refill()) return false;
   }
 }
 
-void LineReader::take(std::size_t stop, std::size_t resume, bool line_feed,
-                      std::string_view& line) {
-  char* const text = data_ + pos_;
+void LineReader::take(std::size_t stop, std::size_t resume, bool ends, bool line_feed,
+                      std::string_view& text) {
+  char* const start = data_ + pos_;
   std::size_t length = stop - pos_;
   // Carriage returns inside a line are rare (the one of a CR LF is left out
   // of stop already); only a line that holds one is rewritten, in place.
   if (line_has_cr_) {
-    char* out = static_cast<char*>(std::memchr(text, kCarriageReturn, length));
+    char* out = static_cast<char*>(std::memchr(start, kCarriageReturn, length));
     if (out != nullptr) {
-      for (const char* in = out + 1; in != text + length; ++in) {
+      for (const char* in = out + 1; in != start + length; ++in) {
         if (*in != kCarriageReturn) *out++ = *in;
       }
-      length = static_cast<std::size_t>(out - text);
+      length = static_cast<std::size_t>(out - start);
     }
     line_has_cr_ = false;
   }
-  line = std::string_view(text, length);
+  text = std::string_view(start, length);
   pos_ = scan_ = resume;
-  ++line_number_;
-  had_line_feed_ = line_feed;
+  if (!mid_line_) ++line_number_;
+  mid_line_ = !ends;
+  if (ends) had_line_feed_ = line_feed;
 }
 
 bool LineReader::refill() {
@@ -200,7 +261,9 @@ bool LineReader::refill() {
     pos_ = 0;
   }
   if (end_ == capacity_) {
-    // One line fills the whole buffer: it is kept whole, so the buffer grows.
+    // One line fills the whole buffer: it is kept whole, so the buffer grows
+    // (with kInPieces take_line() has given the buffer as a piece instead).
+    assert(grows_);
     const std::size_t grown = capacity_ * 2;
     auto bigger = std::make_unique_for_overwrite<char[]>(grown);
     std::memcpy(bigger.get(), base, end_);

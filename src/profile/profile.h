@@ -4,6 +4,20 @@
 // of names are described in profile_format.h, the reading of lines (line
 // ends, carriage returns, Ctrl-Z, long lines, zero bytes) in line_reader.h.
 //
+// Files are read only when they are regular files (symbolic links
+// followed), opened without waiting: a FIFO, a socket, a device or a
+// directory where a profile is expected cannot be opened for reading, and
+// nothing waits on it. A file replaced by rename(2) while a call reads it
+// gives the call its old text or its new one, never a mix (one open file
+// a call). Memory in use does not depend on the file: lines of any length
+// are matched while they stream past (see line_reader.h, profile_scan.h),
+// and those an update carries over are copied through in pieces.
+//
+// Updates of one file are serialised across processes by a lock on the
+// file, held from the reading of the old text to the rename of the new one
+// (see file_update.h and the man page of vorlix-profile); lookups take no
+// lock and never wait.
+//
 // Results are small unsigned codes; 0 is success everywhere. No call prints
 // anything; reporting is the caller's.
 #pragma once

@@ -1,8 +1,5 @@
 // get_profile_string and profile_section_exists: a scan of profile_scan.h
-// around one open file.
-#include <fcntl.h>
-
-#include <array>
+// around one open file, read in pieces through a block of bounded size.
 #include <optional>
 
 #include "profile/fd_io.h"
@@ -13,21 +10,26 @@
 namespace vorlix::profile {
 
 namespace {
+
 // The block a lookup reads through, on the stack: a configuration file of
 // this size or less is looked up without any allocation (the door fetches
-// two values a colour step). A larger file takes more reads of this size;
-// only a longer line makes the reader allocate.
+// two values a colour step). A larger file takes more reads of this size,
+// and a line of any length is passed over without being held; only names
+// and a value buffer too large for the block make the lookup take a block
+// of their size (see lookup_capacity()).
 constexpr std::size_t kLookupBlock = 16 * 1024;
+
 }  // namespace
 
 std::uint8_t get_profile_string(const char* profile_path, const char* section, const char* key,
                                 char* value, std::int16_t size) {
   if (profile_path == nullptr) return 1;
   if (section == nullptr || key == nullptr) return 2;
-  const UniqueFd fd = open_fd(profile_path, O_RDONLY);
+  const UniqueFd fd = open_regular_for_reading(profile_path);
   if (!fd) return 1;
-  std::array<char, kLookupBlock> block;
-  LineReader reader(fd.get(), block);
+  const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
+  const ReadBlock<kLookupBlock> block(lookup_capacity(section, key, wanted));
+  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
   const std::optional<KeyHit> hit = find_key(reader, section, key);
   if (!hit) return reader.failed() ? 1 : 2;
   if (value != nullptr) fill_value_buffer(hit->value, value, size);
@@ -37,9 +39,10 @@ std::uint8_t get_profile_string(const char* profile_path, const char* section, c
 std::uint8_t profile_section_exists(const char* profile_path, const char* section) {
   if (profile_path == nullptr) return 2;
   if (section == nullptr) return 0;
-  const UniqueFd fd = open_fd(profile_path, O_RDONLY);
+  const UniqueFd fd = open_regular_for_reading(profile_path);
   if (!fd) return 2;
-  LineReader reader(fd.get());
+  const ReadBlock<kLookupBlock> block(lookup_capacity(section, "", 0));
+  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
   if (find_section(reader, section)) return 1;
   return reader.failed() ? 2 : 0;
 }

@@ -1,6 +1,9 @@
 #include "profile/profile_rewrite.h"
 
+#include <cassert>
+
 #include "profile/profile_format.h"
+#include "profile/profile_scan.h"
 
 namespace vorlix::profile {
 
@@ -16,6 +19,19 @@ class LineWriter {
     return out_.append(a) && out_.append(b) && out_.append(c) && out_.append(kLineEnd);
   }
   bool bare(std::string_view text) { return out_.append(text); }
+  // The old line whose first bytes the reader gave as head, carried over
+  // whole: head, then every piece the reader still has of it (a read error
+  // stops it short; the caller sees it in the reader).
+  bool old_line(LineReader& in, std::string_view head) {
+    if (!out_.append(head)) return false;
+    for (std::string_view piece; in.next_piece(piece);) {
+      if (!out_.append(piece)) return false;
+    }
+    return true;
+  }
+  bool line(LineReader& in, std::string_view head) {
+    return old_line(in, head) && out_.append(kLineEnd);
+  }
 
  private:
   TextSink& out_;
@@ -29,6 +45,7 @@ RewriteStatus read_status(const LineReader& reader) {
 
 RewriteStatus rewrite_with_key(LineReader& old_text, TextSink& out, std::string_view section,
                                std::string_view key, std::string_view value) {
+  assert(old_text.whole_lines() || old_text.capacity() >= lookup_capacity(section, key, 0));
   LineWriter w(out);
   const auto key_line = [&] { return w.line(key, "=", value); };
   bool in_section = false;
@@ -37,18 +54,18 @@ RewriteStatus rewrite_with_key(LineReader& old_text, TextSink& out, std::string_
   while (old_text.next(line)) {
     bool ok;
     if (done) {
-      ok = w.line(line);
+      ok = w.line(old_text, line);
     } else if (!in_section) {
-      in_section = is_header_of(line, section);
-      ok = w.line(line);
+      in_section = old_text.line_complete() && is_header_of(line, section);
+      ok = w.line(old_text, line);
     } else if (is_key_line_of(line, key)) {
-      ok = key_line();
+      ok = key_line();  // the rest of the old line is passed over
       done = true;
     } else if (ends_body(line)) {
-      ok = key_line() && w.line(line);
+      ok = key_line() && w.line(old_text, line);
       done = true;
     } else {
-      ok = w.line(line);
+      ok = w.line(old_text, line);
     }
     if (!ok) return RewriteStatus::kWriteFailed;
   }
@@ -62,6 +79,7 @@ RewriteStatus rewrite_with_key(LineReader& old_text, TextSink& out, std::string_
 
 RewriteStatus rewrite_without_key(LineReader& old_text, TextSink& out, std::string_view section,
                                   std::string_view key) {
+  assert(old_text.whole_lines() || old_text.capacity() >= lookup_capacity(section, key, 0));
   LineWriter w(out);
   bool in_section = false;
   bool done = false;
@@ -74,9 +92,9 @@ RewriteStatus rewrite_without_key(LineReader& old_text, TextSink& out, std::stri
       }
       done = ends_body(line);
     } else if (!done) {
-      in_section = is_header_of(line, section);
+      in_section = old_text.line_complete() && is_header_of(line, section);
     }
-    if (!w.line(line)) return RewriteStatus::kWriteFailed;
+    if (!w.line(old_text, line)) return RewriteStatus::kWriteFailed;
   }
   return read_status(old_text);
 }
@@ -91,12 +109,15 @@ RewriteStatus rewrite_with_line(LineReader& old_text, TextSink& out, std::uint8_
   while (old_text.next(line)) {
     bool ok;
     if (replacing && index == line_number) {
-      ok = w.line(text);
-    } else if (old_text.had_line_feed()) {
-      ok = w.line(line);
+      ok = w.line(text);  // the rest of the old line is passed over
     } else {
-      ok = w.bare(line);
-      open_line = true;
+      // Whether the line ends with a line feed is known once it is all read.
+      ok = w.old_line(old_text, line);
+      if (ok && old_text.had_line_feed()) {
+        ok = w.bare(kLineEnd);
+      } else {
+        open_line = true;
+      }
     }
     if (!ok) return RewriteStatus::kWriteFailed;
     ++index;

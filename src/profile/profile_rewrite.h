@@ -3,6 +3,11 @@
 // is the old line's text as the reader gives it (carriage returns dropped,
 // nothing after a Ctrl-Z, long lines and zero bytes whole), ended by CR LF
 // unless said otherwise below; the rest is the one change.
+//
+// A reader in pieces gives the same new text as one of whole lines: lines
+// are matched by their first bytes (it must hold lookup_capacity(section,
+// key, 0) of profile_scan.h), and the lines carried over are copied
+// through piece by piece.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_replacement.h"
 #include "profile/file_update.h"
 #include "profile/profile.h"
 #include "profile/profile_rewrite.h"
+#include "profile/profile_scan.h"
 
 namespace vorlix::profile {
 
@@ -16,7 +18,14 @@ namespace {
 constexpr std::uint8_t kCannotRead = 1;
 constexpr std::uint8_t kCannotWrite = 3;
 
-std::uint8_t result_of(UpdateStatus status) { return result_code(status, kCannotWrite); }
+// How often a new profile that another process has just created is looked
+// at again (to be updated instead) before the write gives up: only a file
+// that keeps appearing and vanishing again could use them all.
+constexpr int kCreateTries = 100;
+
+std::uint8_t result_of(UpdateStatus status) {
+  return result_code(status, kCannotWrite);
+}
 
 // A key line "key=value" read back must give key and value again, and no
 // name or value may break the lines around it.
@@ -34,17 +43,29 @@ std::uint8_t write_profile_string(const char* profile_path, const char* section,
     return kCannotWrite;
   }
   const std::string target = resolve_links(profile_path);
-
-  // Only a regular file counts as an existing profile; on any other path
-  // (nothing there, a directory) a new profile is created, or fails to be.
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  for (int tries = 0; tries < kCreateTries; ++tries) {
+    // A file that is there is updated (and refused unless it is a regular
+    // one); a folder cannot become a profile; where nothing is, a new
+    // profile is created.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return kCannotWrite;
+      return result_of(update_file(target, temp_path, lookup_capacity(section, key, 0),
+                                   [&](LineReader& old_text, TextSink& out) {
+                                     return rewrite_with_key(old_text, out, section, key, value);
+                                   }));
+    }
     const std::string text = std::string("[") + section + "]\r\n" + key + "=" + value + "\r\n";
-    return create_file(target, text) ? 0 : kCannotWrite;
+    switch (create_file(target, text)) {
+      case CreateStatus::kCreated:
+        return 0;
+      case CreateStatus::kExists:
+        continue;  // another process made it meanwhile: it is updated
+      case CreateStatus::kFailed:
+        return kCannotWrite;
+    }
   }
-  return result_of(update_file(target, temp_path, [&](LineReader& old_text, TextSink& out) {
-    return rewrite_with_key(old_text, out, section, key, value);
-  }));
+  return kCannotWrite;
 }
 
 std::uint8_t delete_profile_key(const char* profile_path, const char* section, const char* key,
@@ -52,9 +73,10 @@ std::uint8_t delete_profile_key(const char* profile_path, const char* section, c
   if (profile_path == nullptr) return kCannotRead;
   if (section == nullptr || key == nullptr) return kCannotWrite;
   const std::string target = resolve_links(profile_path);
-  return result_of(update_file(target, temp_path, [&](LineReader& old_text, TextSink& out) {
-    return rewrite_without_key(old_text, out, section, key);
-  }));
+  return result_of(update_file(target, temp_path, lookup_capacity(section, key, 0),
+                               [&](LineReader& old_text, TextSink& out) {
+                                 return rewrite_without_key(old_text, out, section, key);
+                               }));
 }
 
 }  // namespace vorlix::profile

@@ -104,7 +104,8 @@ TEST(PlayInTmux, AFileThatCannotBeOpenedLeavesThePaneAlone) {
 }
 
 // render draws the buffer from the cursor's line, one row a line: the
-// pane's first rows are the buffer's, cell for cell, in its colours.
+// pane's first rows are the buffer's, cell for cell, in its colours. The
+// art is 26 rows tall, so below the picture stands what was cut off.
 TEST(RenderInTmux, PaneShowsTheBuffer) {
   const std::string art =
       vorlix::testing::read_file(std::string(VORLIX_ART_DIR) + "/ansilove.js/mi-google.ans");
@@ -130,8 +131,13 @@ TEST(RenderInTmux, PaneShowsTheBuffer) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kWidth; ++c)
       want.cells[static_cast<std::size_t>(r * kWidth + c)] = {picture.ch(c, r), picture.attr(c, r)};
-  want.x = 1;
-  want.y = kRows + 1;  // after the last row's line break
+  const std::string told =
+      "vorlix-ansi: art.ans: the art is taller than 20 rows: its first 6 rows scrolled off the "
+      "top (--height auto draws it whole)";
+  for (std::size_t i = 0; i < told.size(); ++i)
+    want.cells[kRows * kWidth + i] = {static_cast<std::uint8_t>(told[i]), 0x07};
+  want.x = 1;  // after the line breaks of the last row and of the message
+  want.y = kRows + 1 + static_cast<int>((told.size() + kWidth - 1) / kWidth);
   EXPECT_TRUE(pane_shows(tmux.capture().to_screen(), want));
 }
 

@@ -77,6 +77,51 @@ TEST_F(ToolTest, PlayWritesTheGlyphsWhenNotOnATerminal) {
   EXPECT_EQ(r.out, "abc" + std::string(console::cp437_glyph(0xDB)) + "\r\nd\a");
 }
 
+// Art of 404 rows: --height auto draws every row, in order, and nothing
+// after the last; a fixed height keeps its last rows and says so.
+TEST_F(ToolTest, HeightAutoDrawsTallArtWhole) {
+  std::string art;
+  std::string lines;
+  for (int i = 1; i <= 404; ++i) {
+    art += "\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+    lines += "line " + std::to_string(i) + "\n";
+  }
+  dir.write("tall.ans", art);
+  const Outcome whole = run("render tall.ans --height auto");
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, lines);
+  EXPECT_EQ(whole.err, "");
+  const Outcome raw = run("render tall.ans --height=auto --raw");
+  EXPECT_EQ(raw.out.size(), 2U * 80 * 404);
+  std::string last_row;  // "line 404" in blue (ESC[34m, attribute 1)
+  for (const char c : std::string("line 404")) last_row += std::string{c, '\x01'};
+  EXPECT_EQ(raw.out.substr(2 * 80 * 403, last_row.size()), last_row);
+
+  const Outcome cropped = run("render tall.ans --height 25");
+  EXPECT_EQ(cropped.status, 0);
+  EXPECT_EQ(cropped.out.substr(0, 9), "line 381\n");
+  EXPECT_EQ(cropped.err,
+            "vorlix-ansi: tall.ans: the art is taller than 25 rows: its first 380 rows scrolled "
+            "off the top (--height auto draws it whole)\n");
+  // A fixed height taller than the art neither crops nor tells.
+  const Outcome tall = run("render tall.ans --height 500 --raw");
+  EXPECT_EQ(tall.out.size(), 2U * 80 * 500);
+  EXPECT_EQ(tall.err, "");
+}
+
+// Rows below the last one drawn are left off, also when a clear in colour
+// has made them coloured, and so are blank rows at the end.
+TEST_F(ToolTest, HeightAutoEndsAtTheLastRowDrawn) {
+  dir.write("blue.ans", "\x1b[44m\x1b[2J\x1b[3;2Hx\r\n\r\n");
+  const Outcome blue = run("render blue.ans --height auto --width 4 --raw");
+  EXPECT_EQ(blue.out.size(), 2U * 4 * 3);
+  EXPECT_EQ(blue.out.substr(0, 2), " \x17");
+  dir.write("spaces.ans", "top\r\n\r\n\x1b[0m   \r\n");
+  EXPECT_EQ(run("render spaces.ans --height auto").out, "top\n");
+  dir.write("empty.ans", "");
+  EXPECT_EQ(run("render empty.ans --height auto --width 2 --raw").out, " \x07 \x07");
+}
+
 TEST_F(ToolTest, AFileNamedLikeAnOptionAfterDoubleDash) {
   dir.write("-odd.ans", "odd");
   const Outcome r = run("render --width 5 --height 1 -- -odd.ans");
@@ -123,6 +168,7 @@ TEST_F(ToolTest, AWrongCommandLineIsAUsageError) {
       "render art.ans --width 256",
       "render art.ans --height -1",
       "render art.ans --height 12x",
+      "render art.ans --height 32768",
       "render art.ans --width=",
       "render art.ans --raw=yes",
       "play",

@@ -35,6 +35,25 @@ std::string config(const std::string& main_extra = "", const std::string& rest =
          rest;
 }
 
+// Strings shown at their positions, one section each: section n's header
+// is on line 4 + 9 (n - 1), its STRING two lines below.
+struct Shown {
+  std::string text;
+  int x = 1;
+  int y = 1;
+};
+std::string shown_strings(const std::vector<Shown>& strings) {
+  std::string text =
+      "[MAIN]\nSTRINGANZ=" + std::to_string(strings.size()) + "\nDOORINFO=DORINFO1.DEF\n";
+  for (std::size_t n = 1; n <= strings.size(); ++n) {
+    const Shown& s = strings[n - 1];
+    text += "[STRING_" + std::to_string(n) + "]\nDELAY_COLORS=10\nSTRING=" + s.text +
+            "\nCOLORS=1\nXPOS=" + std::to_string(s.x) + "\nYPOS=" + std::to_string(s.y) +
+            "\nFGCOLOR_1=FG_WHITE\nBGCOLOR_1=BG_BLUE\nDELAY_STRINGS=10\n";
+  }
+  return text;
+}
+
 struct Case {
   const char* name;
   std::optional<std::string> config;    // vorlix.CTL; nothing: none there
@@ -122,7 +141,8 @@ const Case kCases[] = {
      {
          "vorlix.CTL:1: warning: key \"STRAY\" stands before the first section; the door never "
          "reads it",
-         "vorlix.CTL:5: error: FILETOCHECK \"flags/*.FLG\" matches nothing; the door ends the call",
+         "vorlix.CTL:5: warning: FILETOCHECK \"flags/*.FLG\" matches nothing now: the door would "
+         "end the call if it started at this moment",
          "vorlix.CTL:6: warning: STARTCLS \"yes\" does not clear the screens: only a value "
          "beginning "
          "with a capital Y does",
@@ -163,7 +183,7 @@ const Case kCases[] = {
          "vorlix.CTL:41: warning: \"[STRING_4] \" is not a section header: nothing may stand after "
          "\"]\"; the lines below it belong to no section",
          "DORINFO1.DEF:10: error: graphics mode 2 is not 1 or 3; the door refuses the caller",
-         "vorlix.CTL: 6 errors, 21 warnings (relative paths taken from {DIR})",
+         "vorlix.CTL: 5 errors, 22 warnings (relative paths taken from {DIR})",
      },
      1},
     {"no configuration",
@@ -242,9 +262,32 @@ const Case kCases[] = {
      {"DORINFO1.DEF:4: error: port COM99 is /dev/ttyS98, which does not exist",
       "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
      1},
-    {"local ports need no device: com1 is not COM1",
+    {"a port the door takes as local: com1 is not COM1",
      config(),
      door_file("com1", "3"),
+     {"DORINFO1.DEF:4: warning: port \"com1\" is not COMn, COMn: or COM0 (COM must be in "
+      "capitals): the "
+      "call is taken as local; nothing reaches the caller",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"a port the door takes as local: a name of the front end's",
+     config(),
+     door_file("TELNET", "3"),
+     {"DORINFO1.DEF:4: warning: port \"TELNET\" is not COMn, COMn: or COM0: the call is taken as "
+      "local; "
+      "nothing reaches the caller",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"a port the door takes as local: an empty line",
+     config(),
+     door_file("", "3"),
+     {"DORINFO1.DEF:4: warning: the port line is empty: the call is taken as local; nothing "
+      "reaches the caller",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"COM0: asks for a local call as COM0 does",
+     config(),
+     door_file("COM0:", "3"),
      {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
      0},
     {"a negative STRINGANZ and a small y",
@@ -307,6 +350,73 @@ const Case kCases[] = {
       "25 screen scrolls up a line",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
+    {"the blanks after a string wrap, or scroll on the last row",
+     shown_strings({{"Hello", 76, 5}, {"Hello", 75, 25}, {"Hello", 74, 25}, {"", 80, 1}}),
+     kLocalCall,
+     {"vorlix.CTL:6: warning: STRING and the two blanks after it reach column 82 (5 characters "
+      "from column 76): every colour step ends with CUR_HIDDEN, which writes two blanks in the "
+      "string's background after it on the caller's screen; they wrap to the start of the next "
+      "row",
+      "vorlix.CTL:15: warning: STRING and the two blanks after it reach column 81 (5 characters "
+      "from column 75): every colour step ends with CUR_HIDDEN, which writes two blanks in the "
+      "string's background after it on the caller's screen; on the last row they scroll the "
+      "screen up a line",
+      "vorlix.CTL:33: warning: STRING and the two blanks after it reach column 81 (0 characters "
+      "from column 80): every colour step ends with CUR_HIDDEN, which writes two blanks in the "
+      "string's background after it on the caller's screen; they wrap to the start of the next "
+      "row",
+      "vorlix.CTL: 0 errors, 3 warnings (relative paths taken from {DIR})"},
+     2},
+    {"UTF-8 strings: one warning with the command that converts the file",
+     shown_strings({{"\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Running"},
+                    {"plain"},
+                    {"Caf\xC3\xA9"},
+                    {"\xC3\xA0 \xC3\xA9"}}),
+     kLocalCall,
+     {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+2591 is its first character beyond ASCII), "
+      "but the door sends the bytes as code page 437, so each such character shows as two or more "
+      "others; the STRING values at lines 24 and 33 are UTF-8 too; convert the file: iconv -f "
+      "UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"many UTF-8 strings: the first five named",
+     shown_strings({{"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"},
+                    {"\xC3\xA9"}}),
+     kLocalCall,
+     {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+00E9 is its first character beyond ASCII), "
+      "but the door sends the bytes as code page 437, so each such character shows as two or more "
+      "others; the STRING values at lines 15, 24, 33, 42, 51 and 1 further line are UTF-8 too; "
+      "convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"a UTF-8 character that code page 437 lacks",
+     shown_strings({{"\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Running\xE2\x80\xA6"}}),
+     kLocalCall,
+     {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+2591 is its first character beyond ASCII), "
+      "but the door sends the bytes as code page 437, so each such character shows as two or more "
+      "others; U+2026 at line 6 has no code page 437 form, where iconv stops: replace it, or let "
+      "iconv write near forms: iconv -f UTF-8 -t CP437//TRANSLIT vorlix.CTL > vorlix.CTL.new",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"code page 437 art is no UTF-8, even where two of its bytes would be",
+     shown_strings({{"\xB0\xB1\xB2 Running \xC4\xB4\xDB"}}),
+     kLocalCall,
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"UTF-8 beside code page 437 art",
+     shown_strings({{"\xB0\xB1\xB2 art"}, {"Caf\xC3\xA9"}}),
+     kLocalCall,
+     {"vorlix.CTL:15: warning: STRING is UTF-8 text (U+00E9 is its first character beyond "
+      "ASCII), but the door sends the bytes as code page 437, so each such character shows as two "
+      "or more others; line 6 holds bytes that are no UTF-8 (code page 437 already?), where iconv "
+      "stops: convert the UTF-8 values alone",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
     {"byte order mark and Ctrl-Z",
      "\xEF\xBB\xBF" + config() + "\x1A\r\n[STRING_2]\n",
      kLocalCall,
@@ -338,6 +448,119 @@ TEST(CheckProgram, PrintsExactlyTheseLines) {
   }
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Lines of megabytes are judged like short ones: reported by their length
+// and start, and the lookups after them still find their keys.
+TEST(CheckProgram, VeryLongLinesAreReportedByTheirLengthAndStart) {
+  const std::string text(3'000'000, 'y');
+  const std::string key(1'000'000, 'k');
+  const std::string name(1'500'000, 'n');
+  TempDir dir;
+  dir.write("DORINFO1.DEF", kLocalCall);
+  const std::string lines = joined({
+      "[MAIN]", "STRINGANZ=1", std::string(2'000'000, 'x'), "DOORINFO=DORINFO1.DEF",  // 1-4
+      "[STRING_1]", "DELAY_COLORS=10", "STRING=" + text, "COLORS=1", "XPOS=1",        // 5-9
+      "YPOS=1", "FGCOLOR_1=FG_WHITE", key + "=1", "BGCOLOR_1=BG_BLACK",               // 10-13
+      "DELAY_STRINGS=10", "[" + name + "]", key,                                      // 14-16
+  });
+  dir.write("vorlix.CTL", lines + "[" + name);  // 17, without a line feed
+  const auto r = run_check(dir, {"vorlix.CTL"});
+  EXPECT_EQ(r.out,
+            joined({
+                "vorlix.CTL:7: warning: STRING is 3000000 characters long; the door keeps the "
+                "first 79 and drops \"" +
+                    text.substr(0, 40) + "\"... (2999921 characters)",
+                "vorlix.CTL:7: warning: STRING and the two blanks after it reach column 81 (79 "
+                "characters from column 1): every colour step ends with CUR_HIDDEN, which writes "
+                "two blanks in the string's background after it on the caller's screen; they "
+                "wrap to the start of the next row",
+                "vorlix.CTL:12: warning: key \"" + key.substr(0, 40) +
+                    "\"... (1000000 characters) is never read in [STRING_1]",
+                "vorlix.CTL:15: warning: section \"[" + name.substr(0, 39) +
+                    "\"... (1500002 characters) is never read",
+                "vorlix.CTL:17: warning: \"[" + name.substr(0, 39) +
+                    "\"... (1500001 characters) is not a section header: it does not end with "
+                    "\"]\"; the lines below it belong to no section",
+                "vorlix.CTL: 0 errors, 5 warnings (relative paths taken from " +
+                    std::filesystem::canonical(dir.path()).string() + ")",
+            }));
+  EXPECT_EQ(r.exit_code, 2);
+}
+
+// As the door does, the checker takes a name written in other capitals
+// when that name is not there: the exact name first, else the first variant
+// in byte order; the folders must be as written. A note says which file it
+// took, and changes neither the counts nor the exit status.
+TEST(CheckProgram, NamesAreTakenInAnyCaseAsTheDoorTakesThem) {
+  TempDir dir;
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  dir.write("vorlix.ctl", config());
+  dir.write("dorinfo1.def", kLocalCall);
+  auto r = run_check(dir, {"vorlix.CTL"});
+  EXPECT_EQ(r.out, joined({
+                       "vorlix.ctl: note: vorlix.CTL not found as written; the door takes "
+                       "vorlix.ctl",
+                       "vorlix.ctl:3: note: DORINFO1.DEF not found as written; the door takes "
+                       "dorinfo1.def",
+                       "vorlix.ctl: no problems found (relative paths taken from " + folder + ")",
+                   }));
+  EXPECT_EQ(r.exit_code, 0);
+
+  dir.write("DorInfo1.Def", door_file("COM0", "0"));  // before dorinfo1.def in byte order
+  r = run_check(dir, {"vorlix.ctl"});
+  EXPECT_EQ(r.out, joined({
+                       "vorlix.ctl:3: note: DORINFO1.DEF not found as written; the door takes "
+                       "DorInfo1.Def",
+                       "DorInfo1.Def:10: error: graphics mode 0 is not 1 or 3; the door refuses "
+                       "the caller",
+                       "vorlix.ctl: 1 error, 0 warnings (relative paths taken from " + folder + ")",
+                   }));
+  EXPECT_EQ(r.exit_code, 1);
+
+  dir.write("DORINFO1.DEF", kLocalCall);  // the exact name wins
+  r = run_check(dir, {"vorlix.ctl"});
+  EXPECT_EQ(r.out, "vorlix.ctl: no problems found (relative paths taken from " + folder + ")\n");
+
+  std::filesystem::create_directory(dir.file("node"));
+  dir.write("node/DORINFO1.DEF", kLocalCall);
+  dir.write("vorlix.ctl", "[MAIN]\nSTRINGANZ=0\nDOORINFO=NODE/DORINFO1.DEF\n");
+  r = run_check(dir, {"vorlix.ctl"});
+  EXPECT_EQ(r.out, joined({
+                       "vorlix.ctl:3: error: cannot read the door information file "
+                       "\"NODE/DORINFO1.DEF\": No such file or directory",
+                       "vorlix.ctl: 1 error, 0 warnings (relative paths taken from " + folder + ")",
+                   }));
+}
+
+// The command the UTF-8 warning gives does what it says: the converted
+// file is clean.
+TEST(CheckProgram, TheConversionItGivesForUtf8Works) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", kLocalCall);
+  dir.write("my door.CTL", shown_strings({{"\xE2\x96\x91 Caf\xC3\xA9 \xE2\x94\x80"}}));
+  const auto r = run_check(dir, {"my door.CTL"});
+  EXPECT_EQ(r.exit_code, 2);
+  const std::string lead = "convert the file: ";
+  const auto at = r.out.find(lead);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string command =
+      r.out.substr(at + lead.size(), r.out.find('\n', at) - at - lead.size());
+  EXPECT_EQ(command, "iconv -f UTF-8 -t CP437 'my door.CTL' > 'my door.CTL.new'");
+  ProcessOptions shell;
+  shell.program = "/bin/sh";
+  shell.args = {"-c", command};
+  shell.cwd = dir.path().string();
+  ASSERT_EQ(run_process(shell).exit_code, 0);
+  EXPECT_NE(read_file(dir.file("my door.CTL.new")).find("STRING=\xB0 Caf\x82 \xC4\n"),
+            std::string::npos);
+  EXPECT_EQ(run_check(dir, {"my door.CTL.new"}).exit_code, 0);
+}
+
 TEST(CheckProgram, AConfigurationThatIsNoFileIsOneError) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("vorlix.CTL"));
@@ -359,10 +582,11 @@ TEST(CheckProgram, RelativePathsAreTakenFromTheFolderTheBbsStartsTheDoorIn) {
   auto r = run_check(dir, {"--dir", "node1", "doors/glow.CTL"});
   EXPECT_EQ(
       r.out,
-      "doors/glow.CTL:4: error: FILETOCHECK \"*.FLG\" matches nothing; the door ends the call\n"
+      "doors/glow.CTL:4: warning: FILETOCHECK \"*.FLG\" matches nothing now: the door would end "
+      "the call if it started at this moment\n"
       "node1/DORINFO1.DEF:10: error: graphics mode 0 is not 1 or 3; the door refuses the "
       "caller\n"
-      "doors/glow.CTL: 2 errors, 0 warnings (relative paths taken from " +
+      "doors/glow.CTL: 1 error, 1 warning (relative paths taken from " +
           node + ")\n");
   EXPECT_EQ(r.exit_code, 1);
 
@@ -423,7 +647,120 @@ TEST(CheckProgram, AWrongCommandLineEndsWithStatus64AndNoReport) {
   EXPECT_EQ(r.out, "");
   const auto help = run_check(dir, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: vorlix-check [--dir DIR] [CONFIG]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: vorlix-check [--dir DIR] [-D FILE] [CONFIG]\n"))
+      << help.out;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"-D"}, {"-D", "a", "-D", "b"}})
+    EXPECT_EQ(run_check(dir, args).exit_code, 64) << args.size();
+}
+
+// door32.sys: comm type, handle, emulation, and line 10 at least.
+std::string door32(const std::string& comm, const std::string& handle, const std::string& emulation,
+                   int lines = 11) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n)
+    text += (n == 1 ? comm : n == 2 ? handle : n == 10 ? emulation : "x") + "\r\n";
+  return text;
+}
+
+TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
+  struct Door32Case {
+    const char* name;
+    std::string config;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+    int exit_code;
+  };
+  const std::string d32 = "[MAIN]\nSTRINGANZ=0\nDOORINFO=door32.sys\n";
+  const std::string kHandleNote =
+      "door32.sys:2: note: handle 5 must be a connected socket (telnet) that the host hands to "
+      "the door; that can only be checked when the door runs";
+  const Door32Case cases[] = {
+      {"a telnet handle",
+       d32,
+       {{"door32.sys", door32("2", "5", "1")}},
+       {},
+       {kHandleNote, "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"a serial handle, emulation 4",
+       d32,
+       {{"DOOR32.SYS", door32("1", "4", "4")}},
+       {},
+       {"vorlix.CTL:3: note: door32.sys not found as written; the door takes DOOR32.SYS",
+        "DOOR32.SYS:2: note: handle 4 must be a terminal (serial) that the host hands to the "
+        "door; that can only be checked when the door runs",
+        "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"a local call",
+       d32,
+       {{"door32.sys", door32("0", "5", "1")}},
+       {},
+       {"door32.sys:1: warning: comm type 0: the call is taken as local; nothing reaches the "
+        "caller",
+        "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+       2},
+      {"comm type 9, emulation 2",
+       d32,
+       {{"door32.sys", door32("9", "5", "2")}},
+       {},
+       {"door32.sys:1: error: comm type \"9\" is not 0, 1 or 2; the door cannot open the "
+        "caller's line",
+        "door32.sys:10: error: emulation \"2\" reads as 2, which is not 1 (ANSI), 3 (RIP) or 4 "
+        "(max graphics); the door refuses the caller",
+        "vorlix.CTL: 2 errors, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"no handle number",
+       d32,
+       {{"door32.sys", door32("2", "socket", "1")}},
+       {},
+       {"door32.sys:2: error: handle \"socket\" is no descriptor number; the door cannot open "
+        "the caller's line",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a short door32.sys",
+       d32,
+       {{"door32.sys", door32("2", "5", "1", 3)}},
+       {},
+       {"door32.sys:0: error: the door32.sys has 3 lines; the door reads the emulation from line "
+        "10",
+        kHandleNote, "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"STDIO and COM1:",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DORINFO1.DEF\n[PORTS]\nCOM1=stdio\n",
+       {{"DORINFO1.DEF", door_file("COM1:", "1")}},
+       {},
+       {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"-D in place of DOORINFO",
+       "[MAIN]\nSTRINGANZ=0\n",
+       {{"node1/door32.sys", door32("2", "5", "3")}},
+       {"-D", "node1/door32.sys"},
+       {"node1/door32.sys:2: note: handle 5 must be a connected socket (telnet) that the host "
+        "hands to the door; that can only be checked when the door runs",
+        "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"no DOORINFO and no -D",
+       "[MAIN]\nSTRINGANZ=0\n",
+       {},
+       {},
+       {"vorlix.CTL:1: error: DOORINFO is missing from [MAIN]", "vorlix.CTL: 1 error, 0 warnings"},
+       1},
+  };
+  for (const Door32Case& c : cases) {
+    TempDir dir;
+    dir.write("vorlix.CTL", c.config);
+    for (const auto& [name, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+      dir.write(name, text);
+    }
+    std::vector<std::string> args = c.args;
+    args.push_back("vorlix.CTL");
+    const auto r = run_check(dir, args);
+    std::string expected;
+    for (const auto& line : c.expected) expected += replaced(line, dir.path().string()) + "\n";
+    EXPECT_EQ(r.out, expected) << c.name;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+  }
 }
 
 // The checker and the door read the same configuration alike: what the

@@ -16,35 +16,13 @@
 
 #include "doorlink/line_device.h"
 #include "doorlink/port_names.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::doorlink {
 namespace {
 
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-    slave_ = ptsname(master_);
-  }
-  ~Pty() { close_master(); }
-  void close_master() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  [[nodiscard]] int master() const { return master_; }
-  [[nodiscard]] const std::string& slave() const { return slave_; }
-  std::string read_some() const {
-    char buf[256];
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  }
-
- private:
-  int master_ = -1;
-  std::string slave_;
-};
+using Pty = testing::PtyPair;
 
 termios settings_of(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);

@@ -21,6 +21,7 @@
 
 #include "doorlink/devices.h"
 #include "doorlink/line_device.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::doorlink {
@@ -130,28 +131,15 @@ TEST(HandedDownLine, RefusesWhatItsKindCannotUseAndLeavesItAlone) {
     errno = 0;
     EXPECT_EQ(open_line(c.target), nullptr) << c.what;
     EXPECT_NE(errno, 0) << c.what;
-    if (c.target.fd >= 0 && c.target.fd != 987)
+    if (c.target.fd >= 0 && c.target.fd != 987) {
       EXPECT_TRUE(is_open(c.target.fd)) << c.what << ": left open for the host";
+    }
   }
   EXPECT_EQ(testing::read_file(file), "precious\n");
   for (const int fd : {file_fd, pipe_fds[0], pipe_fds[1], unconnected}) ::close(fd);
 }
 
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-    slave_ = ptsname(master_);
-  }
-  ~Pty() { ::close(master_); }
-  [[nodiscard]] int master() const { return master_; }
-  [[nodiscard]] const std::string& slave() const { return slave_; }
-
- private:
-  int master_ = -1;
-  std::string slave_;
-};
+using Pty = testing::PtyPair;
 
 TEST(HandedDownLine, ATerminalHandleIsSetRawAndPutBackAndClosed) {
   Pty pty;

@@ -49,6 +49,18 @@ TEST(DoorProgram, AnotherNameReadsAnotherConfiguration) {
   EXPECT_EQ(door.run().out, "Why");
 }
 
+// DOS names have no case: a door started as glow finds glow.ctl for its
+// glow.CTL, and the door file in small letters for DORINFO1.DEF.
+TEST(DoorProgram, NamesInSmallLettersServeAsOnDos) {
+  InstalledDoor door("glow");
+  const std::string config = local_config(door, "Small");
+  std::filesystem::rename(door.dir().file("DORINFO1.DEF"), door.dir().file("dorinfo1.def"));
+  door.dir().write("glow.ctl", config);
+  const auto r = door.run();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "Small");
+}
+
 TEST(DoorProgram, ALinkReadsTheConfigurationBesideTheLink) {
   InstalledDoor door;
   door.write_config(local_config(door, "Target"));

@@ -2,15 +2,15 @@
 // installers strip programs, the door still runs; a changed byte of what it
 // loads is refused; bytes outside what is loaded do not count.
 
-#include <elf.h>
+#include "presenter/integrity.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "e2e/installed_door.h"
-#include "presenter/integrity.h"
 
 namespace vorlix::testing {
 namespace {
@@ -123,15 +123,34 @@ TEST(DoorIntegrity, StrippedTheDoorStillRunsAndAChangedCodeByteIsRefused) {
   }
 }
 
+// Flips the first byte of needle inside section.
+void flip_byte_of(const std::string& path, std::string_view section, std::string_view needle) {
+  std::string bytes = read_file(path);
+  const Section s = find_section(bytes, section);
+  ASSERT_GT(s.size, 0U) << section;
+  const auto at = std::string_view(bytes).substr(s.offset, s.size).find(needle);
+  ASSERT_NE(at, std::string_view::npos) << section << " holds no " << needle;
+  bytes[s.offset + at] ^= 0x01;
+  write_file(path, bytes);
+}
+
 TEST(DoorIntegrity, AChangedByteOfWhatIsLoadedIsRefused) {
-  for (const std::string section :
-       {".text", ".rodata", ".data", ".eh_frame", ".note.vorlix.stamp"}) {
+  for (const std::string section : {".text", ".rodata", ".eh_frame", ".note.vorlix.stamp"}) {
     InstalledDoor door;
     flip_byte(door.path(), section);
     const auto r = door.run({"/?"});
     EXPECT_EQ(r.exit_code, 1) << section;
     EXPECT_EQ(r.out, kAltered) << section;
   }
+  // In .data, a byte that nothing reads before the check: any byte could be
+  // a pointer that start-up code follows (the sanitizers' tables of
+  // globals, for one). The log's name before the program names itself is
+  // such a byte.
+  InstalledDoor door;
+  flip_byte_of(door.path(), ".data", std::string_view("vorlix\0\0", 8));
+  const auto r = door.run({"/?"});
+  EXPECT_EQ(r.exit_code, 1) << ".data";
+  EXPECT_EQ(r.out, kAltered) << ".data";
 }
 
 // Only what the loader maps is covered: a changed comment section, or bytes

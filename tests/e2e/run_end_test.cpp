@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "e2e/installed_door.h"
+#include "support/pty_pair.h"
 #include "support/tmux_session.h"
 
 namespace vorlix::testing {
@@ -127,7 +128,9 @@ TEST(RunEnd, EveryEndLeavesBothLinesAsItFoundThem) {
     EXPECT_EQ(tmux.wait_for_exit(10s), c.status) << c.what;
     if (c.act != Act::hang_up) {
       expect_same_settings(before, settings_of(caller.slave_path()), c.what);
-      if (!c.blocked) EXPECT_EQ(caller.received_after_exit(), before_end) << c.what;
+      if (!c.blocked) {
+        EXPECT_EQ(caller.received_after_exit(), before_end) << c.what;
+      }
     }
     const VtermScreen pane = tmux.capture();
     EXPECT_TRUE(pane.cursor_visible()) << c.what;
@@ -166,11 +169,9 @@ TEST(RunEnd, ASignalWhileTheCursorPositionIsAwaitedPutsTheTerminalBack) {
   // The operator's terminal is a pseudo-terminal of the test's own that
   // never answers the cursor position report: the door waits for it with
   // ECHO and ICANON off, and a signal comes meanwhile.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string slave = ::ptsname(master);
+  const PtyPair pty;  // the test answers nothing on the master
+  const int master = pty.master();
+  const std::string& slave = pty.slave();
   const int terminal = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const termios before = settings_of(slave);
 
@@ -200,7 +201,6 @@ TEST(RunEnd, ASignalWhileTheCursorPositionIsAwaitedPutsTheTerminalBack) {
   const termios after = settings_of(slave);
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "ECHO and ICANON are back";
   ::close(terminal);
-  ::close(master);
 }
 
 }  // namespace

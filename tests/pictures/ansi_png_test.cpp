@@ -113,6 +113,49 @@ TEST_F(RenderPng, ASauceRecordIsNotDrawnAndGivesWidthAndIce) {
   EXPECT_EQ(text.out, "blue\nsecond lin\ne\n");
 }
 
+// ESC[?33h and ESC[?33l in the art: iCE colours on or off for the picture,
+// the last of them counting; --ice and --no-ice over them, they over the
+// SAUCE record's flag. The cells stay as they are.
+TEST_F(RenderPng, TheArtSwitchesIceColoursOnAndOff) {
+  const std::string palette = vorlix::testing::read_file(kPictures + "/palette.ans");
+  const std::string on = "\x1b[?33h";
+  const std::string off = "\x1b[?33l";
+  struct Case {
+    const char* name;
+    std::string art;
+    const char* options;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {"on", on + palette, "", "palette-ice.png"},
+      {"among other modes", "\x1b[?7;33h" + palette, "", "palette-ice.png"},
+      {"off", off + palette, "", "palette.png"},
+      {"the last one counts", on + palette + off, "", "palette.png"},
+      {"--no-ice wins", on + palette, "--no-ice", "palette.png"},
+      {"--ice wins", off + palette, "--ice", "palette-ice.png"},
+      {"over a record without iCE", on + palette + "\x1a" + sauce_record(20, false, 0), "",
+       "palette-ice.png"},
+      {"over a record with iCE", off + palette + "\x1a" + sauce_record(20, true, 0), "",
+       "palette.png"},
+      {"other private modes change nothing", "\x1b[?7h\x1b[?25l" + palette, "", "palette.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("art.ans", c.art);
+    const Outcome r =
+        render(std::string("art.ans --width 20 --height auto --png out.png ") + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_golden("out.png", c.golden);
+  }
+  // The raw cells are those of the art without the sequence.
+  dir.write("plain.ans", palette);
+  dir.write("ice.ans", on + palette);
+  const Outcome plain = render("plain.ans --raw");
+  EXPECT_EQ(plain.out.size(), 2U * 80 * 25);
+  EXPECT_EQ(render("ice.ans --raw").out, plain.out);
+}
+
 TEST_F(RenderPng, HeightAutoIsAsTallAsTheArt) {
   std::string tall;
   for (int i = 1; i <= 300; ++i) tall += "line " + std::to_string(i) + "\r\n";
@@ -126,7 +169,7 @@ TEST_F(RenderPng, HeightAutoIsAsTallAsTheArt) {
     const char* file;
     int rows;
   };
-  for (const Case c : {Case{"thirty.ans", 30}, Case{"tall.ans", 255}, Case{"blue-last.ans", 4},
+  for (const Case c : {Case{"thirty.ans", 30}, Case{"tall.ans", 300}, Case{"blue-last.ans", 4},
                        Case{"empty.ans", 1}}) {
     const Outcome r = render(std::string(c.file) + " --height auto --png out.png");
     ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
@@ -134,10 +177,10 @@ TEST_F(RenderPng, HeightAutoIsAsTallAsTheArt) {
     ASSERT_TRUE(p) << c.file;
     EXPECT_EQ(p->height, 16 * c.rows) << c.file;
   }
-  // Taller than 255 rows, the art scrolls inside them: the text shows its end.
+  // Taller than the library's 255 rows, the art is still drawn whole.
   const Outcome text = render("tall.ans --height auto");
-  EXPECT_NE(text.out.find("line 300\n"), std::string::npos);
-  EXPECT_EQ(text.out.find("line 1\n"), std::string::npos);
+  EXPECT_EQ(text.out.rfind("line 1\nline 2\n", 0), 0U);
+  EXPECT_NE(text.out.find("line 299\nline 300\n"), std::string::npos);
 }
 
 // Every file of the test data, as an operator would convert it.

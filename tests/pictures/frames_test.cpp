@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "picture/gif_animation.h"
+#include "picture/glyphs.h"
+#include "picture/raster.h"
+
 namespace vorlix::preview {
 namespace {
 
@@ -48,6 +56,71 @@ TEST(Frames, TheScreenShowsTheBytesReceivedUntilThen) {
   const auto all = screen_after(t, 1000);  // more than there is: all of it
   EXPECT_EQ(all[2 * (80 + 4)], '!');
   EXPECT_EQ(all[2 * (80 + 4) + 1], 0x1E);
+}
+
+// A step as the door writes it: foreground, background, cursor,
+// background, the string, the hidden cursor; then the pause.
+void add_step(Transcript& t, std::string_view fg, std::string_view bg, int x, int y,
+              std::string_view text, std::uint16_t ms) {
+  std::array<char, 24> cursor{};
+  const int n = std::snprintf(cursor.data(), cursor.size(), "\x1b[%d;%dH", y, x);
+  t.received.append(fg).append(bg).append(cursor.data(), static_cast<std::size_t>(n));
+  t.received.append(bg).append(text).append("\x1b[30m  \x1b[D");
+  t.pauses.push_back({t.received.size(), ms});
+}
+
+// Runs as the door sends them, and cuts no run of the door makes (a pause
+// inside a sequence or a text, pauses that go back): every frame's screen
+// from the one renderer fed step by step is the screen rendered afresh,
+// and so the animation is the one made from screens rendered afresh.
+TEST(Frames, ScreensFedStepByStepAreThoseRenderedAfresh) {
+  Transcript glow;
+  glow.received = "\x1b[2J";
+  for (int s = 0; s < 30; ++s)
+    for (const char* fg : {"\x1b[0;34m", "\x1b[1;34m", "\x1b[1;36m", "\x1b[1;37m"})
+      add_step(glow, fg, s % 2 == 0 ? "\x1b[40m" : "\x1b[44m", 1 + (s * 7) % 70, 1 + s % 25,
+               "string " + std::to_string(s), 70);
+
+  Transcript scrolls;  // off the bottom right corner: the screen scrolls
+  for (int s = 0; s < 40; ++s)
+    add_step(scrolls, "\x1b[1;33m", "\x1b[41m", 60, 25,
+             "a string too long for the last row " + std::to_string(s), 30);
+
+  Transcript cuts;
+  cuts.received = "ab\x1b[1;3Hcd\x1b[5;44mef\x1b[2J\x1b[10;10Hgh\r\nij\x1b[31";
+  for (std::size_t at : {0, 0, 3, 5, 4, 9, 13, 14, 20, 21, 26, 30, 28, 40, 45, 47, 100})
+    cuts.pauses.push_back({at, 10});
+
+  for (const Transcript* t : {&glow, &scrolls, &cuts}) {
+    Screens screens(*t);
+    for (const Frame& frame : frames_of(*t)) {
+      const auto cells = screens.after(frame.received);
+      ASSERT_EQ(std::vector<std::uint8_t>(cells.begin(), cells.end()),
+                screen_after(*t, frame.received))
+          << "frame at " << frame.received;
+    }
+    for (const Transcript::Pause& pause : t->pauses) {  // pauses that go back included
+      const auto cells = screens.after(pause.received);
+      ASSERT_EQ(std::vector<std::uint8_t>(cells.begin(), cells.end()),
+                screen_after(*t, pause.received))
+          << "pause at " << pause.received;
+    }
+
+    picture::GifAnimation afresh(kScreenWidth * picture::kGlyphWidth,
+                                 kScreenHeight * picture::kGlyphHeight);
+    for (const Frame& frame : frames_of(*t)) {
+      const picture::Raster raster = picture::draw_cells(
+          screen_after(*t, frame.received), kScreenWidth, kScreenHeight, picture::Blink::ignored);
+      for (const std::uint16_t delay : gif_delays(frame.ms))
+        ASSERT_TRUE(afresh.add_frame(raster, delay));
+    }
+    std::string expected;
+    ASSERT_TRUE(afresh.finish(expected));
+    std::string gif;
+    std::string error;
+    ASSERT_TRUE(draw_animation(*t, gif, error)) << error;
+    EXPECT_EQ(gif, expected);
+  }
 }
 
 TEST(GifDelays, RoundedAtLeastTwoAndSplitWhenTooLong) {

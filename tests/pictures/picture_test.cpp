@@ -186,6 +186,32 @@ TEST(PictureFile, WritesWholeAndLeavesNoTemporaryFile) {
   EXPECT_NE(st.st_mode & S_IWUSR, 0U);
 }
 
+TEST(PictureFile, ThroughASymbolicLinkTheTargetGetsThePictureAndKeepsItsMode) {
+  const vorlix::testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "art");
+  const std::string target = dir.write("art/real.png", "old picture");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string link = dir.file("shown.png");
+  std::filesystem::create_symlink("art/real.png", link);
+  ASSERT_EQ(write_picture_file(link, "new picture"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+  EXPECT_EQ(vorlix::testing::read_file(target), "new picture");
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path() / "art"))
+    ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file is left beside the target";
+
+  // A new picture gets the mode of any new file.
+  const mode_t mask = umask(022);
+  ASSERT_EQ(write_picture_file(dir.file("new.png"), "x"), 0);
+  umask(mask);
+  ASSERT_EQ(stat(dir.file("new.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644U);
+}
+
 TEST(PictureFile, FailuresAreTold) {
   const vorlix::testing::TempDir dir;
   EXPECT_EQ(write_picture_file(dir.file("no/such/folder.png"), "x"), ENOENT);

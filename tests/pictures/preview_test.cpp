@@ -131,6 +131,28 @@ TEST_F(Preview, AMissingKeyEndsWithTheDoorsMessageAndNoPicture) {
   EXPECT_EQ(none.out, "\n ■ εRRσR: Cσ∩ƒIGƒI£ε WÆS∩'T ƒσU∩D ... \n");
 }
 
+TEST_F(Preview, ADoor32SysIsReadAsTheDoorReadsIt) {
+  // The host's socket handle exists only on a call; the preview stands in
+  // for it, but the emulation is judged as the door judges it.
+  copy_examples();
+  std::string config = vorlix::testing::read_file(dir.file("vorlix.CTL"));
+  const auto at = config.find("DORINFO1.DEF");
+  ASSERT_NE(at, std::string::npos);
+  config.replace(at, 12, "door32.sys");
+  dir.write("vorlix.CTL", config);
+  const std::string lines = "\r\nJoe\r\nJoe\r\nBBS\r\n1\r\n2\r\n3\r\n4\r\n";
+  dir.write("door32.sys", "2\r\n5" + lines + "1\r\n");
+  const Outcome ansi = preview("vorlix.CTL --png last.png");
+  EXPECT_EQ(ansi.status, 0) << ansi.out << ansi.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("last.png")));
+
+  dir.write("door32.sys", "2\r\n5" + lines + "0\r\n");  // emulation 0: ASCII
+  const Outcome ascii = preview("vorlix.CTL --png ascii.png");
+  EXPECT_EQ(ascii.status, 1);
+  EXPECT_NE(ascii.out.find("SUPPσRT -- only ÆSC / only ÆVÆTÆR"), std::string::npos) << ascii.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("ascii.png")));
+}
+
 TEST_F(Preview, RelativePathsOfTheConfigurationAreTheDoorFolders) {
   copy_examples("door");
   // Started elsewhere, the door finds no DORINFO1.DEF: no graphics mode.

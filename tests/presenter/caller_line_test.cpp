@@ -18,6 +18,7 @@
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
 #include "presenter/options.h"
+#include "support/pty_pair.h"
 
 namespace vorlix::testing {
 namespace {
@@ -277,11 +278,8 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   // A real caller's pseudo-terminal whose other side reads nothing, and the
   // stall limit made short: the door fills the line, waits, and ends as a
   // lost carrier; the line's settings are back afterwards.
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
+  const PtyPair pty;  // its master is never read
+  const std::string& slave = pty.slave();
   const int observer = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios before{};
   tcgetattr(observer, &before);
@@ -304,7 +302,6 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(row_text(screen(), 3).substr(0, 29), cp437(" ■ εRRσR: CÆRRIεR DRσPεD ... "));
   ::close(observer);
-  ::close(master);
 }
 
 TEST(LogText, OneLineOfPlainWords) {

@@ -55,6 +55,12 @@ TEST_F(DoorChecksTest, AMissingOrShortDoorFileGivesTheGraphicsMessage) {
   EXPECT_EQ(local_text(), kGraphicsMessage);
 }
 
+TEST_F(DoorChecksTest, TheDoorFileMayBeNamedInAnyCase) {
+  dir.write("door.sys", door_file("COM1", "1"));
+  EXPECT_EQ(run(), presenter::kExitComplete) << "DOOR.SYS is configured" << local_text();
+  EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"});
+}
+
 TEST_F(DoorChecksTest, PortChoice) {
   struct Case {
     std::string port_line;

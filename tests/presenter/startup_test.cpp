@@ -51,9 +51,9 @@ TEST(ToInt16, ReadsLikeTheStandardConversionAndWraps) {
     int value;
   };
   const Case cases[] = {
-      {"7", 7},       {" 7", 7},       {"\t+12x", 12}, {"-3", -3},       {"abc", 0},
-      {"", 0},        {"- 3", 0},      {"3 ANSI", 3},  {"32767", 32767}, {"32768", -32768},
-      {"65537", 1},   {"-1", -1},      {"0012", 12},   {"99999", -31073}, {"\n 5", 5},
+      {"7", 7},     {" 7", 7},  {"\t+12x", 12}, {"-3", -3},        {"abc", 0},
+      {"", 0},      {"- 3", 0}, {"3 ANSI", 3},  {"32767", 32767},  {"32768", -32768},
+      {"65537", 1}, {"-1", -1}, {"0012", 12},   {"99999", -31073}, {"\n 5", 5},
   };
   for (const auto& c : cases) EXPECT_EQ(presenter::to_int16(c.text), c.value) << c.text;
 }
@@ -88,6 +88,43 @@ TEST(Paths, ProgramPathIsAbsoluteWithoutResolvingLinks) {
             std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
+// DOS names have no case: a file named in other capitals is found in its
+// folder, the exact name first and else the first variant in byte order;
+// only regular files count, and the folders must be written as they are.
+TEST(Paths, AFileIsFoundWhateverTheCaseOfItsName) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("Node"));
+  const auto in = [&](const std::string& name) { return dir.file("Node/" + name); };
+  write_file(in("dorinfo1.def"), "");
+  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO1.DEF")), in("dorinfo1.def")) << "one variant";
+  EXPECT_EQ(presenter::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def")) << "exact";
+  write_file(in("DorInfo1.Def"), "");
+  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO1.DEF")), in("DorInfo1.Def"))
+      << "two variants: the first in byte order";
+  EXPECT_EQ(presenter::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def"))
+      << "the exact name wins over an earlier variant";
+  EXPECT_EQ(presenter::file_of_any_case(dir.file("NODE/DORINFO1.DEF")),
+            dir.file("NODE/DORINFO1.DEF"))
+      << "a folder in the wrong case is not looked for";
+  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO2.DEF")), in("DORINFO2.DEF")) << "none";
+
+  std::filesystem::create_directory(in("A.CTL"));
+  std::filesystem::create_symlink(in("nowhere"), in("a.Ctl"));
+  EXPECT_EQ(presenter::file_of_any_case(in("a.ctl")), in("a.ctl")) << "a folder, a dangling link";
+  std::filesystem::create_symlink("dorinfo1.def", in("a.ctL"));
+  EXPECT_EQ(presenter::file_of_any_case(in("a.ctl")), in("a.ctL")) << "a link to a file counts";
+
+  write_file(in("\xC9T\xC9.CTL"), "");  // the letters above 127 are compared exactly
+  EXPECT_EQ(presenter::file_of_any_case(in("\xC9t\xC9.ctl")), in("\xC9T\xC9.CTL"));
+  EXPECT_EQ(presenter::file_of_any_case(in("\xE9T\xE9.CTL")), in("\xE9T\xE9.CTL"));
+
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.file("Node"));
+  EXPECT_EQ(presenter::file_of_any_case("DORINFO1.dEF"), "DorInfo1.Def")
+      << "no folder: the current";
+  std::filesystem::current_path(cwd);
+}
+
 class StartupTest : public DoorTest {};
 
 TEST_F(StartupTest, HelpComesFirstWhereverTheOptionIs) {
@@ -95,11 +132,10 @@ TEST_F(StartupTest, HelpComesFirstWhereverTheOptionIs) {
        {std::vector<std::string>{"/?"}, {"x", "/?HELP"}, {"/L", "/?"}}) {
     terminal.text.clear();
     EXPECT_EQ(run(args), presenter::kExitComplete);
-    EXPECT_EQ(local_text(),
-              "\n\n           " + cp437(" Vorlix V1.2 ßY THε VσR£IX TεÆM ") + "\n\n    " +
-                  cp437("...>> ßUI£T WITH CMÆKε Æ∩D C++20 <<...") + "\n\n\n " +
-                  cp437(" CσMMÆ∩D£i∩ε: VORLIX  [OPTiONS] ") + "\n\n " +
-                  cp437(" [σPTiσ∩S] >> /L       ƒσR £σCÆ£ TεSTi∩G ") + "\n\n");
+    EXPECT_EQ(local_text(), "\n\n           " + cp437(" Vorlix V1.2 ßY THε VσR£IX TεÆM ") +
+                                "\n\n    " + cp437("...>> ßUI£T WITH CMÆKε Æ∩D C++20 <<...") +
+                                "\n\n\n " + cp437(" CσMMÆ∩D£i∩ε: VORLIX  [OPTiONS] ") + "\n\n " +
+                                cp437(" [σPTiσ∩S] >> /L       ƒσR £σCÆ£ TεSTi∩G ") + "\n\n");
   }
   EXPECT_TRUE(clock.pauses.empty()) << "no configuration needed, no pause";
   EXPECT_TRUE(opened.empty());
@@ -151,6 +187,14 @@ TEST_F(StartupTest, AConfigurationNamedByThePlatformIsReadInstead) {
   EXPECT_EQ(run(), presenter::kExitFailure);  // none beside the program
   platform.config_path = dir.file("show.ini");
   terminal.text.clear();
+  EXPECT_EQ(run(), presenter::kExitComplete) << local_text();
+  EXPECT_NE(line->bytes().find("Hello"), std::string::npos);
+}
+
+TEST_F(StartupTest, TheConfigurationMayBeNamedInAnyCase) {
+  write_standard_config();
+  write_door("COM1", "1");
+  std::filesystem::rename(dir.file("VORLIX.CTL"), dir.file("vorlix.ctl"));
   EXPECT_EQ(run(), presenter::kExitComplete) << local_text();
   EXPECT_NE(line->bytes().find("Hello"), std::string::npos);
 }

@@ -1,10 +1,20 @@
 // get_profile_string and profile_section_exists: the format rules as a
 // table of profiles, each case run from a file, from a file with CR LF line
-// ends, and from memory in tiny blocks.
+// ends, and from memory in tiny blocks, whole lines or in pieces; and what
+// is no regular file.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
+#include "child.h"
+#include "common/unique_fd.h"
+#include "profile/line_file.h"
 #include "profile/line_reader.h"
 #include "profile/profile.h"
 #include "profile/profile_scan.h"
@@ -136,6 +146,28 @@ TEST(GetProfileString, TheScanFromMemoryAgreesInAnyBlockSize) {
   }
 }
 
+// In pieces, the smallest block that lookup_capacity() allows is enough:
+// every line longer than it is passed over unheld, and a hit holds all of
+// the value that the buffer takes.
+TEST(GetProfileString, TheScanInPiecesAgreesWithTheSmallestBlockItNeeds) {
+  for (const LookupCase& c : kLookups) {
+    const std::size_t least =
+        lookup_capacity(c.section, c.key, static_cast<std::size_t>(std::max(c.size - 1, 0)));
+    for (const std::size_t block : {least, least + 1, least + 7}) {
+      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+      LineReader reader(c.profile, block, LongLines::kInPieces);
+      const auto hit = find_key(reader, c.section, c.key);
+      ASSERT_EQ(hit.has_value(), c.result == 0);
+      std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
+      if (hit) fill_value_buffer(hit->value, buffer.data(), c.size);
+      EXPECT_EQ(buffer, expected_buffer(c));
+      LineReader sections(c.profile, block, LongLines::kInPieces);
+      LineReader whole(c.profile);
+      EXPECT_EQ(find_section(sections, c.section), find_section(whole, c.section));
+    }
+  }
+}
+
 TEST(GetProfileString, KeyHitGivesTheLineNumberOfTheKeyLine) {
   const std::string profile = "K=0\n[A]\r\n\nK=1\n";
   LineReader reader(profile);
@@ -153,6 +185,23 @@ TEST(GetProfileString, AProfileThatCannotBeReadGives1AndLeavesTheBuffer) {
     EXPECT_EQ(get_profile_string(path.c_str(), "A", "K", buffer, 8), 1);
     EXPECT_STREQ(buffer, "keepme");
   }
+}
+
+// Names and buffers longer than the lookup's own block take one of their
+// size; the value still arrives whole.
+TEST(GetProfileString, LongNamesAndALargeBufferFindTheirValue) {
+  testing::TempDir dir;
+  const std::string section(20000, 's');
+  const std::string key(17000, 'k');
+  const std::string value(30000, 'v');
+  const std::string path = dir.write("p.ini", "[" + section + "x]\n" + key + "=no\n[" + section +
+                                                  "]\n" + key + "=" + value + "\n");
+  std::string buffer(32767, kUntouched);
+  ASSERT_EQ(get_profile_string(path.c_str(), section.c_str(), key.c_str(), buffer.data(), 32767),
+            0);
+  EXPECT_EQ(buffer.substr(0, value.size()), value);
+  EXPECT_EQ(buffer.find_first_not_of('\0', value.size()), std::string::npos);
+  EXPECT_EQ(profile_section_exists(path.c_str(), section.c_str()), 1);
 }
 
 TEST(GetProfileString, FindsTheKeyBehindManyBlocksAndAHugeLine) {
@@ -203,7 +252,71 @@ TEST(ProfileSectionExists, FindsHeadersAnywhere) {
 TEST(ProfileSectionExists, AProfileThatCannotBeReadGives2) {
   testing::TempDir dir;
   EXPECT_EQ(profile_section_exists(dir.file("missing.ini").c_str(), "A"), 2);
-  EXPECT_EQ(profile_section_exists(dir.path().c_str(), "A"), 2);  // a read error
+  EXPECT_EQ(profile_section_exists(dir.path().c_str(), "A"), 2);  // a folder
+}
+
+// A FIFO without a writer, endless devices, a socket, a folder: none is a
+// profile or a line file, each cannot be opened for reading, at once. The
+// calls run in a child with an alarm, so that one that waits fails the
+// test instead of stopping it.
+TEST(NoRegularFile, CannotBeOpenedForReadingAndNothingWaitsOnIt) {
+  testing::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket_path = dir.file("socket");
+  const UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
+  ASSERT_TRUE(sock);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(sock.get(), 1), 0);
+
+  const std::string verdict = testing::in_child([&] {
+    ::alarm(20);
+    std::string wrong;
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"),
+                                    socket_path, dir.path().string()}) {
+      char buffer[8] = "keepme";
+      if (get_profile_string(path.c_str(), "A", "K", buffer, 8) != 1)
+        wrong += path + ": get_profile_string is not 1\n";
+      if (profile_section_exists(path.c_str(), "A") != 2)
+        wrong += path + ": profile_section_exists is not 2\n";
+      if (read_file_line(path.c_str(), 3, buffer, 8) != 1)
+        wrong += path + ": read_file_line is not 1\n";
+      if (std::strcmp(buffer, "keepme") != 0) wrong += path + ": the buffer was written\n";
+    }
+    return wrong;
+  });
+  EXPECT_EQ(verdict, "");
+}
+
+// What is no regular file is never even opened: opening a device can act
+// on it (a serial port raises DTR). inotify tells every open of the file.
+TEST(NoRegularFile, IsNeverOpened) {
+  testing::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = dir.write("profile.ini", "[A]\r\nK=v\r\n");
+  const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch);
+  ASSERT_GE(::inotify_add_watch(watch.get(), fifo.c_str(), IN_OPEN), 0);
+  ASSERT_GE(::inotify_add_watch(watch.get(), file.c_str(), IN_OPEN), 0);
+  const auto opens = [&] {
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch.get(), events, sizeof events);
+    return n > 0 ? n / static_cast<ssize_t>(sizeof(inotify_event)) : 0;
+  };
+
+  char buffer[8] = "keepme";
+  EXPECT_EQ(get_profile_string(fifo.c_str(), "A", "K", buffer, 8), 1);
+  EXPECT_EQ(read_file_line(fifo.c_str(), 0, buffer, 8), 1);
+  EXPECT_EQ(profile_section_exists(fifo.c_str(), "A"), 2);
+  EXPECT_EQ(opens(), 0) << "the FIFO was opened";
+  // The watch does see opens: a regular file is opened once per call.
+  EXPECT_EQ(get_profile_string(file.c_str(), "A", "K", buffer, 8), 0);
+  EXPECT_GE(opens(), 1);
 }
 
 }  // namespace

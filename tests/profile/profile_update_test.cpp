@@ -13,7 +13,10 @@
 #include <string>
 
 #include "profile/line_file.h"
+#include "profile/line_reader.h"
 #include "profile/profile.h"
+#include "profile/profile_rewrite.h"
+#include "profile/text_sink.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::profile {
@@ -179,6 +182,55 @@ TEST(Update, GivesTheNewBytesAndLeavesNoTemporaryFile) {
       } else {
         EXPECT_TRUE(fs::is_empty(dir.path()));
       }
+    }
+  }
+}
+
+// What an update writes does not depend on how it reads: a file of lines far
+// longer than its block (carriage returns and zero bytes inside them, CR LF
+// wherever a block may end) gets the same bytes as the rewrite of its text
+// read in whole lines.
+TEST(Update, LinesFarLongerThanTheBlockAreCarriedOverByteForByte) {
+  std::string big;
+  for (std::size_t i = 0; big.size() < 200 * 1024; ++i) {
+    big += "text=[x]\0"s.substr(0, 1 + i % 9);
+    big += i % 7 == 0 ? "\r" : "";
+  }
+  const std::string texts[] = {
+      big + "\r\n[A]\r\nK=1\r\n" + big + "\n[B]\n",
+      "[A]\nX=1\nK=" + big,
+      "[" + big + "]\n[A]\nK=1\n[" + big + "\n",
+      big,
+  };
+  struct Change {
+    const char* name;
+    std::uint8_t (*update)(const char* path);
+    RewriteStatus (*rewrite)(LineReader& in, TextSink& out);
+  };
+  const Change changes[] = {
+      {"set A K", [](const char* p) { return write_profile_string(p, "A", "K", "new", nullptr); },
+       [](LineReader& in, TextSink& out) { return rewrite_with_key(in, out, "A", "K", "new"); }},
+      {"set B Z", [](const char* p) { return write_profile_string(p, "B", "Z", "new", nullptr); },
+       [](LineReader& in, TextSink& out) { return rewrite_with_key(in, out, "B", "Z", "new"); }},
+      {"delete A K", [](const char* p) { return delete_profile_key(p, "A", "K", nullptr); },
+       [](LineReader& in, TextSink& out) { return rewrite_without_key(in, out, "A", "K"); }},
+      {"replace line 0", [](const char* p) { return replace_file_line(p, 0, "new", nullptr); },
+       [](LineReader& in, TextSink& out) { return rewrite_with_line(in, out, 0, "new"); }},
+      {"replace line 2", [](const char* p) { return replace_file_line(p, 2, "new", nullptr); },
+       [](LineReader& in, TextSink& out) { return rewrite_with_line(in, out, 2, "new"); }},
+      {"replace line 11", [](const char* p) { return replace_file_line(p, 11, "new", nullptr); },
+       [](LineReader& in, TextSink& out) { return rewrite_with_line(in, out, 11, "new"); }},
+  };
+  testing::TempDir dir;
+  for (std::size_t t = 0; t < std::size(texts); ++t) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE("text " + std::to_string(t) + ", " + change.name);
+      LineReader whole(texts[t]);
+      StringSink expected;
+      ASSERT_EQ(change.rewrite(whole, expected), RewriteStatus::kDone);
+      const std::string path = dir.write("p.ini", texts[t]);
+      ASSERT_EQ(change.update(path.c_str()), 0);
+      EXPECT_TRUE(testing::read_file(path) == expected.text) << "the bytes differ";
     }
   }
 }

@@ -135,11 +135,17 @@ TEST_F(ToolTest, AWrongCommandLineGivesOneUsageLineAndStatus64) {
     const ToolRun r = tool(args);
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("usage: vorlix-profile "));
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_TRUE(r.err.starts_with("usage: vorlix-profile get "));
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 6);  // one command a line
   }
   EXPECT_EQ(read("p.ini"), "[A]\nK=1\n");
-  EXPECT_EQ(tool({"--help"}).exit_code, 0);
+  const ToolRun help = tool({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out, tool({"show"}).err);  // the same six lines, on standard output
+  for (std::size_t at = 0, end = 0; at < help.out.size(); at = end + 1) {
+    end = help.out.find('\n', at);
+    EXPECT_LE(end - at, 79U) << help.out.substr(at, end - at);
+  }
 }
 
 }  // namespace

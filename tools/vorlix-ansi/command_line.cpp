@@ -4,15 +4,17 @@
 #include <charconv>
 #include <span>
 
+#include "ansi/cell_canvas.h"
+
 namespace vorlix::ansi_tool {
 
 namespace {
 
-// A buffer side: a decimal number from 1 to 255, nothing else.
-bool parse_side(std::string_view text, int& side) {
+// A buffer side: a decimal number from 1 to largest, nothing else.
+bool parse_side(std::string_view text, int& side, int largest) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 255)
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > largest)
     return false;
   side = value;
   return true;
@@ -24,7 +26,7 @@ bool parse_height(std::string_view text, Request& r) {
     return true;
   }
   r.height_auto = false;
-  return parse_side(text, r.height);
+  return parse_side(text, r.height, ansi::kTallestCanvas);
 }
 
 struct Option {
@@ -39,11 +41,11 @@ constexpr std::array<Option, 6> kRenderOptions = {{
     {"--width", true,
      [](Request& r, std::string_view v) {
        r.width_given = true;
-       return parse_side(v, r.width);
+       return parse_side(v, r.width, ansi::kWidestCanvas);
      },
      "a number from 1 to 255"},
     {"--height", true, [](Request& r, std::string_view v) { return parse_height(v, r); },
-     "a number from 1 to 255 or auto"},
+     "a number from 1 to 32767 or auto"},
     {"--png", true,
      [](Request& r, std::string_view v) {
        r.png_path = std::string(v);

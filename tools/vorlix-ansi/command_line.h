@@ -24,12 +24,12 @@ struct Request {
   // render
   int width = 80;
   bool width_given = false;  // else the SAUCE record's width, or 80
-  int height = 25;
-  bool height_auto = false;  // as tall as the art needs
+  int height = 25;           // 1 to ansi::kTallestCanvas
+  bool height_auto = false;  // as tall as the art drew
   bool raw = false;
   std::string png_path;  // empty: no PNG
   bool ice = false;
-  bool ice_given = false;  // --ice or --no-ice; else the SAUCE record's flag
+  bool ice_given = false;  // --ice or --no-ice; else the art's ESC[?33h, then SAUCE
 };
 
 inline constexpr std::string_view kUsage =

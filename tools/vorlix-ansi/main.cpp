@@ -2,17 +2,20 @@
 // See docs/vorlix-ansi.1.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ansi/art_file.h"
-#include "ansi/cell_renderer.h"
+#include "ansi/cell_canvas.h"
 #include "ansi/console_player.h"
+#include "art_modes.h"
 #include "command_line.h"
 #include "common/write_all.h"
 #include "console/local_console.h"
@@ -78,11 +81,12 @@ std::uint8_t read_art(const std::string& path, std::vector<std::uint8_t>& bytes,
   }
 }
 
-// The rows down to the last one that holds anything but a blank in light
-// gray on black; at least one.
-int rows_used(std::span<const std::uint8_t> cells, int width, int height) {
+// Of the rows the art drew on, those down to the last one that holds
+// anything but a blank in light gray on black (the blank a canvas starts
+// with): at least one.
+int rows_used(std::span<const std::uint8_t> cells, int width, int drawn_rows) {
   const auto row_bytes = 2 * static_cast<std::size_t>(width);
-  for (int r = height; r > 1; --r) {
+  for (int r = drawn_rows; r > 1; --r) {
     const auto row = cells.subspan(row_bytes * static_cast<std::size_t>(r - 1), row_bytes);
     for (std::size_t i = 0; i < row.size(); i += 2)
       if (row[i] != ' ' || row[i + 1] != 0x07) return r;
@@ -108,10 +112,25 @@ int write_png(const Request& request, std::span<const std::uint8_t> cells, int w
   return 0;
 }
 
+// Rows lost off the top are told once the picture is out, so that on a
+// terminal the words stand below it; the picture is made all the same.
+void tell_cropped(const Request& request, const vorlix::ansi::CellCanvas& canvas) {
+  if (canvas.scrolled_rows() == 0) return;
+  std::fprintf(stderr,
+               "vorlix-ansi: %s: the art is taller than %d rows: its first %llu rows scrolled "
+               "off the top%s\n",
+               request.path.c_str(), canvas.height(),
+               static_cast<unsigned long long>(canvas.scrolled_rows()),
+               request.height_auto ? "" : " (--height auto draws it whole)");
+}
+
 // The file is read whole and its SAUCE record (sauce.h) taken off: the
-// record gives the width when --width does not, and iCE colours when
-// neither --ice nor --no-ice is given. A file that could not be read to its
-// end is drawn as far as it was read, record and all.
+// record gives the width when --width does not. iCE colours come from
+// --ice or --no-ice, else from the art's own ESC[?33h or ESC[?33l (the last
+// one), else from the record. The art is drawn into a canvas of the height
+// asked, or for --height auto into the tallest one, of which the picture
+// keeps the rows down to the last one the art drew on. A file that could
+// not be read to its end is drawn as far as it was read, record and all.
 int render(const Request& request) {
   std::vector<std::uint8_t> bytes;
   bool too_large = false;
@@ -128,23 +147,28 @@ int render(const Request& request) {
   sauce.art_size = bytes.size();
   if (result == vorlix::ansi::kArtDone) sauce = vorlix::ansi_tool::read_sauce(bytes);
   const int width = request.width_given ? request.width : sauce.width.value_or(80);
-  const bool ice = request.ice_given ? request.ice : sauce.ice;
-  // "auto" renders into the tallest buffer, then keeps the rows in use.
-  int height = request.height_auto ? 255 : request.height;
 
-  std::vector<std::uint8_t> cells(2 * static_cast<std::size_t>(width) *
-                                  static_cast<std::size_t>(height));
-  (void)vorlix::ansi::render_ansi_bytes(std::span<const std::uint8_t>(bytes).first(sauce.art_size),
-                                        cells, static_cast<std::uint8_t>(width),
-                                        static_cast<std::uint8_t>(height));
+  vorlix::ansi::CellCanvas canvas(
+      width, request.height_auto ? vorlix::ansi::kTallestCanvas : request.height);
+  std::optional<bool> art_ice;
+  canvas.watch_sequences([&art_ice](std::uint8_t final, std::string_view parameters) {
+    if (const std::optional<bool> ice = vorlix::ansi_tool::ice_mode(final, parameters))
+      art_ice = ice;
+  });
+  canvas.feed(std::span<const std::uint8_t>(bytes).first(sauce.art_size));
+  const bool ice = request.ice_given ? request.ice : art_ice.value_or(sauce.ice);
+  const int drawn_rows = std::max(1, canvas.drawn_rows());
+  std::vector<std::uint8_t> cells = canvas.rows(request.height_auto ? drawn_rows : canvas.height());
+  int height = canvas.height();
   if (request.height_auto) {
-    height = rows_used(cells, width, height);
+    height = rows_used(cells, width, drawn_rows);
     cells.resize(2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
 
   if (!request.png_path.empty()) {
     if (const int status = write_png(request, cells, width, height, ice); status != 0)
       return status;
+    tell_cropped(request, canvas);
     report(request.path, result);
     return result;
   }
@@ -160,6 +184,7 @@ int render(const Request& request) {
     std::fprintf(stderr, "vorlix-ansi: cannot write the picture: %s\n", std::strerror(errno));
     return kOutputError;
   }
+  tell_cropped(request, canvas);
   report(request.path, result);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "checker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,8 +10,10 @@
 #include "checker_impl.h"
 #include "doorlink/port_names.h"
 #include "presenter/config_layout.h"
+#include "presenter/paths.h"
 #include "profile/profile_format.h"
 #include "suggest.h"
+#include "utf8.h"
 
 namespace vorlix::check {
 
@@ -92,21 +96,42 @@ std::string step_key(Slot slot, int m) {
   return name;
 }
 
+std::string other_case_note(const std::string& written, const std::string& found) {
+  const auto name = [](const std::string& path) {
+    return std::string_view(path).substr(path.rfind('/') + 1);  // npos + 1: the whole path
+  };
+  struct stat st {};
+  const std::string why =
+      stat(written.c_str(), &st) == 0 ? " is no regular file" : " not found as written";
+  return std::string(name(written)) + why + "; the door takes " + std::string(name(found));
+}
+
 void check_configuration(const Setup& setup, Report& report) {
+  // The door finds its configuration whatever the case of the name (as on
+  // DOS); the report names the file it takes. A name of another case has
+  // the same length, so only the name at the label's end changes.
+  const std::string path = presenter::file_of_any_case(setup.config_path);
+  std::string label = setup.config_label;
+  if (path != setup.config_path && label.size() <= path.size())
+    label = path.substr(path.size() - label.size());
+  const FileId config = report.add_file(label);
+  if (path != setup.config_path)
+    report.note(config, kWholeFile, other_case_note(setup.config_path, path));
+
   std::string reason;
-  const std::optional<ConfigFile> file = ConfigFile::load(setup.config_path, reason);
+  const std::optional<ConfigFile> file = ConfigFile::load(path, reason);
   if (!file) {
-    report.error(report.add_file(setup.config_label), 0,
-                 "cannot read the configuration: " + reason);
+    report.error(config, 0, "cannot read the configuration: " + reason);
     return;
   }
-  Checker(setup, report, *file).run();
+  Checker(setup, report, *file, path, config).run();
 }
 
 void Checker::run() {
   check_text_marks();
   check_main();
   check_strings();
+  check_encoding();
   check_lines();
 }
 
@@ -126,21 +151,13 @@ Checker::SectionKind Checker::classify(std::string_view name, int& number) const
 }
 
 void Checker::check_text_marks() {
-  const std::string_view bytes = file_.bytes();
-  if (bytes.starts_with("\xEF\xBB\xBF"))
+  if (file_.byte_order_mark())
     report_.warning(config_, 1,
                     "the file begins with a UTF-8 byte order mark, which the door reads as part "
                     "of line 1");
-  const auto ctrl_z = bytes.find('\x1A');
-  if (ctrl_z != std::string_view::npos &&
-      bytes.find_first_not_of(" \t\r\n\x1A", ctrl_z) != std::string_view::npos) {
-    const auto line =
-        static_cast<std::size_t>(
-            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n')) +
-        1;
-    report_.warning(config_, line,
+  if (const auto line = file_.hidden_after_ctrl_z())
+    report_.warning(config_, *line,
                     "a Ctrl-Z ends the text here: the door never reads what follows it");
-  }
 }
 
 void Checker::check_strings() {
@@ -173,6 +190,37 @@ void Checker::check_strings() {
   report_missing(string_count_);
 }
 
+void Checker::check_encoding() {
+  if (utf8_strings_.empty()) return;
+  std::string message = "STRING is UTF-8 text (" + code_point_name(first_utf8_character_) +
+                        " is its first character beyond ASCII), but the door sends the bytes as "
+                        "code page 437, so each such character shows as two or more others";
+  if (utf8_strings_.size() > 1) {
+    const std::vector<std::size_t> others(utf8_strings_.begin() + 1, utf8_strings_.end());
+    message += "; the STRING values at " + line_list(others) + " are UTF-8 too";
+  }
+  // What iconv makes of the whole file: it stops at the first byte that is
+  // no UTF-8 and, without //TRANSLIT, at the first character that has no
+  // code page 437 form.
+  const ConfigFile::Encoding& encoding = file_.encoding();
+  const std::string name = shell_word(report_.label(config_));
+  if (encoding.not_utf8_line) {
+    message += "; line " + std::to_string(*encoding.not_utf8_line) +
+               " holds bytes that are no UTF-8 (code page 437 already?), where iconv stops: "
+               "convert the UTF-8 values alone";
+  } else if (encoding.no_cp437_line) {
+    message += "; " + code_point_name(encoding.no_cp437) + " at line " +
+               std::to_string(*encoding.no_cp437_line) +
+               " has no code page 437 form, where iconv stops: replace it, or let iconv write "
+               "near forms: iconv -f UTF-8 -t CP437//TRANSLIT " +
+               name + " > " + shell_word(report_.label(config_) + ".new");
+  } else {
+    message += "; convert the file: iconv -f UTF-8 -t CP437 " + name + " > " +
+               shell_word(report_.label(config_) + ".new");
+  }
+  report_.warning(config_, utf8_strings_.front(), message);
+}
+
 void Checker::check_string_section(int n, std::size_t header_line) {
   const std::string section = string_section(n);
   auto fetch = [&](std::string_view key) {
@@ -186,7 +234,14 @@ void Checker::check_string_section(int n, std::size_t header_line) {
     check_pause(*v, cfg::kDelayColorsKey, cfg::kDelayColorsSize);
   const auto text = fetch(cfg::kStringKey);
   std::string string_kept;
-  if (text) string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
+  if (text) {
+    string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
+    char32_t first = 0;
+    if (is_utf8_text(text->text, text->length > text->text.size(), first)) {
+      if (utf8_strings_.empty()) first_utf8_character_ = first;
+      utf8_strings_.push_back(text->line);
+    }
+  }
   const auto colors = fetch(cfg::kColorsKey);
   Steps steps;
   if (colors) {
@@ -261,71 +316,72 @@ void Checker::check_lines() {
   SectionKind kind = SectionKind::unknown;
   int number = 0;
   for (const ConfigFile::Line& line : file_.lines()) {
-    const std::string_view text = line.text;
-    if (profile::ends_body(text)) {
-      if (profile::is_section_header(text)) {
-        section = std::string(profile::section_name(text));
-        kind = classify(section, number);
+    if (line.ends_body()) {
+      if (line.header) {
+        section = std::string(line.section_name());
+        // No section the door reads has a name anywhere near the kept size.
+        kind = line.whole() ? classify(section, number) : SectionKind::unknown;
         place = Place::in_section;
-        check_header(section, line.number);
+        check_header(line, kind);
       } else {
-        const bool blanks_after = profile::is_section_header(trimmed(text));
-        report_.warning(
-            config_, line.number,
-            quoted(text) + " is not a section header: " +
-                (blanks_after ? "nothing may stand after \"]\"" : "it does not end with \"]\"") +
-                "; the lines below it belong to no section");
+        report_.warning(config_, line.number,
+                        quoted(line.text(), line.length) + " is not a section header: " +
+                            (line.trimmed_header ? "nothing may stand after \"]\""
+                                                 : "it does not end with \"]\"") +
+                            "; the lines below it belong to no section");
         place = Place::no_section;
       }
       continue;
     }
-    if (profile::is_section_header(trimmed(text))) {
+    if (line.trimmed_header) {
       report_.warning(config_, line.number,
-                      quoted(text) + " is not a section header: nothing may stand before \"[\"");
+                      quoted(line.text(), line.length) +
+                          " is not a section header: nothing may stand before \"[\"");
     }
-    const auto key_line = profile::split_key_line(text);
-    if (!key_line) continue;
+    if (line.equals == std::string::npos) continue;
     if (place == Place::before_first) {
       report_.warning(config_, line.number,
-                      "key " + quoted(key_line->key) +
+                      "key " + quoted(line.key(), line.equals) +
                           " stands before the first section; the door never reads it");
     } else if (place == Place::in_section) {
-      check_key_line(section, kind, number, key_line->key, line.number);
+      check_key_line(section, kind, number, line);
     }
   }
 }
 
-void Checker::check_header(std::string_view name, std::size_t line) {
-  int number = 0;
-  const SectionKind kind = classify(name, number);
+void Checker::check_header(const ConfigFile::Line& line, SectionKind kind) {
+  const std::string_view name = line.section_name();
+  const std::string label = line.whole() ? section_label(name) : quoted(line.text(), line.length);
   if (kind == SectionKind::unknown) {
     std::vector<std::string> names = {cfg::kMainSection, cfg::kPortsSection};
     if (const auto n = trailing_number(name); n && *n > 0) names.push_back(string_section(*n));
     std::vector<Candidate> candidates;
     for (const std::string& s : names) candidates.push_back({s});
-    std::string message = "section " + section_label(name) + " is never read";
+    std::string message = "section " + label + " is never read";
     if (trimmed(name) != name) message += " (blanks inside the brackets belong to the name)";
-    report_.warning(config_, line,
+    report_.warning(config_, line.number,
                     with_suggestion(message, nearest_name(trimmed(name), candidates), "[", "]"));
     return;
   }
   if (kind == SectionKind::unused_string) {
     if (string_count_known_)
-      report_.warning(config_, line,
-                      "section " + section_label(name) + " is never shown: STRINGANZ is " +
-                          std::to_string(string_count_));
+      report_.warning(
+          config_, line.number,
+          "section " + label + " is never shown: STRINGANZ is " + std::to_string(string_count_));
     return;
   }
   const auto first = file_.first_header(name);
-  if (first && *first != line)
-    report_.warning(config_, line,
-                    "section " + section_label(name) + " is repeated (first at line " +
-                        std::to_string(*first) +
+  if (first && *first != line.number)
+    report_.warning(config_, line.number,
+                    "section " + label + " is repeated (first at line " + std::to_string(*first) +
                         "); the door reads a key here only when the first lacks it");
 }
 
 void Checker::check_key_line(std::string_view section, SectionKind kind, int number,
-                             std::string_view key, std::size_t line) {
+                             const ConfigFile::Line& key_line) {
+  const std::string_view key = key_line.key();
+  const std::size_t line = key_line.number;
+  const std::string key_label = quoted(key, key_line.equals);
   if (kind == SectionKind::unknown || kind == SectionKind::unused_string)
     return;  // said at the header
 
@@ -353,7 +409,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
         read = true;
       } else {
         report_.warning(config_, line,
-                        "key " + quoted(key) + " is never read in " + section_label(section) +
+                        "key " + key_label + " is never read in " + section_label(section) +
                             ": COLORS is " + std::to_string(steps.count));
         return;
       }
@@ -363,7 +419,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   if (!read) {
     std::vector<Candidate> candidates;
     for (const std::string& s : names) candidates.push_back({s});
-    std::string message = "key " + quoted(key) + " is never read in " + section_label(section);
+    std::string message = "key " + key_label + " is never read in " + section_label(section);
     if (trimmed(key) != key) message += " (blanks around \"=\" belong to the key)";
     report_.warning(config_, line,
                     with_suggestion(message, nearest_name(trimmed(key), candidates)));
@@ -372,7 +428,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   const auto found = file_.lookup(section, key);
   if (found && found->line != line) {
     report_.warning(config_, line,
-                    "key " + quoted(key) + " is given again in " + section_label(section) +
+                    "key " + key_label + " is given again in " + section_label(section) +
                         "; the door reads the one at line " + std::to_string(found->line));
     return;
   }

@@ -20,6 +20,9 @@ struct Setup {
   // The current folder, absolute: relative paths are taken from it, and the
   // summary names it when the configuration holds any.
   std::string folder;
+  // The door information file named as the door's -D would name it (empty:
+  // DOORINFO's); then DOORINFO may be absent.
+  std::string dropfile;
 };
 
 // Checks the configuration of setup into report. The current folder must

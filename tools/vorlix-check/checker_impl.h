@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker.h"
 #include "config_file.h"
@@ -22,11 +23,21 @@ enum class Slot : unsigned char { foreground, background };
 // 25 rows.
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
+// The blanks that CUR_HIDDEN, the end of every colour step, writes after the
+// string on the caller's screen.
+inline constexpr int kHiddenCursorBlanks = 2;
 
 class Checker {
  public:
-  Checker(const Setup& setup, Report& report, const ConfigFile& file)
-      : setup_(setup), report_(report), file_(file), config_(report.add_file(setup.config_label)) {}
+  // config_path: the configuration the door takes (see check_configuration),
+  // reported as config.
+  Checker(const Setup& setup, Report& report, const ConfigFile& file, std::string config_path,
+          FileId config)
+      : setup_(setup),
+        report_(report),
+        file_(file),
+        config_path_(std::move(config_path)),
+        config_(config) {}
 
   void run();
 
@@ -37,11 +48,12 @@ class Checker {
   [[nodiscard]] SectionKind classify(std::string_view name, int& number) const;
   void check_text_marks();
   void check_strings();
+  void check_encoding();
   void check_string_section(int number, std::size_t header_line);
   void check_lines();
-  void check_header(std::string_view name, std::size_t line);
-  void check_key_line(std::string_view section, SectionKind kind, int number, std::string_view key,
-                      std::size_t line);
+  void check_header(const ConfigFile::Line& line, SectionKind kind);
+  void check_key_line(std::string_view section, SectionKind kind, int number,
+                      const ConfigFile::Line& key_line);
 
   // values.cpp: what the door keeps of a value read into size bytes (a
   // warning when it is cut), and the judgement of numbers, codes and flags.
@@ -57,6 +69,13 @@ class Checker {
   // door_file.cpp
   void check_main();
   void check_door_file(const ConfigFile::Value& doorinfo);
+  // The door information file at written, named at line of where.
+  void check_door_file_at(const std::string& written, FileId where, std::size_t line);
+  void check_dorinfo(const std::string& path, FileId where, std::size_t line);
+  void check_door32(const std::string& path, FileId where, std::size_t line);
+  void check_port_line(const std::string& path, std::string_view port);
+  // Whether [PORTS] maps the port, under either spelling (COMn, COMn:).
+  [[nodiscard]] bool ports_maps(std::string_view port) const;
   void check_file_to_check(const ConfigFile::Value& filetocheck);
   void check_port_entry(std::string_view key, std::size_t line);
   void check_device(FileId file, std::size_t line, const std::string& what,
@@ -67,6 +86,7 @@ class Checker {
   const Setup& setup_;
   Report& report_;
   const ConfigFile& file_;
+  const std::string config_path_;
   FileId config_;
   std::optional<FileId> door_file_;
 
@@ -81,7 +101,16 @@ class Checker {
     bool known = false;
   };
   std::map<int, Steps> steps_;
+
+  // The lines of the shown STRING values that are UTF-8 text, and the
+  // first one's first character beyond ASCII.
+  std::vector<std::size_t> utf8_strings_;
+  char32_t first_utf8_character_ = 0;
 };
+
+// The note for a file that the door takes under another case of its name
+// (found, from presenter::file_of_any_case) than the one written.
+std::string other_case_note(const std::string& written, const std::string& found);
 
 // The canonical name of section number n, "STRING_n", and of step m's keys.
 std::string string_section(int n);

@@ -11,14 +11,18 @@
 #include <cstring>
 
 #include "checker_impl.h"
+#include "doorlink/port_names.h"
+#include "presenter/caller_line.h"
 #include "presenter/config_layout.h"
 #include "presenter/door_rules.h"
 #include "presenter/file_check.h"
 #include "presenter/numbers.h"
+#include "presenter/paths.h"
 #include "presenter/ports.h"
 #include "profile/fd_io.h"
 #include "profile/line_file.h"
 #include "profile/line_reader.h"
+#include "profile/profile_format.h"
 #include "suggest.h"
 
 namespace vorlix::check {
@@ -33,22 +37,27 @@ std::string dos_hint(std::string_view path) {
                                                    : "";
 }
 
-// Why a file cannot be read, in the system's words.
+// Why a file cannot be read, in the system's words. Nothing but a regular
+// file is opened (a FIFO would wait, a serial port would raise DTR).
 std::string unreadable_reason(const std::string& path) {
-  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
-  if (!fd) return std::strerror(errno);
   struct stat st {};
-  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is no regular file (a FIFO, a device or a socket)";
+  const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
+  if (!fd) return std::strerror(errno);
   char byte = 0;
   if (read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
   return "it cannot be read";
 }
 
-// The number of lines the door's line reader finds in path.
+// The number of lines the door's line reader finds in path; long lines are
+// passed over, never held.
 std::size_t count_lines(const std::string& path) {
-  const UniqueFd fd = profile::open_fd(path.c_str(), O_RDONLY);
+  const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
   if (!fd) return 0;
-  profile::LineReader reader(fd.get());
+  profile::LineReader reader(fd.get(), profile::LineReader::kBlockSize,
+                             profile::LongLines::kInPieces);
   std::string_view line;
   while (reader.next(line)) {
   }
@@ -97,78 +106,165 @@ void Checker::check_main() {
           config_, v->line,
           "STRINGANZ " + std::to_string(string_count_) + " is negative; no string is shown");
   }
-  if (const auto v = fetch(cfg::kDoorinfoKey, true)) check_door_file(*v);
+  // With -D the host names the door file on the door's command line, and
+  // DOORINFO is not needed.
+  const auto doorinfo = fetch(cfg::kDoorinfoKey, setup_.dropfile.empty());
+  if (!setup_.dropfile.empty()) {
+    relative_path_used(setup_.dropfile);
+    check_door_file_at(setup_.dropfile, config_, 0);
+  } else if (doorinfo) {
+    check_door_file(*doorinfo);
+  }
   if (const auto v = fetch(cfg::kFiletocheckKey, false)) check_file_to_check(*v);
   if (const auto v = fetch(cfg::kStartclsKey, false)) check_start_clear(*v);
 }
 
 void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
-  const std::string path = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
-  if (path.empty()) {
+  const std::string written = kept(doorinfo, cfg::kDoorinfoKey, cfg::kDoorinfoSize, false);
+  if (written.empty()) {
     report_.error(config_, doorinfo.line,
                   "DOORINFO is empty; the door has no door information file to read");
     return;
   }
-  relative_path_used(path);
+  relative_path_used(written);
+  check_door_file_at(written, config_, doorinfo.line);
+}
 
-  // The door reads line 4 and line 10, each into 8 bytes, as it does here.
-  std::array<char, cfg::kDoorLineSize> port{};
-  std::array<char, cfg::kDoorLineSize> graphics{};
-  const auto size = static_cast<std::int16_t>(cfg::kDoorLineSize);
-  const std::uint8_t graphics_read =
-      profile::read_file_line(path.c_str(), cfg::kGraphicsLine, graphics.data(), size);
-  if (graphics_read == 1) {
-    report_.error(config_, doorinfo.line,
+void Checker::check_door_file_at(const std::string& written, FileId where, std::size_t line) {
+  // The door takes the door file whatever the case of its name, as on DOS.
+  const std::string path = presenter::file_of_any_case(written);
+  if (path != written) report_.note(where, line, other_case_note(written, path));
+  if (profile::read_file_line(path.c_str(), 0, nullptr, 0) == 1) {
+    report_.error(where, line,
                   "cannot read the door information file " + quoted(path) + ": " +
                       unreadable_reason(path) + dos_hint(path));
     return;
   }
-  if (graphics_read == 2) {
-    report_.error(door_file(path), 0,
-                  "the door information file " + lines_text(count_lines(path)) +
-                      "; the door reads the graphics mode from line 10");
-  } else {
-    const std::int16_t mode = presenter::to_int16(graphics.data());
-    if (!presenter::graphics_mode_accepted(mode)) {
-      const std::string as_read =
-          std::string(trimmed(graphics.data())) == std::to_string(mode)
-              ? std::to_string(mode)
-              : quoted(graphics.data()) + " reads as " + std::to_string(mode) + ", which";
-      report_.error(door_file(path), cfg::kGraphicsLine + 1,
-                    "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller");
-    }
-  }
+  if (presenter::door_file_format(path) == presenter::DoorFileFormat::door32)
+    check_door32(path, where, line);
+  else
+    check_dorinfo(path, where, line);
+}
 
-  (void)profile::read_file_line(path.c_str(), cfg::kPortLine, port.data(), size);
-  const std::string_view chosen = presenter::chosen_port(port.data(), false);
-  if (chosen == presenter::kLocalPort) return;
-  const std::string port_name(chosen);
+void Checker::check_dorinfo(const std::string& path, FileId /*where*/, std::size_t /*line*/) {
+  // The door reads line 4 and line 10, each into 8 bytes, as it does here.
+  const presenter::CallLines lines = presenter::read_call_lines(path.c_str());
+  const std::size_t count = count_lines(path);
+  if (count <= cfg::kGraphicsLine) {
+    report_.error(door_file(path), 0,
+                  "the door information file " + lines_text(count) +
+                      "; the door reads the graphics mode from line 10");
+  } else if (!presenter::graphics_accepted(lines)) {
+    const std::int16_t mode = presenter::to_int16(lines.graphics.data());
+    const std::string as_read =
+        std::string(trimmed(lines.graphics.data())) == std::to_string(mode)
+            ? std::to_string(mode)
+            : quoted(lines.graphics.data()) + " reads as " + std::to_string(mode) + ", which";
+    report_.error(door_file(path), cfg::kGraphicsLine + 1,
+                  "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller");
+  }
+  // A file without line 4 is said to be short above.
+  if (count > cfg::kPortLine) check_port_line(path, lines.port.data());
+}
+
+void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_t /*line*/) {
+  const presenter::CallLines lines = presenter::read_call_lines(path.c_str());
+  const std::size_t count = count_lines(path);
+  if (count <= cfg::kGraphicsLine) {
+    report_.error(
+        door_file(path), 0,
+        "the door32.sys " + lines_text(count) + "; the door reads the emulation from line 10");
+  } else if (!presenter::graphics_accepted(lines)) {
+    const std::int16_t emulation = presenter::to_int16(lines.graphics.data());
+    report_.error(door_file(path), cfg::kGraphicsLine + 1,
+                  "emulation " + quoted(lines.graphics.data()) + " reads as " +
+                      std::to_string(emulation) +
+                      ", which is not 1 (ANSI), 3 (RIP) or 4 (max graphics); the door refuses "
+                      "the caller");
+  }
+  if (count == 0) return;
+
+  const presenter::LineChoice choice = presenter::choose_line(lines, false, config_path_);
+  const std::int16_t comm = presenter::to_int16(lines.comm_type.data());
+  if (choice.local) {
+    report_.warning(door_file(path), 1,
+                    "comm type 0: the call is taken as local; nothing reaches the caller");
+    return;
+  }
+  if (comm != presenter::kCommSerial && comm != presenter::kCommTelnet) {
+    report_.error(door_file(path), 1,
+                  "comm type " + quoted(lines.comm_type.data()) +
+                      " is not 0, 1 or 2; the door cannot open the caller's line");
+    return;
+  }
+  if (!choice.target) {
+    report_.error(door_file(path), 2,
+                  "handle " + quoted(lines.handle.data()) +
+                      " is no descriptor number; the door cannot open the caller's line");
+    return;
+  }
+  // A handle is a descriptor of the host's, handed to the door at its start.
+  const std::string kind =
+      comm == presenter::kCommTelnet ? "a connected socket (telnet)" : "a terminal (serial)";
+  report_.note(door_file(path), 2,
+               "handle " + std::to_string(choice.target->fd) + " must be " + kind +
+                   " that the host hands to the door; that can only be checked when the door "
+                   "runs");
+}
+
+void Checker::check_port_line(const std::string& path, std::string_view port) {
+  const std::string_view chosen = presenter::chosen_port(port, false);
   const std::size_t port_line = cfg::kPortLine + 1;
-  const auto device = presenter::port_device_path(setup_.config_path, port_name.c_str());
-  if (!device) {
+  if (chosen == presenter::kLocalPort) {
+    // A call the host means to be remote that the door takes as local.
+    if (presenter::names_local_call(port)) return;
+    std::string what = port.empty() ? "the port line is empty"
+                                    : "port " + quoted(port) + " is not COMn, COMn: or COM0";
+    if (doorlink::serial_port_number(upper(port))) what += " (COM must be in capitals)";
+    report_.warning(door_file(path), port_line,
+                    what + ": the call is taken as local; nothing reaches the caller");
+    return;
+  }
+  const std::string port_name(chosen);
+  const auto target = presenter::port_line_target(config_path_, port_name.c_str());
+  if (!target) {
     report_.error(door_file(path), port_line,
                   "port " + quoted(port_name) + " is no serial port name; the door cannot open it");
     return;
   }
   // A port that [PORTS] maps is checked at its own line there.
-  if (file_.lookup(cfg::kPortsSection, port_name)) return;
-  check_device(door_file(path), port_line, "port " + port_name + " is " + *device, *device);
+  if (ports_maps(port_name)) return;
+  check_device(door_file(path), port_line, "port " + port_name + " is " + target->path,
+               target->path);
+}
+
+bool Checker::ports_maps(std::string_view port) const {
+  const auto n = doorlink::serial_port_number(port);
+  if (!n) return false;
+  const std::string plain = "COM" + std::to_string(*n);
+  return file_.lookup(cfg::kPortsSection, plain).has_value() ||
+         file_.lookup(cfg::kPortsSection, plain + ":").has_value();
 }
 
 void Checker::check_file_to_check(const ConfigFile::Value& filetocheck) {
   const std::string pattern = kept(filetocheck, cfg::kFiletocheckKey, cfg::kFiletocheckSize, false);
   if (pattern.empty()) return;
   relative_path_used(pattern);
+  // Hosts often make the file only when the door is due: what is missing
+  // now may be there at the call.
   if (!presenter::file_to_check_found(pattern.c_str()))
-    report_.error(config_, filetocheck.line,
-                  "FILETOCHECK " + quoted(pattern) + " matches nothing; the door ends the call" +
-                      dos_hint(pattern));
+    report_.warning(config_, filetocheck.line,
+                    "FILETOCHECK " + quoted(pattern) +
+                        " matches nothing now: the door would end the call if it started at "
+                        "this moment" +
+                        dos_hint(pattern));
 }
 
 void Checker::check_port_entry(std::string_view key, std::size_t line) {
   const auto value = file_.lookup(cfg::kPortsSection, key);
   if (!value) return;
   const std::string device = kept(*value, upper(key), cfg::kPortDeviceSize, false);
+  if (profile::names_equal(device, presenter::kStandardIoPort)) return;  // no path to check
   relative_path_used(device);
   check_device(config_, line, upper(key) + " maps to " + quoted(device), device);
 }

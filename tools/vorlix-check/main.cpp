@@ -18,12 +18,14 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: vorlix-check [--dir DIR] [CONFIG]\n"
+    "usage: vorlix-check [--dir DIR] [-D FILE] [CONFIG]\n"
     "Checks a Vorlix door configuration and prints every problem as FILE:LINE: message.\n"
     "  CONFIG     the configuration (default: vorlix.CTL beside this program,\n"
     "             the one the door installed here as vorlix reads)\n"
     "  --dir DIR  the folder the BBS starts the door in: relative paths of the\n"
     "             configuration are taken from it (default: the current folder)\n"
+    "  -D FILE    the door information file the host names with the door's -D\n"
+    "             (also --dropfile FILE): checked in place of DOORINFO\n"
     "  --help     this text;  --version  the version\n"
     "Exit status: 0 no problems, 1 errors, 2 only warnings, 64 a wrong command line.\n";
 
@@ -38,6 +40,7 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   std::string config;
   std::string dir;
+  std::string dropfile;
   bool have_config = false;
   bool have_dir = false;
   for (int i = 1; i < argc; ++i) {
@@ -60,6 +63,15 @@ int main(int argc, char** argv) {
       }
       if (dir.empty()) return usage_error("--dir needs a folder");
       have_dir = true;
+    } else if (arg == "-D" || arg == "--dropfile" || arg.starts_with("--dropfile=")) {
+      if (!dropfile.empty()) return usage_error(std::string(arg) + " given twice");
+      if (arg.starts_with("--dropfile=")) {
+        dropfile = std::string(arg.substr(11));
+      } else {
+        if (++i >= argc) return usage_error(std::string(arg) + " needs a file");
+        dropfile = argv[i];
+      }
+      if (dropfile.empty()) return usage_error("-D needs a file");
     } else if (arg.starts_with("-") && arg != "-") {
       return usage_error("unknown option " + std::string(arg));
     } else {
@@ -86,6 +98,7 @@ int main(int argc, char** argv) {
     setup.dir_label = dir;
   }
   setup.folder = vorlix::presenter::current_folder();
+  setup.dropfile = dropfile;
 
   vorlix::check::Report report;
   vorlix::check::check_configuration(setup, report);

@@ -1,5 +1,6 @@
 // The values the door reads, judged as the door will take them.
 
+#include <algorithm>
 #include <vector>
 
 #include "ansi/display_codes.h"
@@ -76,10 +77,13 @@ std::string Checker::kept(const ConfigFile::Value& value, std::string_view key, 
                           bool number) {
   std::string door = door_buffer(value.text, size);
   const std::size_t room = size - 1;
-  if (value.text.size() > room) {
-    std::string message = std::string(key) + " is " + std::to_string(value.text.size()) +
+  if (value.length > room) {
+    // What is dropped, whole when it was kept whole, else its start.
+    const std::string_view rest =
+        std::string_view(value.text).substr(std::min(room, value.text.size()));
+    std::string message = std::string(key) + " is " + std::to_string(value.length) +
                           " characters long; the door keeps the first " + std::to_string(room) +
-                          " and drops " + quoted(std::string_view(value.text).substr(room));
+                          " and drops " + quoted(rest, value.length - room);
     if (number) message += ", so it reads as " + std::to_string(presenter::to_int16(door.c_str()));
     report_.warning(config_, value.line, message);
   }
@@ -90,7 +94,7 @@ std::int16_t Checker::number(const ConfigFile::Value& value, std::string_view ke
                              std::size_t size) {
   const std::string door = kept(value, key, size, true);
   const std::int16_t n = presenter::to_int16(door.c_str());
-  if (value.text.size() < size && !plain_integer(door)) {
+  if (value.length < size && !plain_integer(door)) {
     if (trimmed(door).empty())
       report_.warning(config_, value.line, std::string(key) + " is empty; the door reads it as 0");
     else
@@ -145,7 +149,8 @@ void Checker::check_start_clear(const ConfigFile::Value& value) {
 
 void Checker::check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
                                    std::int16_t y) {
-  if (text.empty() || x < 1 || x > kScreenColumns) return;
+  // An empty string still gets its two blanks.
+  if (x < 1 || x > kScreenColumns) return;
   const int last = x + static_cast<int>(text.size()) - 1;
   if (last > kScreenColumns) {
     report_.warning(config_, line,
@@ -155,6 +160,18 @@ void Checker::check_string_columns(const std::string& text, std::size_t line, st
     report_.warning(config_, line,
                     "STRING ends in the bottom-right corner (column 80, row 25), so an 80 x 25 "
                     "screen scrolls up a line");
+  } else if (last + kHiddenCursorBlanks > kScreenColumns) {
+    // Every colour step ends with CUR_HIDDEN, which writes two blanks after
+    // the string on the caller's screen, in the string's background.
+    report_.warning(
+        config_, line,
+        "STRING and the two blanks after it reach column " +
+            std::to_string(last + kHiddenCursorBlanks) + " (" + std::to_string(text.size()) +
+            " characters from column " + std::to_string(x) +
+            "): every colour step ends with CUR_HIDDEN, which writes two blanks in the string's "
+            "background after it on the caller's screen; " +
+            (y >= kScreenRows ? "on the last row they scroll the screen up a line"
+                              : "they wrap to the start of the next row"));
   }
 }
 

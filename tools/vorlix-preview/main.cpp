@@ -16,11 +16,7 @@
 
 #include "console/console.h"
 #include "frames.h"
-#include "picture/gif_animation.h"
-#include "picture/glyphs.h"
 #include "picture/picture_file.h"
-#include "picture/png_image.h"
-#include "picture/raster.h"
 #include "presenter/door.h"
 #include "presenter/paths.h"
 #include "recording.h"
@@ -130,39 +126,18 @@ bool write_or_tell(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-vorlix::picture::Raster frame_picture(const vorlix::preview::Transcript& transcript,
-                                      const vorlix::preview::Frame& frame) {
-  using namespace vorlix::preview;
-  return vorlix::picture::draw_cells(screen_after(transcript, frame.received), kScreenWidth,
-                                     kScreenHeight, vorlix::picture::Blink::ignored);
-}
-
 // Both pictures are made before either is written.
 int write_pictures(const Request& request, const vorlix::preview::Transcript& transcript) {
-  using namespace vorlix::preview;
-  const std::vector<Frame> frames = frames_of(transcript);
   std::string gif;
-  if (!request.gif.empty()) {
-    vorlix::picture::GifAnimation animation(kScreenWidth * vorlix::picture::kGlyphWidth,
-                                            kScreenHeight * vorlix::picture::kGlyphHeight);
-    for (const Frame& frame : frames) {
-      const vorlix::picture::Raster picture = frame_picture(transcript, frame);
-      for (const std::uint16_t delay : gif_delays(frame.ms))
-        (void)animation.add_frame(picture, delay);
-    }
-    if (!animation.finish(gif)) {
-      std::fprintf(stderr, "vorlix-preview: cannot make the GIF animation: %s\n",
-                   animation.error().c_str());
-      return kOutputError;
-    }
-  }
   std::string png;
-  if (!request.png.empty()) {
-    std::string error;
-    if (!vorlix::picture::encode_png(frame_picture(transcript, frames.back()), png, error)) {
-      std::fprintf(stderr, "vorlix-preview: cannot make the PNG image: %s\n", error.c_str());
-      return kOutputError;
-    }
+  std::string error;
+  if (!request.gif.empty() && !vorlix::preview::draw_animation(transcript, gif, error)) {
+    std::fprintf(stderr, "vorlix-preview: cannot make the GIF animation: %s\n", error.c_str());
+    return kOutputError;
+  }
+  if (!request.png.empty() && !vorlix::preview::draw_last_frame(transcript, png, error)) {
+    std::fprintf(stderr, "vorlix-preview: cannot make the PNG image: %s\n", error.c_str());
+    return kOutputError;
   }
   if (!request.gif.empty() && !write_or_tell(request.gif, gif)) return kOutputError;
   if (!request.png.empty() && !write_or_tell(request.png, png)) return kOutputError;

@@ -24,9 +24,12 @@ constexpr int kOutputError = 74;  // EX_IOERR: the result could not be printed
 constexpr std::int16_t kDefaultSize = 256;
 
 constexpr const char* kUsage =
-    "usage: vorlix-profile get FILE SECTION KEY [--size N] | has FILE SECTION"
-    " | set FILE SECTION KEY VALUE [--temp PATH] | delete FILE SECTION KEY [--temp PATH]"
-    " | line FILE N [--size N] | replace-line FILE N TEXT [--temp PATH]\n";
+    "usage: vorlix-profile get FILE SECTION KEY [--size N]\n"
+    "       vorlix-profile has FILE SECTION\n"
+    "       vorlix-profile set FILE SECTION KEY VALUE [--temp PATH]\n"
+    "       vorlix-profile delete FILE SECTION KEY [--temp PATH]\n"
+    "       vorlix-profile line FILE N [--size N]\n"
+    "       vorlix-profile replace-line FILE N TEXT [--temp PATH]\n";
 
 struct Command {
   const char* name;

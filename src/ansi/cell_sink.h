@@ -1,0 +1,371 @@
+// The cell buffer as a sink of carry_out: the one core of the cell-buffer
+// renderer, shared by render_ansi_to_buffer (cell_renderer.h) and the
+// tools' canvas (cell_canvas.h). What it does with each byte and sequence
+// is told in cell_renderer.h; this file holds how.
+//
+// The sink comes in two kinds of storage, chosen at compile time so that
+// the library's path carries nothing of the other:
+//   - CellRows::caller: the caller's buffer of width x height cells, all of
+//     them filled at the start (render_ansi_to_buffer, 8-bit sizes);
+//   - CellRows::growing: a vector that holds only the rows down to the
+//     lowest one the cursor has reached, grown as it moves down, so that a
+//     canvas can be tens of thousands of rows tall and cost only what the
+//     art uses. A row the vector does not hold yet is a blank in the
+//     attribute of the last erase display (7 before any), exactly what the
+//     caller's kind would hold there. This kind also keeps count of what
+//     the art did: the rows down to the last one it drew on, the rows that
+//     scrolled off the top, and it shows the sequences that name no command
+//     to a watcher (they never change a cell).
+// Both kinds read, move, store, scroll and clear alike: the same art gives
+// the same cells in a canvas as in a caller's buffer of the same size.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ansi/byte_scan.h"
+#include "ansi/commands.h"
+
+namespace vorlix::ansi {
+
+enum class CellRows : std::uint8_t { caller, growing };
+
+// What a canvas is told of a sequence that names no command: its final
+// byte and its parameter text (valid during the call).
+using SequenceWatcher = std::function<void(std::uint8_t final, std::string_view parameters)>;
+
+namespace cell_sink_detail {
+
+inline constexpr std::uint8_t kBlank = ' ';
+inline constexpr std::uint8_t kStartAttribute = 0x07;
+
+// What a byte of text does in the buffer: all but three are stored; ESC
+// ends the text (the sequence reader takes over there).
+enum class ByteAction : std::uint8_t { store, carriage_return, backspace, line_feed, escape };
+
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+
+// The 16-bit word whose two bytes in memory are ch, then attr.
+constexpr std::uint16_t cell_word(std::uint8_t ch, std::uint8_t attr) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::uint16_t>(ch | (attr << 8));
+  else
+    return static_cast<std::uint16_t>((ch << 8) | attr);
+}
+
+// Cells stored eight at a time from a word of eight bytes; the spreading
+// below is written for little-endian memory.
+inline constexpr bool kWordCells = std::endian::native == std::endian::little;
+
+// Four bytes of text (the first in the low bits) as four cells, character
+// and attribute in memory order.
+constexpr std::uint64_t spread_cells(std::uint32_t text, std::uint8_t attr) {
+  std::uint64_t x = text;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+  return x | (0x0100010001000100ULL * attr);
+}
+
+// The first n (0 to 8) of the eight bytes of text as cells at cells; the
+// eight cells there are read and the ones after the first n written back
+// as they were.
+inline void store_cells(std::uint8_t* cells, std::uint64_t text, std::uint8_t attr, int n) {
+  std::uint64_t old[2];
+  std::memcpy(old, cells, sizeof old);
+  const std::uint64_t fresh[2] = {spread_cells(static_cast<std::uint32_t>(text), attr),
+                                  spread_cells(static_cast<std::uint32_t>(text >> 32), attr)};
+  // Byte masks of the first n cells: 16 bits a cell.
+  const int low_cells = n < 4 ? n : 4;
+  const int high_cells = n - low_cells;
+  const std::uint64_t low_mask = low_cells == 4 ? ~0ULL : (1ULL << (16 * low_cells)) - 1;
+  const std::uint64_t high_mask = high_cells == 4 ? ~0ULL : (1ULL << (16 * high_cells)) - 1;
+  const std::uint64_t cells_out[2] = {(fresh[0] & low_mask) | (old[0] & ~low_mask),
+                                      (fresh[1] & high_mask) | (old[1] & ~high_mask)};
+  std::memcpy(cells, cells_out, sizeof cells_out);
+}
+
+inline constexpr std::array<ByteAction, 256> kByteActions = [] {
+  std::array<ByteAction, 256> table{};  // ByteAction::store
+  table[kCarriageReturn] = ByteAction::carriage_return;
+  table[kBackspace] = ByteAction::backspace;
+  table[kLineFeed] = ByteAction::line_feed;
+  table[kEsc] = ByteAction::escape;
+  return table;
+}();
+
+inline void fill_blanks(std::uint8_t* cell, std::size_t count, std::uint8_t attr) {
+  for (std::size_t i = 0; i < count; ++i) {
+    cell[2 * i] = kBlank;
+    cell[2 * i + 1] = attr;
+  }
+}
+
+}  // namespace cell_sink_detail
+
+// The cursor is always on a cell: 0 <= x_ < width_, 0 <= y_ < height_, the
+// storage holds row y_, and row_ points at it.
+//
+// Scrolling would move the whole buffer for every line feed on the last
+// row; instead the rows form a ring while the art is read: row y lies at
+// storage row (top_ + y) mod height, and finish() turns the ring back into
+// plain row order (copy_rows reads through it). The ring turns only when
+// the cursor is on the last row, so a growing storage holds every row by
+// then and top_ stays 0 while it grows.
+//
+// Owner is a type of the one source file that uses the sink, declared in
+// its unnamed namespace: that makes every function of the instantiation,
+// and of the sequence reader and commands over it, local to that file, so
+// the compiler inlines them as it would a class of the file's own (the
+// reader's loop, the commands and the text stores in one function). Shared
+// inline functions of the same code are inlined less.
+template <CellRows kRows, class Owner>
+class CellSink {
+  static constexpr bool kGrows = kRows == CellRows::growing;
+
+ public:
+  // The caller's buffer of width x height cells, filled with blanks.
+  CellSink(std::uint8_t* cells, int width, int height) requires(!kGrows)
+      : cells_(cells), width_(width), height_(height), rows_(height), row_(cells) {
+    cell_sink_detail::fill_blanks(cells_, cell_count(), attr_);
+  }
+
+  // Storage of its own, rows as they are reached; width x height is the
+  // screen the art is read into.
+  CellSink(std::vector<std::uint8_t>& storage, int width, int height) requires(kGrows)
+      : width_(width), height_(height), storage_(&storage) {
+    storage_->clear();
+    ensure_rows(1);
+    row_ = cells_;
+  }
+
+  // The colour texts this reading has met, and their rules.
+  ColourMemo& colour_memo() { return colour_memo_; }
+
+  // A run of text without ESC (the sequence reader's text()).
+  void text(std::span<const std::uint8_t> bytes) {
+    (void)consume_text(bytes.data(), bytes.data() + bytes.size());
+  }
+
+  // The text from p up to the first ESC, stored and carried out in one
+  // pass: in art the runs between sequences are a few bytes long, where
+  // finding the ESC first and storing afterwards would read them twice.
+  // Gives the ESC, or end. The members the loop uses are copied into
+  // locals: every store into the cells may alias them as far as the
+  // compiler knows, which would reload them after each byte.
+  const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* const end) {
+    using namespace cell_sink_detail;
+    const int width = width_;
+    int x = x_;
+    std::uint8_t* row = row_;
+    const std::uint8_t attr = attr_;
+    // A cell is stored as one 16-bit word, character and attribute in memory
+    // order, built from a word that already holds the attribute.
+    const std::uint16_t attr_word = cell_word(0, attr);
+    while (p != end) {
+      [[maybe_unused]] const std::uint8_t* const run = p;
+      // Eight bytes at a time while eight fit on the row: those before the
+      // first control byte (below 32) are stored with two word stores, the
+      // cells after them kept; the byte loop below goes on from that byte.
+      // A run of text in art is a few bytes long, so this saves the branch
+      // of a byte loop that ends at an unknown place.
+      if constexpr (kWordCells) {
+        while (width - x >= 8 && end - p >= 8) {
+          const std::uint64_t text = load_word(p);
+          const std::uint64_t controls = bytes_below(text, 0x20);
+          const int n = controls == 0 ? 8 : first_match(controls);
+          store_cells(row + 2 * x, text, attr, n);
+          p += n;
+          x += n;
+          if (n != 8) break;
+        }
+      }
+      // Plain bytes go straight into the cursor's row, as many as fit on it.
+      std::uint8_t* const cells = row + 2 * x;
+      const std::size_t limit =
+          std::min(static_cast<std::size_t>(width - x), static_cast<std::size_t>(end - p));
+      std::size_t n = 0;
+      for (; n < limit && kByteActions[p[n]] == ByteAction::store; ++n) {
+        const auto cell = static_cast<std::uint16_t>(attr_word | cell_word(p[n], 0));
+        std::memcpy(cells + 2 * n, &cell, sizeof cell);
+      }
+      p += n;
+      x += static_cast<int>(n);
+      if constexpr (kGrows) {
+        if (p != run) drew_on_row();
+      }
+      if (x == width) {  // wrote the last column
+        x = 0;
+        line_feed();
+        row = row_;
+        continue;
+      }
+      if (p == end) break;
+      const ByteAction action = kByteActions[*p];
+      if (action == ByteAction::escape) break;
+      ++p;
+      if (action == ByteAction::carriage_return) {
+        x = 0;
+      } else if (action == ByteAction::backspace) {
+        if (x > 0) --x;
+      } else {
+        line_feed();
+        row = row_;
+      }
+    }
+    x_ = x;
+    return p;
+  }
+
+  [[nodiscard]] int column() const { return x_; }
+  [[nodiscard]] int row() const { return y_; }
+  [[nodiscard]] int last_column() const { return width_ - 1; }
+  [[nodiscard]] int last_row() const { return height_ - 1; }
+
+  // The one place where a position from the art meets the buffer: clamped
+  // to it, so the cursor stays on a cell whatever the art says.
+  void move_to(int column, int row) {
+    x_ = std::clamp(column, 0, width_ - 1);
+    y_ = std::clamp(row, 0, height_ - 1);
+    if constexpr (kGrows) ensure_rows(y_ + 1);
+    row_ = row_at(y_);
+  }
+
+  void erase_display() {
+    cell_sink_detail::fill_blanks(cells_, stored_cells(), attr_);
+    if constexpr (kGrows) {
+      fill_attr_ = attr_;  // for the rows not held yet
+      drawn_rows_ = 0;
+    }
+    top_ = 0;
+    move_to(0, 0);
+  }
+  void erase_line() {
+    cell_sink_detail::fill_blanks(row_ + 2 * x_, static_cast<std::size_t>(width_ - x_), attr_);
+    if constexpr (kGrows) drew_on_row();
+  }
+
+  [[nodiscard]] std::uint8_t attribute() const { return attr_; }
+  void set_attribute(std::uint8_t a) { attr_ = a; }
+
+  void save_position() {
+    saved_x_ = x_;
+    saved_y_ = y_;
+  }
+  void restore_position() { move_to(saved_x_, saved_y_); }
+
+  // A sequence that names no command, shown to the watcher.
+  void other_sequence(std::uint8_t final, std::string_view parameters) requires(kGrows) {
+    if (watcher_ != nullptr && *watcher_) (*watcher_)(final, parameters);
+  }
+  void set_watcher(const SequenceWatcher* watcher) requires(kGrows) { watcher_ = watcher; }
+
+  // Puts the rows back in order: row 0 at the start of the storage.
+  void finish() {
+    std::rotate(cells_, cells_ + row_bytes() * static_cast<std::size_t>(top_),
+                cells_ + row_bytes() * static_cast<std::size_t>(rows_));
+    top_ = 0;
+    row_ = row_at(y_);
+  }
+
+  // Rows 0 to count - 1 in order into out (2 * width * count bytes), the
+  // ring read through and the rows not held yet as blanks; the sink is not
+  // changed.
+  void copy_rows(int count, std::span<std::uint8_t> out) const requires(kGrows) {
+    for (int r = 0; r < count; ++r) {
+      std::uint8_t* to = out.data() + row_bytes() * static_cast<std::size_t>(r);
+      if (r < rows_)
+        std::memcpy(to, row_at(r), row_bytes());
+      else
+        cell_sink_detail::fill_blanks(to, static_cast<std::size_t>(width_), fill_attr_);
+    }
+  }
+
+  // The rows down to the last one the art stored a character on or erased
+  // a line of, since the last erase display: 0 when none.
+  [[nodiscard]] int drawn_rows() const requires(kGrows) { return drawn_rows_; }
+  // How many times the screen scrolled up one row (its top row lost).
+  [[nodiscard]] std::uint64_t scrolled_rows() const requires(kGrows) { return scrolled_rows_; }
+
+ private:
+  [[nodiscard]] std::size_t cell_count() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  }
+  [[nodiscard]] std::size_t stored_cells() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows_);
+  }
+  [[nodiscard]] std::size_t row_bytes() const { return 2 * static_cast<std::size_t>(width_); }
+  [[nodiscard]] std::uint8_t* row_at(int y) const {
+    int storage_row = top_ + y;  // top_ and y are below height_
+    if (storage_row >= height_) storage_row -= height_;
+    return cells_ + row_bytes() * static_cast<std::size_t>(storage_row);
+  }
+
+  // Makes the storage hold at least rows rows (at most height_), doubling
+  // as it grows; the new rows are blanks in the attribute of the last
+  // erase display. Only while top_ is 0 (see above).
+  void ensure_rows(int rows) requires(kGrows) {
+    if (rows <= rows_) return;
+    const int grown = std::min(height_, std::max(rows, 2 * rows_));
+    storage_->resize(row_bytes() * static_cast<std::size_t>(grown));
+    cells_ = storage_->data();
+    cell_sink_detail::fill_blanks(
+        cells_ + row_bytes() * static_cast<std::size_t>(rows_),
+        static_cast<std::size_t>(width_) * static_cast<std::size_t>(grown - rows_), fill_attr_);
+    rows_ = grown;
+  }
+
+  void drew_on_row() requires(kGrows) { drawn_rows_ = std::max(drawn_rows_, y_ + 1); }
+
+  // The next row; below the last one the buffer scrolls up: rows 1..h-1
+  // move to 0..h-2 and the last row keeps its cells. In the ring that is one
+  // step of top_, after which the old top row comes back as the last row and
+  // takes a copy of the old last row.
+  void line_feed() {
+    if (y_ + 1 < height_) {
+      ++y_;
+      if constexpr (kGrows) ensure_rows(y_ + 1);
+      row_ = row_at(y_);
+      return;
+    }
+    if constexpr (kGrows) {
+      ++scrolled_rows_;
+      drawn_rows_ = height_;  // every row holds what was below it
+    }
+    if (height_ == 1) return;  // the one row stays as it is
+    const std::uint8_t* old_last = row_;
+    top_ = top_ + 1 == height_ ? 0 : top_ + 1;
+    row_ = row_at(y_);
+    std::memcpy(row_, old_last, row_bytes());
+  }
+
+  std::uint8_t* cells_ = nullptr;
+  int width_;
+  int height_;
+  int rows_ = 0;  // rows the storage holds: height_ for the caller's buffer
+  int top_ = 0;   // storage row of row 0
+  int x_ = 0;
+  int y_ = 0;
+  std::uint8_t* row_ = nullptr;
+  std::uint8_t attr_ = cell_sink_detail::kStartAttribute;
+  int saved_x_ = 0;
+  int saved_y_ = 0;
+  ColourMemo colour_memo_;
+  // The growing kind only.
+  std::vector<std::uint8_t>* storage_ = nullptr;
+  std::uint8_t fill_attr_ = cell_sink_detail::kStartAttribute;
+  int drawn_rows_ = 0;
+  std::uint64_t scrolled_rows_ = 0;
+  const SequenceWatcher* watcher_ = nullptr;
+};
+
+}  // namespace vorlix::ansi

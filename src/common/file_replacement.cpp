@@ -1,0 +1,257 @@
+#include "common/file_replacement.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+
+#include "common/write_all.h"
+
+namespace vorlix {
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;      // as the kernel's own limit for path lookup
+constexpr int kTemporaryNames = 100;  // tries at a unique name before giving up
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+UniqueFd open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+int sync_fd(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+// Makes a rename or a creation in the folder of path durable. Failures are
+// not reported: the change itself is done and visible, and some file
+// systems cannot sync a folder at all.
+void sync_directory_of(const std::string& path) {
+  const UniqueFd dir = open_retrying(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir) (void)::fsync(dir.get());
+}
+
+// Six letters or digits for a unique name, from the kernel's random bytes
+// (or, should it have none to give, from the clock and the process ID).
+std::string random_suffix() {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<unsigned char, 6> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) !=
+      static_cast<ssize_t>(bytes.size())) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    auto mix = static_cast<unsigned long long>(now.tv_nsec) ^
+               (static_cast<unsigned long long>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+    }
+  }
+  std::string suffix;
+  for (const unsigned char b : bytes) suffix += kLetters[b % kLetters.size()];
+  return suffix;
+}
+
+}  // namespace
+
+std::string resolve_links(const char* path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    ssize_t n;
+    for (;;) {
+      n = ::readlink(current.c_str(), target.data(), target.size());
+      if (n < 0) return current;
+      if (static_cast<std::size_t>(n) < target.size()) break;
+      target.resize(target.size() * 2);  // the link grew meanwhile
+    }
+    target.resize(static_cast<std::size_t>(n));
+    current = target.starts_with('/') ? target : directory_of(current) + "/" + target;
+  }
+  return current;
+}
+
+FileReplacement::FileReplacement(const std::string& target, Kind kind, const char* temp_path)
+    : target_(target) {
+  if (temp_path == nullptr) {
+    // Until commit() gives it the replaced file's mode, a temporary file
+    // for a file that exists is its owner's alone: the new text may be
+    // meant for fewer eyes than the umask would let see it.
+    const mode_t mode = kind == Kind::kReplacing ? 0600 : 0666;
+    const std::string stem = directory_of(target) + "/." + name_of(target) + ".";
+    for (int n = 0; n < kTemporaryNames; ++n) {
+      std::string candidate = stem + random_suffix();
+      fd_ = open_retrying(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+      if (fd_) {
+        path_ = std::move(candidate);
+        return;
+      }
+      if (errno != EEXIST) break;
+    }
+    error_ = errno;
+    return;
+  }
+
+  struct stat target_st {};
+  const bool target_exists = ::stat(target.c_str(), &target_st) == 0;
+  struct stat st {};
+  if (::lstat(temp_path, &st) == 0) {
+    // Only an ordinary file may be emptied (removed and made anew), and never
+    // the file being replaced: a link, a device or a folder is refused.
+    if (!S_ISREG(st.st_mode) || (target_exists && same_file(st, target_st))) {
+      error_ = EEXIST;
+      return;
+    }
+    if (::unlink(temp_path) != 0) {
+      error_ = errno;
+      return;
+    }
+  } else if (errno != ENOENT) {
+    error_ = errno;
+    return;
+  }
+  fd_ = open_retrying(temp_path, O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (!fd_) {
+    error_ = errno;
+    return;
+  }
+  path_ = temp_path;
+  // The temporary path may have named the target when the target did not
+  // exist yet; then the new file is the target itself.
+  if (::fstat(fd_.get(), &st) != 0) {
+    error_ = errno;
+  } else if (::stat(target.c_str(), &target_st) == 0 && same_file(st, target_st)) {
+    error_ = EEXIST;
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  const int saved = errno;
+  fd_.reset();
+  if (!path_.empty()) (void)::unlink(path_.c_str());
+  errno = saved;
+}
+
+int FileReplacement::make_durable(const struct stat* like) {
+  if (error_ != 0) return error_;
+  if (like != nullptr) {
+    // The owner first: a change of owner clears the set-user-ID and
+    // set-group-ID bits, which the mode then puts back. An ordinary user
+    // may not give another's file back to its owner: then the group alone
+    // is kept where it can be, and neither is a failure.
+    const bool owned = ::fchown(fd(), like->st_uid, like->st_gid) == 0 ||
+                       ::fchown(fd(), static_cast<uid_t>(-1), like->st_gid) == 0;
+    static_cast<void>(owned);
+    if (::fchmod(fd(), like->st_mode & 07777) != 0) return errno;
+  }
+  if (const int err = sync_fd(fd()); err != 0) return err;
+  if (fd_.close() != 0) return errno;
+  return 0;
+}
+
+int FileReplacement::commit(const struct stat* like) {
+  if (const int err = make_durable(like); err != 0) return err;
+  if (::rename(path_.c_str(), target_.c_str()) == 0) {
+    path_.clear();
+    sync_directory_of(target_);
+    return 0;
+  }
+  if (errno != EXDEV) return errno;
+  return copy_beside(like);
+}
+
+int FileReplacement::copy_beside(const struct stat* like) {
+  FileReplacement beside(target_, like != nullptr ? Kind::kReplacing : Kind::kNew);
+  if (beside.error() != 0) return beside.error();
+  const UniqueFd in = open_retrying(path_.c_str(), O_RDONLY);
+  if (!in) return errno;
+  const auto block = std::make_unique_for_overwrite<char[]>(kCopyBlock);
+  for (;;) {
+    const ssize_t n = ::read(in.get(), block.get(), kCopyBlock);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (!write_all(beside.fd(), std::string_view(block.get(), static_cast<std::size_t>(n))))
+      return errno;
+  }
+  // Beside the target a rename cannot cross file systems.
+  return beside.commit(like);
+}
+
+int FileReplacement::commit_new() {
+  if (const int err = make_durable(nullptr); err != 0) return err;
+  int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+    // A file system without RENAME_NOREPLACE: a hard link is made only
+    // where nothing is, just as atomically; the temporary name then goes.
+    rc = ::link(path_.c_str(), target_.c_str());
+    if (rc != 0 && errno != EEXIST) {
+      // Nor hard links (a FAT file system, say): the rename, when the
+      // target is still missing. Only another writer creating the same
+      // file at this very moment could then be overwritten.
+      struct stat st {};
+      if (::lstat(target_.c_str(), &st) == 0) {
+        errno = EEXIST;
+      } else {
+        rc = ::rename(path_.c_str(), target_.c_str());
+        if (rc == 0) path_.clear();
+      }
+    }
+  }
+  if (rc != 0) return errno;
+  if (!path_.empty()) {
+    (void)::unlink(path_.c_str());
+    path_.clear();
+  }
+  sync_directory_of(target_);
+  return 0;
+}
+
+int write_whole_file(const char* path, std::string_view bytes) {
+  const std::string target = resolve_links(path);
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(st.st_mode)) return EINVAL;
+  FileReplacement replacement(
+      target, exists ? FileReplacement::Kind::kReplacing : FileReplacement::Kind::kNew);
+  if (replacement.error() != 0) return replacement.error();
+  if (!write_all(replacement.fd(), bytes)) return errno;
+  return replacement.commit(exists ? &st : nullptr);
+}
+
+}  // namespace vorlix

@@ -1,0 +1,109 @@
+// Writing a file that people care about whole, never a part of it.
+//
+// The new text never goes into the file itself. It goes into a temporary
+// file, every write checked, is made durable (fsync) and only then takes
+// the file's place with rename(2), which the kernel does at once: at any
+// moment (a full disk, a crash, a kill) the file holds either its old text
+// or its new text, whole. Afterwards the folder is synced so that the
+// rename itself survives a crash. On any failure the file is left exactly
+// as it was and the temporary file is removed.
+//
+// The temporary file:
+//  - beside the file: a new, uniquely named ".NAME.XXXXXX" (created
+//    exclusively, so nothing that is there already is touched);
+//  - or at a path the caller gives: a regular file already there is removed
+//    first (it is emptied, as it were) and the file is created anew,
+//    exclusively, so a symbolic link or another kind of file at that path
+//    is refused, and so is the file being replaced itself. When that path
+//    lies on another file system (rename(2) answers EXDEV), the text is
+//    copied into a second temporary file beside the file, which then takes
+//    its place the same way.
+//
+// What the new file gets: when it replaces a file, that file's permission
+// bits, and its owner and group as far as the process may set them (root
+// may; others keep the group when they belong to it); until then the
+// temporary file is readable by its owner alone. A file that did not exist
+// gets 0666 less the umask (or what the folder's default ACL says), as any
+// new file (a temporary file at a path the caller gives is made 0600 and
+// keeps that unless commit() is told what file it replaces). What a replaced file does not keep:
+// extra hard links (they go on naming the old text) and extended attributes.
+//
+// A file reached through a symbolic link: the caller resolves the path
+// first (resolve_links()); the link stays, and the file it leads to is
+// replaced.
+//
+// Calling sequence: make a FileReplacement (error() tells whether its
+// temporary file is there), write the whole text to fd(), then commit() or
+// commit_new(); a replacement that is destroyed uncommitted removes its
+// temporary file. write_whole_file() does all of it for bytes in memory.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/unique_fd.h"
+
+namespace vorlix {
+
+// The path that path leads to after following the symbolic links of its
+// last component (at most 40 of them, as the kernel's own limit; a longer
+// chain is given as it is, and opening it then fails with ELOOP). A link to
+// a missing file leads to where that file would be.
+std::string resolve_links(const char* path);
+
+class FileReplacement {
+ public:
+  enum class Kind {
+    kReplacing,  // the file is there: commit() gives the new one its mode
+    kNew,        // no file yet: the new one gets 0666 less the umask
+  };
+
+  // Creates the temporary file for the file at target (a resolved path):
+  // beside it when temp_path is null, otherwise at temp_path (see above).
+  FileReplacement(const std::string& target, Kind kind, const char* temp_path = nullptr);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Removes the temporary file unless it has taken the target's place.
+  ~FileReplacement();
+
+  // 0 when the temporary file is there to be written; otherwise the errno
+  // of its creation (EEXIST also when temp_path names something that may
+  // not be emptied, or the target itself).
+  [[nodiscard]] int error() const { return error_; }
+  // The temporary file, open for reading and writing.
+  [[nodiscard]] int fd() const { return fd_.get(); }
+
+  // Puts the temporary file in place of target. like: the file it replaces
+  // (its stat), whose mode, owner and group the new file takes; null for a
+  // new file. The steps, each checked: owner and mode, fsync, close,
+  // rename (across file systems through a copy beside target), then the
+  // folder synced (unchecked: some file systems cannot). 0, or the errno of
+  // the step that failed: target is then unchanged.
+  int commit(const struct stat* like);
+
+  // For a file that must not exist yet (Kind::kNew): puts the temporary
+  // file in place only when nothing is at target, atomically
+  // (renameat2(RENAME_NOREPLACE), else link(2)). EEXIST when something is
+  // there by now; 0 or another errno as commit().
+  int commit_new();
+
+ private:
+  int make_durable(const struct stat* like);
+  int copy_beside(const struct stat* like);
+
+  std::string target_;
+  std::string path_;  // the temporary file; empty once it has taken target's place
+  UniqueFd fd_;
+  int error_ = 0;
+};
+
+// Writes bytes as the whole file at path through a FileReplacement:
+// symbolic links followed (the link stays), an existing file keeping its
+// mode and owner, a new one getting 0666 less the umask, never a partial
+// file. 0 when every byte is in place, otherwise the errno of the failure
+// (EISDIR for a folder; anything else that is no regular file, EINVAL).
+int write_whole_file(const char* path, std::string_view bytes);
+
+}  // namespace vorlix
