@@ -435,7 +435,8 @@ bool walks_file_system(const std::string& config_path) {
          (pattern.starts_with('/') || pattern.find("..") != std::string_view::npos);
 }
 
-// A folder of this process's own, removed at exit.
+// A folder of this process's own, removed at a normal exit (a crash leaves
+// it, holding the files of the input that crashed).
 struct Folder {
   std::string path;
   int back = -1;  // the folder the fuzzer started in
