@@ -70,7 +70,11 @@ deb: release
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
 # unchanged), with its dictionary fuzz/<area>/<name>.dict when there is one,
 # and writes what it finds to $(FUZZ_DIR)/corpus/<name>/; a crash leaves its
-# input in $(FUZZ_DIR)/findings/.
+# input in $(FUZZ_DIR)/findings/ (an absolute path: fuzz_door runs the door
+# in a folder of its own). fuzz_door runs whole doors: one that allocates
+# more than 64 MB at once or runs longer than 10 s is a finding, and so is a
+# fuzzer above 512 MB (ASan's quarantine alone keeps up to 256 MB of freed
+# memory, so a lower limit would end a long run on nothing).
 fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF
@@ -80,8 +84,9 @@ fuzz: deps
 	  name=$$(basename $$saved); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name: $(FUZZ_SECONDS) s"; \
 	  dict=$$(ls $$saved/../../$$name.dict 2>/dev/null || true); \
-	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    $${dict:+-dict=$$dict} -artifact_prefix=$(FUZZ_DIR)/findings/$$name- \
+	  limits=; case $$name in fuzz_door) limits="-rss_limit_mb=512 -malloc_limit_mb=64 -timeout=10";; esac; \
+	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$limits \
+	    $${dict:+-dict=$$dict} -artifact_prefix=$(abspath $(FUZZ_DIR))/findings/$$name- \
 	    $(FUZZ_DIR)/corpus/$$name $$saved; \
 	done
 

@@ -22,6 +22,7 @@ const std::string kHelpStart = "\n\n            Vorlix V1.2 ";
 struct Section {
   std::size_t offset = 0;
   std::size_t size = 0;
+  std::uint64_t address = 0;
 };
 
 Section find_section(const std::string& file, std::string_view name) {
@@ -40,9 +41,39 @@ Section find_section(const std::string& file, std::string_view name) {
   for (std::size_t i = 0; i < h.e_shnum; ++i) {
     const Elf64_Shdr s = header(i);
     if (s.sh_name < names.sh_size && file.c_str() + names.sh_offset + s.sh_name == name)
-      return {s.sh_offset, s.sh_type == SHT_NOBITS ? 0 : s.sh_size};
+      return {s.sh_offset, s.sh_type == SHT_NOBITS ? 0 : s.sh_size, s.sh_addr};
   }
   return {};
+}
+
+// A function the door never runs for "/?", so a changed byte in it cannot
+// stop the run before the check does (the middle of .text may be the
+// check's own code).
+constexpr std::string_view kUnusedFunction = "_ZN6vorlix9presenter7DoorRun14present_stringEi";
+
+// Where the middle of a function's code lies, as an offset into .text (the
+// same in a stripped copy, whose .text is unchanged); npos without it.
+std::size_t text_offset_of(const std::string& file, std::string_view symbol) {
+  const Section text = find_section(file, ".text");
+  const Section symbols = find_section(file, ".symtab");
+  const Section names = find_section(file, ".strtab");
+  for (std::size_t at = symbols.offset; at + sizeof(Elf64_Sym) <= symbols.offset + symbols.size;
+       at += sizeof(Elf64_Sym)) {
+    Elf64_Sym sym{};
+    std::memcpy(&sym, file.data() + at, sizeof sym);
+    if (sym.st_name < names.size && file.c_str() + names.offset + sym.st_name == symbol)
+      return sym.st_value - text.address + sym.st_size / 2;
+  }
+  return std::string::npos;
+}
+
+// Flips the byte at offset into .text.
+void flip_text_byte(const std::string& path, std::size_t offset) {
+  std::string bytes = read_file(path);
+  const Section text = find_section(bytes, ".text");
+  ASSERT_LT(offset, text.size) << "no " << kUnusedFunction << " in .text";
+  bytes[text.offset + offset] ^= 0x01;
+  write_file(path, bytes);
 }
 
 // Runs a tool to its end; its exit code.
@@ -110,13 +141,14 @@ void strip_door(const InstalledDoor& door, const Stripping& how) {
 TEST(DoorIntegrity, StrippedTheDoorStillRunsAndAChangedCodeByteIsRefused) {
   for (const Stripping& how : strippings()) {
     InstalledDoor door;
+    const std::size_t unused_code = text_offset_of(read_file(door.path()), kUnusedFunction);
     strip_door(door, how);
     if (::testing::Test::HasFatalFailure()) return;
     const auto r = door.run({"/?"});
     EXPECT_EQ(r.exit_code, 0) << how.name;
     EXPECT_TRUE(r.out.starts_with(kHelpStart)) << how.name << ": " << r.out;
 
-    flip_byte(door.path(), ".text");
+    flip_text_byte(door.path(), unused_code);
     const auto changed = door.run({"/?"});
     EXPECT_EQ(changed.exit_code, 1) << how.name;
     EXPECT_EQ(changed.out, kAltered) << how.name;
@@ -137,7 +169,10 @@ void flip_byte_of(const std::string& path, std::string_view section, std::string
 TEST(DoorIntegrity, AChangedByteOfWhatIsLoadedIsRefused) {
   for (const std::string section : {".text", ".rodata", ".eh_frame", ".note.vorlix.stamp"}) {
     InstalledDoor door;
-    flip_byte(door.path(), section);
+    if (section == ".text")
+      flip_text_byte(door.path(), text_offset_of(read_file(door.path()), kUnusedFunction));
+    else
+      flip_byte(door.path(), section);
     const auto r = door.run({"/?"});
     EXPECT_EQ(r.exit_code, 1) << section;
     EXPECT_EQ(r.out, kAltered) << section;

@@ -1,0 +1,539 @@
+// Fuzzes one whole run of the door in process: the configuration and the
+// door information file are the input's, the console is the 80 x 25 model
+// on a silent terminal, pauses are recorded instead of slept, and the
+// caller's line is a fake that records what the door hands it and fails on
+// cue. Every run is checked against what the configuration asks for:
+//  - the exit code is 0, 1, 2 (the caller's line failed for good) or 255;
+//  - from the opening of the line on, the pieces the door flushes (each
+//    colour step's foreground code, background code, ESC[y;xH, background
+//    code, string and CUR_HIDDEN; STARTCLS's clear; VLX_END's codes), the
+//    carrier tests and the pauses come exactly in the order the
+//    configuration gives them, fetched through the door's own lookup;
+//  - after a failure end (a carrier test that gave 0, a write or drain that
+//    gave a lost carrier or a line gone for good, a parameter message)
+//    nothing more reaches the line: no piece, no carrier test;
+//  - the line is closed once, last.
+//
+// Input: six control bytes, then the configuration text, then the line
+// "\n--8<--\n" and the door information file's text (without that line the
+// whole rest is the configuration and the door file is empty).
+//   byte 0, bit 0: the door file is door32.sys (else DORINFO1.DEF)
+//           bit 1: the option /L
+//           bit 2: the door file given as -D PATH on the command line
+//           bit 3: the line refuses to open
+//           bit 4: the line refuses to close
+//           bit 5: a failing write keeps failing (else it fails once)
+//           bit 6: a failing drain keeps failing
+//   byte 1: the write that fails (1 the first; 0 none), byte 2 how
+//   byte 3: the drain that fails, byte 4 how (both from kLineErrors)
+//   byte 5: the carrier test that gives 0, and every one after it (0 none)
+//
+// Both files go into a folder of this process's own (on /dev/shm when it
+// can), as vorlix.CTL beside the program path vorlix, and the run has that
+// folder as its current folder, so DOORINFO=DORINFO1.DEF and FILETOCHECK
+// patterns find what the input wrote (a pattern that would walk the rest
+// of the file system is passed over). While the door runs, a relative
+// -artifact_prefix would name a place in that folder: give an absolute one
+// (make fuzz does).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ansi/display_codes.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/terminal.h"
+#include "doorlink/line_device.h"
+#include "presenter/config_layout.h"
+#include "presenter/door.h"
+#include "presenter/door_rules.h"
+#include "presenter/exit_codes.h"
+#include "presenter/numbers.h"
+#include "profile/profile.h"
+
+namespace {
+
+namespace config = vorlix::presenter::config;
+using vorlix::doorlink::kCarrierLost;
+
+// What a fake device's write or drain gives when it fails on cue: what a
+// real one gives (0 is a cue that changes nothing).
+constexpr std::array<int, 6> kLineErrors = {0, kCarrierLost, EIO, EPIPE, ECONNRESET, EINVAL};
+
+// The errors after which the line is gone for good: the critical error.
+bool line_is_gone(int error) {
+  return error == EIO || error == EPIPE || error == ECONNRESET;
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz_door: %s\n", what);
+  std::abort();
+}
+
+// ---- The input ------------------------------------------------------------
+
+struct Cue {
+  unsigned at = 0;  // 1-based call that fails; 0: none
+  int error = 0;
+  bool sticky = false;
+  unsigned calls = 0;
+  int next() {
+    ++calls;
+    return at != 0 && (calls == at || (sticky && calls > at)) ? error : 0;
+  }
+};
+
+struct Input {
+  bool door32 = false, local_option = false, dropfile_option = false;
+  bool refuse_open = false, refuse_close = false;
+  Cue write, drain;
+  unsigned carrier_drops_at = 0;
+  std::string_view config, door_file;
+};
+
+constexpr std::size_t kHeaderSize = 6;
+constexpr std::string_view kSeparator = "\n--8<--\n";
+
+Input decode(const std::uint8_t* data, std::size_t size) {
+  Input in;
+  const std::uint8_t flags = data[0];
+  in.door32 = (flags & 1) != 0;
+  in.local_option = (flags & 2) != 0;
+  in.dropfile_option = (flags & 4) != 0;
+  in.refuse_open = (flags & 8) != 0;
+  in.refuse_close = (flags & 16) != 0;
+  in.write = {data[1], kLineErrors[data[2] % kLineErrors.size()], (flags & 32) != 0};
+  in.drain = {data[3], kLineErrors[data[4] % kLineErrors.size()], (flags & 64) != 0};
+  in.carrier_drops_at = data[5];
+  const std::string_view rest(reinterpret_cast<const char*>(data) + kHeaderSize,
+                              size - kHeaderSize);
+  const std::size_t cut = rest.find(kSeparator);
+  in.config = rest.substr(0, cut);
+  if (cut != std::string_view::npos) in.door_file = rest.substr(cut + kSeparator.size());
+  return in;
+}
+
+// ---- What the line and the clock see ---------------------------------------
+
+struct Event {
+  enum class Kind : std::uint8_t { piece, carrier, pause, close };
+  Kind kind;
+  std::string bytes;     // piece: the bytes handed over up to its drain
+  int value = 0;         // piece: the error its writes or drain gave; carrier: the answer;
+                         // pause: the milliseconds
+  bool drained = false;  // piece: its flush reached the drain
+};
+
+// The events after which nothing more may reach the line.
+bool ends_line(const Event& e) {
+  return (e.kind == Event::Kind::piece && (e.value == kCarrierLost || line_is_gone(e.value))) ||
+         (e.kind == Event::Kind::carrier && e.value == 0);
+}
+
+struct Log {
+  std::vector<Event> events;
+  bool opened = false;
+  bool local = false;  // opened on the null device
+  int critical_error = 0;
+
+  Event& open_piece() {
+    if (events.empty() || events.back().kind != Event::Kind::piece || events.back().drained)
+      events.push_back({Event::Kind::piece, {}});
+    return events.back();
+  }
+};
+
+class FuzzLine final : public vorlix::doorlink::LineDevice {
+ public:
+  FuzzLine(Log& log, Input& in) : log_(log), in_(in) {}
+  int write_all(std::span<const char> bytes) override {
+    Event& piece = log_.open_piece();
+    piece.bytes.append(bytes.data(), bytes.size());
+    return note(piece, in_.write.next());
+  }
+  int drain() override {
+    Event& piece = log_.open_piece();
+    piece.drained = true;
+    return note(piece, in_.drain.next());
+  }
+  int carrier() override {
+    ++tests_;
+    const int answer = in_.carrier_drops_at != 0 && tests_ >= in_.carrier_drops_at ? 0 : 1;
+    log_.events.push_back({Event::Kind::carrier, {}, answer});
+    return answer;
+  }
+  int close() override {
+    log_.events.push_back({Event::Kind::close, {}});
+    return in_.refuse_close ? -1 : 0;
+  }
+
+ private:
+  static int note(Event& piece, int error) {
+    if (error != 0) piece.value = error;
+    return error;
+  }
+  Log& log_;
+  Input& in_;
+  unsigned tests_ = 0;
+};
+
+class FuzzClock final : public vorlix::console::Clock {
+ public:
+  explicit FuzzClock(Log& log) : log_(log) {}
+  void pause_ms(std::uint16_t ms) override { log_.events.push_back({Event::Kind::pause, {}, ms}); }
+
+ private:
+  Log& log_;
+};
+
+// The critical-error handler must not return: it ends the run by unwinding
+// to the fuzzer's frame.
+struct CriticalEnd {
+  int error;
+};
+[[noreturn]] void critical_error(int error) {
+  throw CriticalEnd{error};
+}
+
+// ---- What the configuration asks for ----------------------------------------
+
+struct Expected {
+  std::vector<Event> events;  // from the opening of the line on
+  int exit_code = vorlix::presenter::kExitComplete;
+};
+
+class Model {
+ public:
+  Model(std::string config_path, bool remote) : path_(std::move(config_path)), remote_(remote) {}
+
+  // The run as the configuration tells it, with a line that never fails.
+  Expected run() {
+    using namespace config;
+    if (vorlix::presenter::clears_at_start(fetch(kMainSection, kStartclsKey, kStartclsSize)))
+      piece("\x1b[2J");
+    const std::int16_t count =
+        vorlix::to_int16(fetch(kMainSection, kStringanzKey, kStringanzSize).c_str());
+    for (int i = 1; i <= count; ++i)
+      if (!string_section("STRING_" + std::to_string(i))) return std::move(out_);
+    for (const char* end : {"\x1b[0m", "\x1b[40m", "\x1b[0m  \x1b[D", "\x1b[2J", ""}) piece(end);
+    out_.events.push_back({Event::Kind::close, {}});
+    return std::move(out_);
+  }
+
+ private:
+  bool string_section(const std::string& s) {
+    using namespace config;
+    std::string delay_colors, text, colors, xpos, ypos, delay_strings;
+    if (!required(s, kDelayColorsKey, kDelayColorsSize, delay_colors) ||
+        !required(s, kStringKey, kStringSize, text) ||
+        !required(s, kColorsKey, kColorsSize, colors) || !required(s, kXposKey, kXposSize, xpos) ||
+        !required(s, kYposKey, kYposSize, ypos))
+      return false;
+    const std::string cursor = "\x1b[" + std::to_string(vorlix::to_int16(ypos.c_str())) + ";" +
+                               std::to_string(vorlix::to_int16(xpos.c_str())) + "H";
+    const std::int16_t steps = vorlix::to_int16(colors.c_str());
+    for (int m = 1; m <= steps; ++m) {
+      carrier_test();
+      std::string fg, bg;
+      if (!required(s, "FGCOLOR_" + std::to_string(m), kColourSize, fg)) return false;
+      display_code(fg);
+      if (!required(s, "BGCOLOR_" + std::to_string(m), kColourSize, bg)) return false;
+      display_code(bg);
+      piece(cursor);
+      display_code(bg);
+      piece(text);
+      piece("\x1b[30m  \x1b[D");  // CUR_HIDDEN
+      pause(vorlix::presenter::to_pause_ms(delay_colors.c_str()));
+    }
+    if (!required(s, kDelayStringsKey, kDelayStringsSize, delay_strings)) return false;
+    pause(vorlix::presenter::to_pause_ms(delay_strings.c_str()));
+    carrier_test();
+    return true;
+  }
+
+  // The flushes one display code makes: its sequence, nothing for a name
+  // that is none, VLX_END's four codes and its own flush.
+  void display_code(const std::string& name) {
+    const auto* code = vorlix::ansi::find_display_code(name);
+    if (code != nullptr && code->action == vorlix::ansi::LocalAction::expand) {
+      for (std::string_view part : vorlix::ansi::kEndCodes) display_code(std::string(part));
+      piece("");
+    } else {
+      piece(code != nullptr ? code->sequence : "");
+    }
+  }
+
+  std::string fetch(const std::string& section, const std::string& key, std::size_t size,
+                    std::uint8_t* result = nullptr) {
+    std::vector<char> buffer(size, '\0');
+    const std::uint8_t r =
+        vorlix::profile::get_profile_string(path_.c_str(), section.c_str(), key.c_str(),
+                                            buffer.data(), static_cast<std::int16_t>(size));
+    if (result != nullptr) *result = r;
+    return buffer.data();
+  }
+  // A required value; when it is missing the run ends with the parameter
+  // message: its pause, the close, exit code 1.
+  bool required(const std::string& section, const std::string& key, std::size_t size,
+                std::string& value) {
+    std::uint8_t r = 0;
+    value = fetch(section, key, size, &r);
+    if (r != 1 && r != 2) return true;
+    pause(1000);
+    out_.events.push_back({Event::Kind::close, {}});
+    out_.exit_code = vorlix::presenter::kExitFailure;
+    return false;
+  }
+  void piece(std::string_view bytes) {
+    out_.events.push_back({Event::Kind::piece, std::string(bytes), 0, true});
+  }
+  void pause(std::uint16_t ms) { out_.events.push_back({Event::Kind::pause, {}, ms}); }
+  void carrier_test() {
+    if (remote_) out_.events.push_back({Event::Kind::carrier, {}, 1});
+  }
+
+  std::string path_;
+  bool remote_;
+  Expected out_;
+};
+
+// ---- The checks ---------------------------------------------------------------
+
+std::string describe(const std::vector<Event>& events, std::size_t k) {
+  if (k >= events.size()) return "nothing";
+  const Event& e = events[k];
+  switch (e.kind) {
+    case Event::Kind::piece: {
+      std::string text = "piece \"";
+      for (const char c : e.bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
+          text += c;
+        } else {
+          std::array<char, 8> hex{};
+          std::snprintf(hex.data(), hex.size(), "\\x%02x", b);
+          text += hex.data();
+        }
+      }
+      text += '"';
+      if (!e.drained) text += " not drained";
+      if (e.value != 0) text += " error " + std::to_string(e.value);
+      return text;
+    }
+    case Event::Kind::carrier:
+      return "carrier test giving " + std::to_string(e.value);
+    case Event::Kind::pause:
+      return "pause " + std::to_string(e.value) + " ms";
+    case Event::Kind::close:
+      return "close";
+  }
+  return {};
+}
+
+[[noreturn]] void fail_at(const char* what, std::size_t k, const std::vector<Event>& got,
+                          const std::vector<Event>& want) {
+  std::fprintf(stderr, "fuzz_door: %s: event %zu is %s, expected %s\n", what, k,
+               describe(got, k).c_str(), describe(want, k).c_str());
+  std::abort();
+}
+
+bool same(const Event& actual, const Event& expected) {
+  if (actual.kind != expected.kind) return false;
+  switch (actual.kind) {
+    case Event::Kind::piece:
+      // A piece whose write failed for good never reached its drain; what
+      // was handed over is still the piece, or its start.
+      return actual.drained ? actual.bytes == expected.bytes
+                            : expected.bytes.starts_with(actual.bytes);
+    case Event::Kind::pause:
+      return actual.value == expected.value;
+    case Event::Kind::carrier:
+    case Event::Kind::close:
+      return true;
+  }
+  return false;
+}
+
+void check_run(const Log& log, const Input& in, int exit_code, const Expected* expected) {
+  using namespace vorlix::presenter;
+  if (exit_code != kExitComplete && exit_code != kExitFailure && exit_code != kExitCriticalError &&
+      exit_code != kExitCloseFailed)
+    fail("exit code not 0, 1, 2 or 255");
+  const auto& events = log.events;
+
+  if (expected == nullptr) {  // the line never opened
+    for (const Event& e : events)
+      if (e.kind != Event::Kind::pause) fail("the line used without being opened");
+    if (exit_code != kExitFailure) fail("a run without a line must end with exit code 1");
+    return;
+  }
+
+  std::size_t end = events.size();  // the first event the line cannot go on from
+  for (std::size_t k = 0; k < events.size() && end == events.size(); ++k)
+    if (ends_line(events[k])) end = k;
+  const auto& want = expected->events;
+  const std::size_t shown = end == events.size() ? end : end + 1;
+  for (std::size_t k = 0; k < shown; ++k) {
+    if (k >= want.size() || !same(events[k], want[k]))
+      fail_at("not what the configuration asks for", k, events, want);
+  }
+  if (end == events.size() && events.size() != want.size())
+    fail_at("the run stopped short", events.size(), events, want);
+  for (std::size_t k = shown; k < events.size(); ++k)
+    if (events[k].kind != Event::Kind::pause && events[k].kind != Event::Kind::close)
+      fail_at("the line used after a failure end", k, events, want);
+  std::size_t closes = 0;
+  for (const Event& e : events) closes += e.kind == Event::Kind::close ? 1 : 0;
+  if (closes != 1 || events.empty() || events.back().kind != Event::Kind::close)
+    fail("the line was not closed once, last");
+
+  // The exit code the run must give.
+  int want_exit = expected->exit_code;
+  if (end != events.size()) {
+    const Event& e = events[end];
+    if (e.kind == Event::Kind::carrier) {
+      want_exit = kExitFailure;
+    } else if (line_is_gone(e.value)) {
+      want_exit = kExitCriticalError;
+      if (log.critical_error != e.value) fail("the critical error was not the line's error");
+    } else {
+      // A lost carrier in a write: the run goes on sending nothing, until
+      // the next carrier test says so.
+      for (std::size_t k = end + 1; k < want.size(); ++k)
+        if (want[k].kind == Event::Kind::carrier) want_exit = kExitFailure;
+    }
+  }
+  if (want_exit == kExitComplete && in.refuse_close) want_exit = kExitCloseFailed;
+  if (exit_code != want_exit) fail("wrong exit code");
+  if ((exit_code == kExitCriticalError) != (log.critical_error != 0))
+    fail("exit code 2 without the critical error, or the reverse");
+}
+
+// ---- The run --------------------------------------------------------------------
+
+// FILETOCHECK is a glob(3) pattern, enumerated in full. One with a wildcard
+// that leaves the input's folder (an absolute path, or "..") walks the real
+// file system, which can take seconds and hundreds of megabytes that depend
+// on the machine, not on the input: such inputs are passed over.
+bool walks_file_system(const std::string& config_path) {
+  std::array<char, config::kFiletocheckSize> value{};
+  (void)vorlix::profile::get_profile_string(config_path.c_str(), config::kMainSection,
+                                            config::kFiletocheckKey, value.data(),
+                                            static_cast<std::int16_t>(value.size()));
+  const std::string_view pattern(value.data());
+  return pattern.find_first_of("*?") != std::string_view::npos &&
+         (pattern.starts_with('/') || pattern.find("..") != std::string_view::npos);
+}
+
+// A folder of this process's own, removed at a normal exit (a crash leaves
+// it, holding the files of the input that crashed).
+struct Folder {
+  std::string path;
+  int back = -1;  // the folder the fuzzer started in
+  Folder() {
+    char shm[] = "/dev/shm/vorlix-fuzz-door.XXXXXX";
+    char tmp[] = "/tmp/vorlix-fuzz-door.XXXXXX";
+    const char* made = ::mkdtemp(shm);
+    if (made == nullptr) made = ::mkdtemp(tmp);
+    if (made == nullptr) fail("no temporary folder");
+    path = made;
+    back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0) fail("the current folder cannot be opened");
+  }
+  ~Folder() {
+    for (const char* name : {"vorlix.CTL", "DORINFO1.DEF", "door32.sys"})
+      (void)::unlink(file(name).c_str());
+    (void)::rmdir(path.c_str());
+  }
+  [[nodiscard]] std::string file(const char* name) const { return path + "/" + name; }
+  void write(const char* name, std::string_view text) const {
+    const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot write the input's files");
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!whole) fail("cannot write the input's files");
+  }
+};
+
+// The run's current folder is the input's folder, until this ends.
+class InFolder {
+ public:
+  explicit InFolder(const Folder& folder) : back_(folder.back) {
+    if (::chdir(folder.path.c_str()) != 0) fail("cannot enter the temporary folder");
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  ~InFolder() {
+    if (::fchdir(back_) != 0) fail("cannot return to the starting folder");
+  }
+
+ private:
+  int back_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kHeaderSize) return 0;
+  static const Folder folder;
+  Input in = decode(data, size);
+
+  const char* door_name = in.door32 ? "door32.sys" : "DORINFO1.DEF";
+  (void)::unlink(folder.file(in.door32 ? "DORINFO1.DEF" : "door32.sys").c_str());
+  folder.write("vorlix.CTL", in.config);
+  folder.write(door_name, in.door_file);
+
+  if (walks_file_system(folder.file("vorlix.CTL"))) return 0;
+
+  const std::string program = folder.file("vorlix");
+  const std::string door_path = folder.file(door_name);
+  std::vector<const char*> argv{program.c_str()};
+  if (in.local_option) argv.push_back("/L");
+  if (in.dropfile_option) argv.insert(argv.end(), {"-D", door_path.c_str()});
+
+  Log log;
+  FuzzClock clock(log);
+  vorlix::console::Terminal silent;
+  vorlix::console::Console console({80, 25}, silent, clock);
+  vorlix::presenter::Platform platform(console);
+  platform.critical_error_handler = critical_error;
+  platform.open_line = [&](const vorlix::doorlink::LineTarget& target)
+      -> std::unique_ptr<vorlix::doorlink::LineDevice> {
+    if (in.refuse_open) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    log.opened = true;
+    log.local = target.kind == vorlix::doorlink::LineTarget::Kind::null_device;
+    return std::make_unique<FuzzLine>(log, in);
+  };
+
+  int exit_code = 0;
+  {
+    const InFolder inside(folder);
+    try {
+      exit_code = vorlix::presenter::run_door(static_cast<int>(argv.size()), argv.data(), platform);
+    } catch (const CriticalEnd& end) {
+      log.critical_error = end.error;
+      exit_code = vorlix::presenter::kExitCriticalError;
+    }
+  }
+
+  if (!log.opened) {
+    check_run(log, in, exit_code, nullptr);
+  } else {
+    const Expected expected = Model(folder.file("vorlix.CTL"), !log.local).run();
+    check_run(log, in, exit_code, &expected);
+  }
+  return 0;
+}
