@@ -183,7 +183,7 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     if (step) r.met = step->seconds <= 40e-6;
     if (fetch)
       r.note = format(
-          "the step's own system calls alone (poll, 2 x open/fstat/read/close, 7 writes to "
+          "the step's own system calls alone (poll, 2 x stat/open/fstat/read/close, 7 writes to "
           "pseudo-terminals): %.1f µs; one configuration fetch alone: %.1f µs; "
           "allocations in the colour steps: %.0f a step",
           calls ? calls->seconds * 1e6 : 0.0, fetch->seconds * 1e6,

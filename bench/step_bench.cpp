@@ -144,8 +144,8 @@ void BM_SixFlushedWrites(benchmark::State& state) {
 BENCHMARK(BM_SixFlushedWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The floor under the colour step: the system calls it makes, with nothing
-// around them. A carrier test (poll), two fetches (open, fstat, read,
-// close: a configuration is read only when it is a regular file), the
+// around them. A carrier test (poll), two fetches (stat, open, fstat, read,
+// close: a configuration is opened only when it is a regular file), the
 // six pieces written to the caller's line and what the console writes to
 // the operator's screen at the pause.
 void BM_StepSystemCalls(benchmark::State& state) {
@@ -166,8 +166,9 @@ void BM_StepSystemCalls(benchmark::State& state) {
     // In the step's order: each colour is fetched before it is written.
     for (std::size_t i = 0; i < kStepPieces.size(); ++i) {
       if (i < 2) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat st {};
+        benchmark::DoNotOptimize(::stat(path.c_str(), &st));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         benchmark::DoNotOptimize(::fstat(fd, &st));
         benchmark::DoNotOptimize(::read(fd, block.data(), block.size()));
         ::close(fd);
