@@ -247,26 +247,42 @@ std::string startup_configuration() {
   return config;
 }
 
+// One start-up run of the door, watched for its peak memory: its own caller
+// and screen, the start-up configuration, and what prepare changes in the
+// folder after its installation. first_ns: when the caller's first byte
+// came (0: none).
+struct StartupRun {
+  DoorRun run;
+  std::int64_t first_ns = 0;
+};
+
+template <typename Prepare>
+StartupRun startup_run(const std::string& config, Prepare prepare) {
+  PtyPair caller;
+  PtyPair screen;
+  PtyReader reader;
+  const Received& line = reader.add(caller.master(), false);
+  reader.add(screen.master(), false);
+  reader.start(true);
+  DoorFolder folder;
+  folder.install(with_com1(config, caller.slave_path()));
+  prepare(folder);
+  DoorRun run = start_door(folder, screen.slave(), true);
+  wait_door(run);
+  reader.stop();
+  return {run, line.first_ns};
+}
+
 void startup_runs(const ProcessOptions& options, ProcessFigures& f) {
   progress("start-up to the first byte on the caller's line");
   const std::string config = startup_configuration();
   std::vector<double> first;
   std::vector<double> rss;
   for (int r = 0; r < options.startup_runs; ++r) {
-    PtyPair caller;
-    PtyPair screen;
-    PtyReader reader;
-    const Received& line = reader.add(caller.master(), false);
-    reader.add(screen.master(), false);
-    reader.start(true);
-    DoorFolder folder;
-    folder.install(with_com1(config, caller.slave_path()));
-    DoorRun run = start_door(folder, screen.slave(), true);
-    wait_door(run);
-    reader.stop();
-    if (run.exit_code != 0 || line.first_ns == 0) continue;
-    first.push_back(ms_of(line.first_ns - run.started_ns));
-    if (run.peak_kib > 0) rss.push_back(run.peak_kib);
+    const StartupRun s = startup_run(config, [](const DoorFolder&) {});
+    if (s.run.exit_code != 0 || s.first_ns == 0) continue;
+    first.push_back(ms_of(s.first_ns - s.run.started_ns));
+    if (s.run.peak_kib > 0) rss.push_back(s.run.peak_kib);
   }
   f.first_byte_ms = summarize(first);
   f.startup_peak_kib = summarize(rss);
@@ -318,23 +334,12 @@ void node_runs(const ProcessOptions& options, ProcessFigures& f) {
   f.node_cpu_share = summarize(cpu);
 }
 
-// A start-up run of the door (as startup_runs) on a folder that prepare
-// has changed after its installation.
+// A start-up run of the door on a folder that prepare has changed after its
+// installation.
 template <typename Prepare>
 LongLineRun door_with(Prepare prepare) {
-  PtyPair caller;
-  PtyPair screen;
-  PtyReader reader;
-  const Received& line = reader.add(caller.master(), false);
-  reader.add(screen.master(), false);
-  reader.start(true);
-  DoorFolder folder;
-  folder.install(with_com1(startup_configuration(), caller.slave_path()));
-  prepare(folder);
-  DoorRun run = start_door(folder, screen.slave(), true);
-  wait_door(run);
-  reader.stop();
-  return {run.peak_kib, run.wall_ms(), run.exit_code == 0 && line.first_ns != 0};
+  const StartupRun s = startup_run(startup_configuration(), prepare);
+  return {s.run.peak_kib, s.run.wall_ms(), s.run.exit_code == 0 && s.first_ns != 0};
 }
 
 void long_line_runs(const ProcessOptions& options, ProcessFigures& f) {
