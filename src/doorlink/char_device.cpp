@@ -103,7 +103,7 @@ class CharDevice final : public LineDevice {
   }
 
   [[nodiscard]] bool is_device_of(int fd) const override {
-    return own_.fd && same_character_device(own_.fd.get(), fd);
+    return own_.fd && same_open_file(own_.fd.get(), fd);
   }
 
  private:
@@ -118,13 +118,6 @@ class CharDevice final : public LineDevice {
 };
 
 }  // namespace
-
-bool same_character_device(int fd_a, int fd_b) {
-  struct stat a {};
-  struct stat b {};
-  return fstat(fd_a, &a) == 0 && fstat(fd_b, &b) == 0 && S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) &&
-         a.st_rdev == b.st_rdev;
-}
 
 std::unique_ptr<LineDevice> open_char_device(const std::string& path, bool watched,
                                              const LineOptions& options) {

@@ -77,11 +77,9 @@ std::unique_ptr<LineDevice> open_line(const LineTarget& target, const LineOption
 // The device kind alone: open_line of a device target.
 std::unique_ptr<LineDevice> open_line_device(const std::string& path);
 
-// True when fd is a character device and the two are one and the same device
-// (used to keep the operator's screen off a caller's line).
-bool same_character_device(int fd_a, int fd_b);
 // True when the two descriptors are open on one file: the same character
-// device, or the same socket, pipe or file.
+// device, or the same socket, pipe or file (used to keep the operator's
+// screen off a caller's line).
 bool same_open_file(int fd_a, int fd_b);
 
 }  // namespace vorlix::doorlink
