@@ -1,6 +1,7 @@
 # The same warnings for every target of the project, with g++ and clang++
 # alike. They are errors only where VORLIX_WERROR asks for it: make check,
-# make bench, make fuzz and the presets of CMakePresets.json, which CI runs.
+# make bench, make fuzz and their presets in CMakePresets.json (dev,
+# check-release, bench, fuzz), which CI runs.
 # A user's or a packager's build of a release leaves it off, so that a
 # warning a newer compiler has learnt does not break their build.
 option(VORLIX_WERROR "Make every warning an error (development and CI builds)" OFF)
