@@ -332,8 +332,8 @@ TEST_P(Door32Refused, TheHandleIsRefusedAndLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, Door32Refused, ::testing::ValuesIn(kRefusedHandles),
-                         [](const ::testing::TestParamInfo<RefusedHandle>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<RefusedHandle>& test) {
+                           return std::string(test.param.name);
                          });
 
 // A free TCP port on loopback, as the test picks one for its telnet server.

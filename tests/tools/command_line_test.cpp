@@ -117,8 +117,8 @@ TEST_P(CommandLine, AWrongCommandLineGivesTheSynopsisOnStandardErrorAndStatus64)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLine, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& info) {
-                           std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<Program>& test) {
+                           std::string name = test.param.name;
                            std::erase(name, '-');
                            return name;
                          });
