@@ -15,7 +15,11 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
-GENERATOR = -G Ninja
+
+# Every build is configured from a preset of CMakePresets.json (compilers,
+# build type, options, Ninja), so that `cmake --preset NAME` gives the same
+# build by hand; only the folder is the Makefile's, under $(BUILD).
+configure = $(CMAKE) --preset $(1) -B $(2)
 
 CHECK_DIR   = $(BUILD)/check
 RELEASE_DIR = $(BUILD)/release
@@ -32,7 +36,7 @@ deps:
 	@scripts/install-deps
 
 release: deps
-	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
+	$(call configure,release,$(RELEASE_DIR))
 	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS)
 
 # The door reads the configuration beside its own path, so the demo runs a
@@ -44,17 +48,17 @@ demo: release
 	cd $(DEMO_DIR) && ./vorlix /L
 
 # Two builds, two compilers: clang with AddressSanitizer and UBSan (and the
-# fuzz targets, whose saved corpora are replayed), and g++ optimised, each
-# with every warning an error and every test run. The Debian package is then
-# made from the g++ Release build and checked.
+# fuzz targets, whose saved corpora are replayed), and g++ optimised (the
+# presets dev and check-release), each with every warning an error and every
+# test run. The Debian package is then made from the g++ Release build and
+# checked.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
 check: deps
-	CC=clang CXX=clang++ $(CMAKE) -S . -B $(CHECK_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
-	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_BENCH=ON
+	$(call configure,dev,$(CHECK_DIR))
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
-	CC=gcc CXX=g++ $(CMAKE) -S . -B $(CHECK_RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	$(call configure,check-release,$(CHECK_RELEASE_DIR))
 	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(call make_deb,$(CHECK_RELEASE_DIR))
@@ -76,8 +80,7 @@ deb: release
 # fuzzer above 512 MB (ASan's quarantine alone keeps up to 256 MB of freed
 # memory, so a lower limit would end a long run on nothing).
 fuzz: deps
-	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF
+	$(call configure,fuzz,$(FUZZ_DIR))
 	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/findings
 	set -e; for saved in fuzz/*/corpus/*/; do \
@@ -97,15 +100,14 @@ BENCH_DIR = $(BUILD)/bench
 BENCH_ARGS ?=
 
 bench: deps
-	$(CMAKE) -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF \
-	  -DVORLIX_BENCH=ON
+	$(call configure,bench,$(BENCH_DIR))
 	$(CMAKE) --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/vorlix-bench $(BENCH_ARGS)
 
 # The README's picture: the example presentation as vorlix-preview draws it,
 # started in examples/ as a BBS would start the door there.
 example-gif: deps
-	$(CMAKE) -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF
+	$(call configure,release,$(RELEASE_DIR))
 	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS) --target vorlix-preview
 	$(RELEASE_DIR)/vorlix-preview examples/vorlix.CTL --dir examples --gif docs/example.gif
 

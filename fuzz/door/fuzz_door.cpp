@@ -421,10 +421,10 @@ void check_run(const Log& log, const Input& in, int exit_code, const Expected* e
 
 // ---- The run --------------------------------------------------------------------
 
-// FILETOCHECK is a glob(3) pattern, enumerated in full. One with a wildcard
-// that leaves the input's folder (an absolute path, or "..") walks the real
-// file system, which can take seconds and hundreds of megabytes that depend
-// on the machine, not on the input: such inputs are passed over.
+// FILETOCHECK is a path with wildcards, walked folder by folder until the
+// first match. One with a wildcard that leaves the input's folder (an
+// absolute path, or "..") walks the real file system, which can take seconds
+// that depend on the machine, not on the input: such inputs are passed over.
 bool walks_file_system(const std::string& config_path) {
   std::array<char, config::kFiletocheckSize> value{};
   (void)vorlix::profile::get_profile_string(config_path.c_str(), config::kMainSection,

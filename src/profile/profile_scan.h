@@ -1,8 +1,9 @@
 // The lookups of the profile format over any LineReader, file or memory,
 // whole lines or in pieces. get_profile_string and profile_section_exists
-// are these scans around an open file, read in pieces; a fuzzer and a
-// configuration checker use them directly, so every caller follows exactly
-// the same rules (see profile_format.h).
+// are these scans around an open file, read in pieces; the fuzzers and
+// tests run them over text in memory, and the updates read in blocks of
+// lookup_capacity(), so every caller follows exactly the same rules (see
+// profile_format.h).
 //
 // In pieces a line is matched by its first capacity() bytes alone: a reader
 // of lookup_capacity() bytes or more holds all that a match can depend on

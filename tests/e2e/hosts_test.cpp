@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "e2e/installed_door.h"
@@ -275,54 +276,65 @@ TEST(StandardIo, ACallerOnStandardIoGetsNothingOfTheOperatorsScreen) {
   }
 }
 
-TEST(Door32Socket, HandlesItCannotUseAreRefusedAndLeftAlone) {
-  struct Fixture {
-    int pipe[2] = {-1, -1};
-    TcpCall call;
-    int file = -1;
-  };
-  struct Case {
-    const char* what;
-    std::string comm;
-    std::string emulation;
-    enum { nothing, file, pipe, socket } inherit;
-    std::string message;
-  };
-  const std::string kHandleMessage = "CσU£D∩'T σPε∩ CσMPσRT >> HANDLE 9 <<";
-  const std::string kGraphicsMessage = "only ÆSC / only ÆVÆTÆR";
-  const Case cases[] = {
-      {"a handle that is not open", "2", "1", Case::nothing, kHandleMessage},
-      {"a regular file", "2", "1", Case::file, kHandleMessage},
-      {"a pipe where a socket is due", "2", "1", Case::pipe, kHandleMessage},
-      {"a pipe where a terminal is due", "1", "1", Case::pipe, kHandleMessage},
-      {"comm type 9", "9", "1", Case::socket, kHandleMessage},
-      {"emulation 0 (ASCII)", "2", "0", Case::socket, kGraphicsMessage},
-      {"emulation 2 (AVATAR)", "2", "2", Case::socket, kGraphicsMessage},
-  };
-  for (const Case& c : cases) {
-    InstalledDoor door("glow");
-    door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 1, 1, kColours)));
-    door.dir().write("door32.sys", door32(c.comm, "9", c.emulation));
-    const std::string file = door.dir().write("call.log", "precious\n");
-    Fixture f;
-    ASSERT_EQ(::pipe2(f.pipe, O_CLOEXEC), 0);
-    f.file = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    FarEnd pipe_reader(f.pipe[0]);
-    FarEnd caller(f.call.caller);
-    auto o = door.options();
-    if (c.inherit == Case::file) o.inherit = {{f.file, 9}};
-    if (c.inherit == Case::pipe) o.inherit = {{f.pipe[1], 9}};
-    if (c.inherit == Case::socket) o.inherit = {{f.call.host, 9}};
-    const auto r = run_process(o);
-    EXPECT_EQ(r.exit_code, 1) << c.what;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
-    EXPECT_EQ(read_file(file), "precious\n") << c.what;
-    ::close(f.pipe[1]);
-    ::close(f.file);
-    EXPECT_EQ(pipe_reader.settled(), "") << c.what;
-    EXPECT_EQ(caller.settled(), "") << c.what;
-  }
+// A handle the door must refuse, one case a test so that their message
+// pauses pass side by side.
+struct RefusedHandle {
+  const char* name;
+  const char* comm;
+  const char* emulation;
+  enum { nothing, file, pipe, socket } inherit;
+  const char* message;
+};
+
+void PrintTo(const RefusedHandle& c, std::ostream* os) {
+  *os << c.name;
 }
+
+constexpr const char* kHandleMessage = "CσU£D∩'T σPε∩ CσMPσRT >> HANDLE 9 <<";
+constexpr const char* kGraphicsMessage = "only ÆSC / only ÆVÆTÆR";
+
+const RefusedHandle kRefusedHandles[] = {
+    {"NotOpen", "2", "1", RefusedHandle::nothing, kHandleMessage},
+    {"RegularFile", "2", "1", RefusedHandle::file, kHandleMessage},
+    {"PipeWhereASocketIsDue", "2", "1", RefusedHandle::pipe, kHandleMessage},
+    {"PipeWhereATerminalIsDue", "1", "1", RefusedHandle::pipe, kHandleMessage},
+    {"CommType9", "9", "1", RefusedHandle::socket, kHandleMessage},
+    {"EmulationAscii", "2", "0", RefusedHandle::socket, kGraphicsMessage},
+    {"EmulationAvatar", "2", "2", RefusedHandle::socket, kGraphicsMessage},
+};
+
+class Door32Refused : public ::testing::TestWithParam<RefusedHandle> {};
+
+TEST_P(Door32Refused, TheHandleIsRefusedAndLeftAlone) {
+  const RefusedHandle& c = GetParam();
+  InstalledDoor door("glow");
+  door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 1, 1, kColours)));
+  door.dir().write("door32.sys", door32(c.comm, "9", c.emulation));
+  const std::string file = door.dir().write("call.log", "precious\n");
+  int pipe[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  TcpCall call;
+  const int file_fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  FarEnd pipe_reader(pipe[0]);
+  FarEnd caller(call.caller);
+  auto o = door.options();
+  if (c.inherit == RefusedHandle::file) o.inherit = {{file_fd, 9}};
+  if (c.inherit == RefusedHandle::pipe) o.inherit = {{pipe[1], 9}};
+  if (c.inherit == RefusedHandle::socket) o.inherit = {{call.host, 9}};
+  const auto r = run_process(o);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(file), "precious\n");
+  ::close(pipe[1]);
+  ::close(file_fd);
+  EXPECT_EQ(pipe_reader.settled(), "");
+  EXPECT_EQ(caller.settled(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, Door32Refused, ::testing::ValuesIn(kRefusedHandles),
+                         [](const ::testing::TestParamInfo<RefusedHandle>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // A free TCP port on loopback, as the test picks one for its telnet server.
 int free_port() {

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
       std::fwrite(vorlix::ansi_tool::kUsage.data(), 1, vorlix::ansi_tool::kUsage.size(), stdout);
       return 0;
     case Action::version:
-      std::printf("vorlix-ansi %s\n", VORLIX_VERSION);
+      std::printf("vorlix-ansi (Vorlix) %s\n", VORLIX_VERSION);
       return 0;
     case Action::play:
       return play(request);

@@ -1,7 +1,7 @@
 // vorlix-check: tells the operator every mistake in a door configuration,
 // one a line as FILE:LINE: error|warning: message, then a summary line.
-// Exit status: 0 nothing to report, 1 errors (or a wrong command line or
-// folder), 2 only warnings.
+// Exit status: 0 nothing to report, 1 errors (or a folder it cannot enter),
+// 2 only warnings, 64 a wrong command line.
 
 #include <unistd.h>
 
@@ -29,9 +29,11 @@ constexpr std::string_view kUsage =
     "  --help     this text;  --version  the version\n"
     "Exit status: 0 no problems, 1 errors, 2 only warnings, 64 a wrong command line.\n";
 
+// What is wrong and the usage's first line, the synopsis; --help tells the rest.
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "vorlix-check: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
-               kUsage.data());
+  const std::string_view synopsis = kUsage.substr(0, kUsage.find('\n') + 1);
+  std::fprintf(stderr, "vorlix-check: %s\n%.*s", message.c_str(), static_cast<int>(synopsis.size()),
+               synopsis.data());
   return 64;  // EX_USAGE, as the other tools of the door
 }
 

@@ -40,9 +40,11 @@ constexpr std::string_view kUsage =
     "Exit status: 0 pictures written, 1 the door stopped with its message (on\n"
     "standard output), 64 a wrong command line, 74 a picture not written.\n";
 
+// What is wrong and the usage's first line, the synopsis; --help tells the rest.
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "vorlix-preview: %s\n%.*s", message.c_str(), static_cast<int>(kUsage.size()),
-               kUsage.data());
+  const std::string_view synopsis = kUsage.substr(0, kUsage.find('\n') + 1);
+  std::fprintf(stderr, "vorlix-preview: %s\n%.*s", message.c_str(),
+               static_cast<int>(synopsis.size()), synopsis.data());
   return kUsageError;
 }
 

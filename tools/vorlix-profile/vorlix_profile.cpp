@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vorlix-profile (Vorlix) %s\n", VORLIX_VERSION);
+    return 0;
+  }
   const std::optional<Arguments> args = parse(argc, argv);
   const int status = args ? run(*args) : -1;
   if (status < 0) {
