@@ -24,7 +24,7 @@ TEST(PlantedLinks, APictureThroughWhatTheKernelRefusesIsAWriteFailure) {
   const KernelLinkGuards guards;
   if (!guards.unavailable().empty()) GTEST_SKIP() << guards.unavailable();
   const StickyFolder sticky;
-  const std::string beside_secret = fs::path(sticky.secret()).parent_path().string();
+  const std::string beside_secret = sticky.secret_folder();
   const std::string planted = sticky.plant_link("planted", sticky.secret());
   const std::string dangling = sticky.plant_link("dangling", beside_secret + "/made");
   const std::string nobodys = sticky.plant_file("nobodys", "nobody's picture");

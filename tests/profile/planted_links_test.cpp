@@ -32,7 +32,7 @@ TEST(PlantedLinks, AnUpdateThroughWhatTheKernelRefusesWritesAndCreatesNothing) {
   const KernelLinkGuards guards;
   if (!guards.unavailable().empty()) GTEST_SKIP() << guards.unavailable();
   const StickyFolder sticky;
-  const std::string beside_secret = fs::path(sticky.secret()).parent_path().string();
+  const std::string beside_secret = sticky.secret_folder();
   const std::string planted = sticky.plant_link("planted.ini", sticky.secret());
   const std::string dangling = sticky.plant_link("dangling.ini", beside_secret + "/made.ini");
   const std::string nobodys = sticky.plant_file("nobodys.ini", kProfile);
@@ -85,7 +85,7 @@ TEST(PlantedLinks, LinksToOnesOwnFilesInAStickyFolderAreStillFollowedAndKept) {
   const KernelLinkGuards guards;
   if (!guards.unavailable().empty()) GTEST_SKIP() << guards.unavailable();
   const StickyFolder sticky;
-  const std::string beside_secret = fs::path(sticky.secret()).parent_path().string();
+  const std::string beside_secret = sticky.secret_folder();
 
   // Root's own link to root's own file, and root's own file there.
   const std::string target = beside_secret + "/real.ini";

@@ -47,8 +47,10 @@ class StickyFolder {
 
   // The folder's entry name.
   [[nodiscard]] std::string file(std::string_view name) const;
-  // A root-owned file outside the folder, mode 0600, holding its name.
+  // A root-owned file outside the folder, mode 0600, holding its name, and
+  // its folder (which holds the sticky one too).
   [[nodiscard]] const std::string& secret() const { return secret_; }
+  [[nodiscard]] std::string secret_folder() const { return dir_.path().string(); }
   // A symbolic link at name leading to target, owned by nobody, as if
   // nobody had made it.
   std::string plant_link(std::string_view name, const std::string& target) const;
