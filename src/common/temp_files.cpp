@@ -68,10 +68,7 @@ bool TempFileListing::list(const char* path) {
   if (path[0] != '/') {
     if (::getcwd(full.data(), full.size()) == nullptr) return false;
     length = std::strlen(full.data());
-    if (length > 1)
-      full[length++] = '/';
-    else
-      length = 1;  // the root folder: "/" already ends in a slash
+    if (full[length - 1] != '/') full[length++] = '/';  // "/" ends in one already
   }
   const std::size_t rest = std::strlen(path);
   if (rest >= full.size() - length) return false;
