@@ -109,6 +109,8 @@ UpdateStatus update_file(const char* path, const char* temp_path, std::size_t li
   // the file: nothing is read, created or written.
   WriteTarget first;
   if (find_write_target(path, first) != 0) return UpdateStatus::kCannotWrite;
+  // O_NONBLOCK: a FIFO at that path must not stall the open; it is refused
+  // like every file that is not a regular one.
   const OldFile old = open_and_lock(path, first);
   if (old.status == LockStatus::kTimedOut) return UpdateStatus::kCannotWrite;
   FileReplacement temp(old.target.path, FileReplacement::Kind::kReplacing, temp_path);
