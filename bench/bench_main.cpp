@@ -15,10 +15,12 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +299,30 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                "runs the door, whose configuration fetches read the file anew and take longer "
                "in a larger configuration"};
     if (short_run && long_run) r.met = long_run->seconds <= 5 * short_run->seconds;
+    rows.push_back(r);
+  }
+
+  {
+    // The slowest of the values that cost the walk most (file_check_bench.cpp).
+    std::optional<double> slowest;
+    for (const char* name : {"BM_FileCheckLinkLoop", "BM_FileCheckLinkLevels",
+                             "BM_FileCheckLongNames", "BM_FileCheckWholeTree"}) {
+      const MicroResult* m = find(name);
+      if (m == nullptr) {
+        slowest.reset();
+        break;
+      }
+      slowest = std::max(slowest.value_or(0), m->seconds);
+    }
+    TableRow r{
+        "FILETOCHECK, the slowest of four values of at most 179 characters on a tree of "
+        "100,000 entries",
+        "-",
+        slowest ? ms(*slowest * 1e3) : "not measured",
+        "≤ 1 s",
+        std::nullopt,
+        ""};
+    if (slowest) r.met = *slowest <= 1.0;
     rows.push_back(r);
   }
 

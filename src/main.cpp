@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -98,9 +99,16 @@ int main(int argc, char** argv) {
 
   vorlix::presenter::Platform platform{local.console()};
   g_platform = &platform;
-  platform.program_intact = [] {
-    return vorlix::presenter::check_program_file("/proc/self/exe") ==
-           vorlix::presenter::Integrity::intact;
+  platform.program_intact = [&platform] {
+    using vorlix::presenter::Integrity;
+    const Integrity integrity = vorlix::presenter::check_program_file("/proc/self/exe");
+    if (integrity != Integrity::unreadable) return integrity == Integrity::intact;
+    // A door that may be run but not read (installed 0711 for other users,
+    // a /proc without the image) cannot be checked; that is no sign of a
+    // change, and the run goes on with the log line saying so.
+    platform.report.note = std::string("integrity not checked: the program file cannot be read (") +
+                           std::strerror(errno) + ")";
+    return true;
   };
   platform.critical_error_handler = critical_error_handler;
   platform.line_opened = [&local](vorlix::doorlink::RemoteLine& line) {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/temp_files.h"
 #include "common/write_all.h"
 
 namespace vorlix {
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;      // as the kernel's own limit for path lookup
 constexpr int kTemporaryNames = 100;  // tries at a unique name before giving up
+// Tries at reading a chain of links that another process keeps changing
+// while it is read, before giving up.
+constexpr int kTargetTries = 8;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 std::string directory_of(const std::string& path) {
@@ -82,8 +86,10 @@ std::string random_suffix() {
   return suffix;
 }
 
-}  // namespace
-
+// The path that path leads to after following the symbolic links of its
+// last component, read link by link (at most kMaxLinkHops of them; a longer
+// chain is given as it is). A link to a missing file leads to where that
+// file would be. Only for a path the kernel has been seen to follow.
 std::string resolve_links(const char* path) {
   std::string current = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
@@ -103,6 +109,42 @@ std::string resolve_links(const char* path) {
   return current;
 }
 
+}  // namespace
+
+int find_write_target(const char* path, WriteTarget& target) {
+  for (int tries = 0; tries < kTargetTries; ++tries) {
+    target = {};
+    // The kernel follows the links first, with its own rules for this
+    // process; a chain it refuses is never read here.
+    const UniqueFd reached = open_retrying(path, O_PATH);
+    if (!reached && errno != ENOENT) return errno;
+    if (reached) {
+      if (::fstat(reached.get(), &target.st) != 0) return errno;
+      target.exists = true;
+      if (!S_ISREG(target.st.st_mode)) {
+        // Written into through the path, or refused: never replaced.
+        target.path = path;
+        return 0;
+      }
+    }
+    target.path = resolve_links(path);
+    // The chain as read must end where the kernel's did: at the same file,
+    // or at nothing.
+    struct stat there {};
+    if (!reached) {
+      if (::lstat(target.path.c_str(), &there) != 0) return 0;
+    } else if (::stat(target.path.c_str(), &there) == 0 && same_file(there, target.st)) {
+      return 0;
+    }
+  }
+  return EAGAIN;
+}
+
+int may_write_in_place(const char* path) {
+  const UniqueFd fd = open_retrying(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+  return fd ? 0 : errno;
+}
+
 FileReplacement::FileReplacement(const std::string& target, Kind kind, const char* temp_path)
     : target_(target) {
   if (temp_path == nullptr) {
@@ -113,8 +155,7 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
     const std::string stem = directory_of(target) + "/." + name_of(target) + ".";
     for (int n = 0; n < kTemporaryNames; ++n) {
       std::string candidate = stem + random_suffix();
-      fd_ = open_retrying(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
-      if (fd_) {
+      if (create_listed(candidate.c_str(), mode)) {
         path_ = std::move(candidate);
         return;
       }
@@ -142,8 +183,7 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
     error_ = errno;
     return;
   }
-  fd_ = open_retrying(temp_path, O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (!fd_) {
+  if (!create_listed(temp_path, 0600)) {
     error_ = errno;
     return;
   }
@@ -161,7 +201,22 @@ FileReplacement::~FileReplacement() {
   const int saved = errno;
   fd_.reset();
   if (!path_.empty()) (void)::unlink(path_.c_str());
+  listing_.withdraw();
   errno = saved;
+}
+
+bool FileReplacement::create_listed(const char* path, mode_t mode) {
+  // Created and listed with no removing signal in between (temp_files.h).
+  const TempFileSignalsHeld held;
+  fd_ = open_retrying(path, O_RDWR | O_CREAT | O_EXCL, mode);
+  if (!fd_) return false;
+  (void)listing_.list(path);
+  return true;
+}
+
+void FileReplacement::gone_from_temporary_path() {
+  path_.clear();
+  listing_.withdraw();
 }
 
 int FileReplacement::make_durable(const struct stat* like) {
@@ -184,7 +239,7 @@ int FileReplacement::make_durable(const struct stat* like) {
 int FileReplacement::commit(const struct stat* like) {
   if (const int err = make_durable(like); err != 0) return err;
   if (::rename(path_.c_str(), target_.c_str()) == 0) {
-    path_.clear();
+    gone_from_temporary_path();
     sync_directory_of(target_);
     return 0;
   }
@@ -228,30 +283,32 @@ int FileReplacement::commit_new() {
         errno = EEXIST;
       } else {
         rc = ::rename(path_.c_str(), target_.c_str());
-        if (rc == 0) path_.clear();
+        if (rc == 0) gone_from_temporary_path();
       }
     }
   }
   if (rc != 0) return errno;
   if (!path_.empty()) {
     (void)::unlink(path_.c_str());
-    path_.clear();
+    gone_from_temporary_path();
   }
   sync_directory_of(target_);
   return 0;
 }
 
 int write_whole_file(const char* path, std::string_view bytes) {
-  const std::string target = resolve_links(path);
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
-  if (exists && !S_ISREG(st.st_mode)) return EINVAL;
+  WriteTarget target;
+  if (const int err = find_write_target(path, target); err != 0) return err;
+  if (target.exists && S_ISDIR(target.st.st_mode)) return EISDIR;
+  if (target.exists && !S_ISREG(target.st.st_mode)) return EINVAL;
+  if (target.exists) {
+    if (const int err = may_write_in_place(path); err != 0) return err;
+  }
   FileReplacement replacement(
-      target, exists ? FileReplacement::Kind::kReplacing : FileReplacement::Kind::kNew);
+      target.path, target.exists ? FileReplacement::Kind::kReplacing : FileReplacement::Kind::kNew);
   if (replacement.error() != 0) return replacement.error();
   if (!write_all(replacement.fd(), bytes)) return errno;
-  return replacement.commit(exists ? &st : nullptr);
+  return replacement.commit(target.exists ? &target.st : nullptr);
 }
 
 }  // namespace vorlix

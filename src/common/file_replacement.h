@@ -6,7 +6,10 @@
 // moment (a full disk, a crash, a kill) the file holds either its old text
 // or its new text, whole. Afterwards the folder is synced so that the
 // rename itself survives a crash. On any failure the file is left exactly
-// as it was and the temporary file is removed.
+// as it was and the temporary file is removed; the temporary file is
+// listed for the signal handlers of common/temp_files.h too, so that a
+// program that installs them loses it on SIGTERM, SIGINT, SIGHUP and
+// SIGQUIT as well.
 //
 // The temporary file:
 //  - beside the file: a new, uniquely named ".NAME.XXXXXX" (created
@@ -28,9 +31,14 @@
 // keeps that unless commit() is told what file it replaces). What a replaced file does not keep:
 // extra hard links (they go on naming the old text) and extended attributes.
 //
-// A file reached through a symbolic link: the caller resolves the path
-// first (resolve_links()); the link stays, and the file it leads to is
-// replaced.
+// A file reached through a symbolic link: the caller finds the file first
+// (find_write_target()); the link stays, and the file it leads to is
+// replaced. Links are followed only where the kernel itself would follow
+// them for this process: a link that fs.protected_symlinks keeps this
+// process from following (one that another user planted in a sticky
+// world-writable folder such as /tmp) is refused, and so is a file that
+// fs.protected_regular keeps it from opening to write
+// (may_write_in_place()). Nothing is then written or created.
 //
 // Calling sequence: make a FileReplacement (error() tells whether its
 // temporary file is there), write the whole text to fd(), then commit() or
@@ -43,15 +51,39 @@
 #include <string>
 #include <string_view>
 
+#include "common/temp_files.h"
 #include "common/unique_fd.h"
 
 namespace vorlix {
 
-// The path that path leads to after following the symbolic links of its
-// last component (at most 40 of them, as the kernel's own limit; a longer
-// chain is given as it is, and opening it then fails with ELOOP). A link to
-// a missing file leads to where that file would be.
-std::string resolve_links(const char* path);
+// Where a write to a path goes.
+struct WriteTarget {
+  // A regular file: the path with the symbolic links of its last component
+  // followed, where the new file is put; where nothing is yet, the place a
+  // file would be created (a link to a missing file leads there); anything
+  // else (a folder, a device, a FIFO): the path as given.
+  std::string path;
+  bool exists = false;  // something is there; st says what
+  struct stat st {};
+};
+
+// 0 and where a write to path goes, or the errno of reaching it. The links
+// are first followed by the kernel itself, through path (open(2) with
+// O_PATH), so its rules for this process decide: EACCES for a link that
+// fs.protected_symlinks keeps it from following, ELOOP for a chain of more
+// than 40. Only then is the chain read link by link to find the file's own
+// path, which must lead to the very file the kernel reached (EAGAIN when
+// the links keep changing meanwhile).
+int find_write_target(const char* path, WriteTarget& target);
+
+// 0 when the kernel lets this process open the existing file at path for
+// writing as any program that writes it in place would (O_WRONLY |
+// O_CREAT, nothing truncated, never waiting), otherwise that open's errno:
+// EACCES for a file without write permission, and for another user's file
+// in a sticky folder that fs.protected_regular guards. The file is not
+// changed. (Should the file vanish at that very moment, an empty one takes
+// its place: the kernel's open creates it.)
+int may_write_in_place(const char* path);
 
 class FileReplacement {
  public:
@@ -60,7 +92,8 @@ class FileReplacement {
     kNew,        // no file yet: the new one gets 0666 less the umask
   };
 
-  // Creates the temporary file for the file at target (a resolved path):
+  // Creates the temporary file for the file at target (a path that
+  // find_write_target() gave):
   // beside it when temp_path is null, otherwise at temp_path (see above).
   FileReplacement(const std::string& target, Kind kind, const char* temp_path = nullptr);
   FileReplacement(const FileReplacement&) = delete;
@@ -90,20 +123,28 @@ class FileReplacement {
   int commit_new();
 
  private:
+  // Creates the temporary file at path (exclusively) and lists it for the
+  // signal handlers of temp_files.h; false with errno set.
+  bool create_listed(const char* path, mode_t mode);
+  // The temporary path names nothing of this replacement any more.
+  void gone_from_temporary_path();
   int make_durable(const struct stat* like);
   int copy_beside(const struct stat* like);
 
   std::string target_;
   std::string path_;  // the temporary file; empty once it has taken target's place
   UniqueFd fd_;
+  TempFileListing listing_;  // path_, for a signal that ends the program meanwhile
   int error_ = 0;
 };
 
 // Writes bytes as the whole file at path through a FileReplacement:
-// symbolic links followed (the link stays), an existing file keeping its
-// mode and owner, a new one getting 0666 less the umask, never a partial
-// file. 0 when every byte is in place, otherwise the errno of the failure
-// (EISDIR for a folder; anything else that is no regular file, EINVAL).
+// symbolic links followed where the kernel follows them (the link stays),
+// an existing file only where this process may write it in place
+// (may_write_in_place()) and keeping its mode and owner, a new one getting
+// 0666 less the umask, never a partial file. 0 when every byte is in
+// place, otherwise the errno of the failure (EISDIR for a folder; anything
+// else that is no regular file, EINVAL).
 int write_whole_file(const char* path, std::string_view bytes);
 
 }  // namespace vorlix

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/same_file.h"
 #include "common/shutdown.h"
 #include "common/write_all.h"
 #include "console/ansi_terminal.h"
@@ -24,10 +24,7 @@ namespace {
 constexpr int kReportTimeoutMs = 200;
 
 bool same_terminal(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
-         sa.st_rdev == sb.st_rdev;
+  return isatty(a) && isatty(b) && same_open_file(a, b);
 }
 
 // The console's positions are 8-bit: a larger terminal is used up to 255

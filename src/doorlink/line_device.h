@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "common/same_file.h"
 #include "doorlink/line_target.h"
 
 namespace vorlix::doorlink {
@@ -77,9 +78,8 @@ std::unique_ptr<LineDevice> open_line(const LineTarget& target, const LineOption
 // The device kind alone: open_line of a device target.
 std::unique_ptr<LineDevice> open_line_device(const std::string& path);
 
-// True when the two descriptors are open on one file: the same character
-// device, or the same socket, pipe or file (used to keep the operator's
-// screen off a caller's line).
-bool same_open_file(int fd_a, int fd_b);
+// True when the two descriptors are open on one file (common/same_file.h;
+// used to keep the operator's screen off a caller's line).
+using vorlix::same_open_file;
 
 }  // namespace vorlix::doorlink

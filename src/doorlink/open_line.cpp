@@ -19,7 +19,10 @@ namespace {
 // An open file of the door's own for the descriptor fd that it was handed:
 // opened anew through /proc, so that it can be made non-blocking without
 // changing the flags of the host's descriptor. When the system refuses
-// (no /proc, a device opened exclusively), a duplicate of fd, left as it is.
+// (no /proc, a device opened exclusively), or the new open is not the same
+// file (a device that makes a new one at every open, as /dev/ptmx makes a
+// new pseudo-terminal), a duplicate of fd, left as it is: the line is then
+// the handed descriptor itself, written with blocking writes.
 OwnDescriptor own_open_file_of(int fd, int access) {
   const std::string again = "/proc/self/fd/" + std::to_string(fd);
   UniqueFd reopened(::open(again.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -81,14 +84,6 @@ std::unique_ptr<LineDevice> open_handed_down(const LineTarget& target, const Lin
 }
 
 }  // namespace
-
-bool same_open_file(int fd_a, int fd_b) {
-  struct stat a {};
-  struct stat b {};
-  if (fstat(fd_a, &a) != 0 || fstat(fd_b, &b) != 0) return false;
-  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 std::unique_ptr<LineDevice> open_line(const LineTarget& target, const LineOptions& options) {
   using Kind = LineTarget::Kind;

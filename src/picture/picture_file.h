@@ -5,9 +5,13 @@
 // the target, are synced, and then take the target's place with rename(2);
 // the folder is synced after. On any failure the temporary file is removed
 // and an existing target is left as it was. A symbolic link stays, and the
-// file it leads to gets the picture; a file that is replaced keeps its mode
-// and owner, and a new one gets 0666 less the umask. A target that exists
-// and is not a regular file (/dev/stdout, a pipe) is written into directly.
+// file it leads to gets the picture, where the kernel would follow the link
+// for this process (a link another user planted in a sticky world-writable
+// folder is refused: fs.protected_symlinks); a file that is replaced must
+// be one this process may open for writing (its permission bits, and
+// fs.protected_regular), and keeps its mode and owner; a new one gets 0666
+// less the umask. A target that exists and is not a regular file
+// (/dev/stdout, a pipe) is opened through the path and written into.
 #pragma once
 
 #include <string>

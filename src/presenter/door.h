@@ -34,6 +34,7 @@ struct RunReport {
   std::string line;         // the caller's line once chosen: "COM1 /dev/ttyS0", "local"
   std::string ending;       // "complete", "carrier dropped", "parameter not found", ...
   std::string detail;       // what the operator's message leaves out
+  std::string note;         // what every line of the run says besides ("integrity not checked")
 };
 
 struct Platform {
@@ -43,7 +44,8 @@ struct Platform {
   // The configuration to read; empty: the one beside the program, named
   // after argv[0] (configuration_path of the program path).
   std::string config_path;
-  // Verifies the program's own file; empty: no check.
+  // Verifies the program's own file (false: it has been changed); empty: no
+  // check.
   std::function<bool()> program_intact;
   // Opens the caller's line; null (errno set) on failure.
   std::function<std::unique_ptr<doorlink::LineDevice>(const doorlink::LineTarget& target)>

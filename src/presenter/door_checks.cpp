@@ -39,8 +39,12 @@ bool DoorRun::door_checks() {
     return false;
   }
 
-  if (filetocheck_[0] != '\0' && !file_to_check_found(filetocheck_.data())) {
-    note_end("file to check not found", printable(filetocheck_.data()));
+  if (const FileCheck check =
+          filetocheck_[0] == '\0' ? FileCheck::kFound : check_file_to_check(filetocheck_.data());
+      check != FileCheck::kFound) {
+    note_end("file to check not found",
+             join({printable(filetocheck_.data()),
+                   check == FileCheck::kCutShort ? " (the walk stopped at its step limit)" : ""}));
     operator_message(text::kFileToCheck.view(), {}, {}, kMessagePauseMs, false);
     return false;
   }

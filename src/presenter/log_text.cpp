@@ -29,9 +29,12 @@ std::string printable(std::string_view text) {
 }
 
 std::string log_context(const RunReport& report) {
-  std::string text;
-  if (!report.config_path.empty()) text += "config " + printable(report.config_path);
-  if (!report.line.empty()) text += (text.empty() ? "" : "; ") + std::string("line ") + report.line;
+  std::string text = printable(report.note);
+  const auto add = [&text](std::string_view piece) {
+    text.append(text.empty() ? "" : "; ").append(piece);
+  };
+  if (!report.config_path.empty()) add("config " + printable(report.config_path));
+  if (!report.line.empty()) add("line " + report.line);
   return text;
 }
 

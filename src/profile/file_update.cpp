@@ -38,11 +38,12 @@ bool same_file(const struct stat& a, const struct stat& b) {
 enum class LockStatus { kLocked, kCannotOpen, kTimedOut };
 
 // The old text of one update, open for reading and (where the file system
-// has locks) locked, still named by the path.
+// has locks) locked, still named by the path; and where the new text goes.
 struct OldFile {
   LockStatus status = LockStatus::kCannotOpen;
   UniqueFd fd;
   struct stat st {};
+  WriteTarget target;
 };
 
 // Takes the exclusive lock of fd by the deadline, trying again after
@@ -62,12 +63,16 @@ bool lock_by(int fd, Clock::time_point deadline) {
   }
 }
 
-OldFile open_and_lock(const std::string& target) {
+// The file is opened through path itself, so that the kernel follows its
+// links by its own rules; the file's own path, where the new text goes, is
+// found again each time and must lead to the file opened.
+OldFile open_and_lock(const char* path, const WriteTarget& first) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lock_wait_ms.load());
   for (;;) {
     OldFile old;
-    old.fd = open_regular_for_reading(target.c_str());
-    if (!old.fd || ::fstat(old.fd.get(), &old.st) != 0) return {};
+    old.target = first;
+    old.fd = open_regular_for_reading(path);
+    if (!old.fd || ::fstat(old.fd.get(), &old.st) != 0) return old;
     if (!lock_by(old.fd.get(), deadline)) {
       old.status = LockStatus::kTimedOut;
       return old;
@@ -75,10 +80,14 @@ OldFile open_and_lock(const std::string& target) {
     // Another update may have renamed its new text over the path between
     // the open and the lock: then the lock is on a file no longer there,
     // and the update starts again on the one that is.
-    struct stat now {};
-    if (::stat(target.c_str(), &now) != 0) return {};
-    if (same_file(now, old.st)) {
+    WriteTarget now;
+    if (find_write_target(path, now) != 0 || !now.exists) {
+      old.fd.reset();  // gone meanwhile: a file that cannot be read
+      return old;
+    }
+    if (same_file(now.st, old.st)) {
       old.status = LockStatus::kLocked;
+      old.target = std::move(now);
       return old;
     }
   }
@@ -94,18 +103,23 @@ bool fits_in_line(std::string_view bytes) {
   return bytes.find_first_of(std::string_view("\n\r\x1a", 3)) == std::string_view::npos;
 }
 
-UpdateStatus update_file(const std::string& target, const char* temp_path,
-                         std::size_t line_capacity, const Rewrite& rewrite) {
+UpdateStatus update_file(const char* path, const char* temp_path, std::size_t line_capacity,
+                         const Rewrite& rewrite) {
+  // A link that the kernel would not follow for this process is no way to
+  // the file: nothing is read, created or written.
+  WriteTarget first;
+  if (find_write_target(path, first) != 0) return UpdateStatus::kCannotWrite;
   // O_NONBLOCK: a FIFO at that path must not stall the open; it is refused
   // like every file that is not a regular one.
-  const OldFile old = open_and_lock(target);
+  const OldFile old = open_and_lock(path, first);
   if (old.status == LockStatus::kTimedOut) return UpdateStatus::kCannotWrite;
-  FileReplacement temp(target, FileReplacement::Kind::kReplacing, temp_path);
+  FileReplacement temp(old.target.path, FileReplacement::Kind::kReplacing, temp_path);
   if (temp.error() != 0) return UpdateStatus::kCannotWrite;
   if (old.status != LockStatus::kLocked) return UpdateStatus::kCannotRead;
   // Renaming over a file needs only a writable folder; the file must be
-  // writable itself, as if it were rewritten in place.
-  if (!open_fd(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY)) return UpdateStatus::kCannotWrite;
+  // writable itself, as if it were rewritten in place, and so open the way
+  // the kernel lets this process write it (fs.protected_regular included).
+  if (may_write_in_place(path) != 0) return UpdateStatus::kCannotWrite;
 
   const std::size_t capacity = std::max(kUpdateBlock, line_capacity);
   const auto block = std::make_unique_for_overwrite<char[]>(capacity);

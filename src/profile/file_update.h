@@ -5,8 +5,9 @@
 // temporary file and put in the file's place whole with rename(2) (see
 // common/file_replacement.h: the temporary file beside the file or at the
 // caller's path, fsync, the copy when the two lie on different file
-// systems, the mode and owner kept, symbolic links). On any failure the
-// file is left exactly as it was and the temporary file is removed.
+// systems, the mode and owner kept, symbolic links, followed only where the
+// kernel follows them for this process). On any failure the file is left
+// exactly as it was and the temporary file is removed.
 //
 // One update of a file at a time. Each update takes an exclusive flock(2)
 // lock on the file itself (on a descriptor open for reading) and holds it
@@ -80,20 +81,23 @@ void set_lock_wait_for_testing(std::chrono::milliseconds wait);
 
 using Rewrite = std::function<RewriteStatus(LineReader& old_text, TextSink& out)>;
 
-// Replaces the regular file at target (a path from resolve_links()) by the
-// new text that rewrite makes from its old text, through a temporary file at
-// temp_path (null: beside target), as described above. The old text comes
-// in pieces (LongLines::kInPieces) through a block of at least
-// line_capacity bytes. The steps, in order: the file is opened for reading
-// (not yet a failure) and locked (kCannotWrite when the wait is over); the
-// temporary file is created (kCannotWrite); the file must have opened for
-// reading (kCannotRead, also for anything but a regular file) and open for
-// writing as well (kCannotWrite: a read-only file stays read-only, even in
-// a writable folder; root may write it); the new text is written, synced
-// and put in place (kCannotWrite; a read error of the old text gives
-// kCannotRead).
-UpdateStatus update_file(const std::string& target, const char* temp_path,
-                         std::size_t line_capacity, const Rewrite& rewrite);
+// Replaces the regular file at path (the file a symbolic link leads to, the
+// link kept) by the new text that rewrite makes from its old text, through
+// a temporary file at temp_path (null: beside the file), as described
+// above. The old text comes in pieces (LongLines::kInPieces) through a
+// block of at least line_capacity bytes. The steps, in order: the kernel
+// must let this process reach the file through path (kCannotWrite for a
+// link that fs.protected_symlinks keeps it from following; see
+// find_write_target()); the file is opened for reading (not yet a failure)
+// and locked (kCannotWrite when the wait is over); the temporary file is
+// created (kCannotWrite); the file must have opened for reading
+// (kCannotRead, also for anything but a regular file) and open for writing
+// as well (kCannotWrite: a read-only file stays read-only, even in a
+// writable folder; root may write it, but not another user's file that
+// fs.protected_regular guards); the new text is written, synced and put in
+// place (kCannotWrite; a read error of the old text gives kCannotRead).
+UpdateStatus update_file(const char* path, const char* temp_path, std::size_t line_capacity,
+                         const Rewrite& rewrite);
 
 enum class CreateStatus {
   kCreated,

@@ -1,8 +1,5 @@
 // replace_file_line: rewrite_with_line() put in place of the file by
 // update_file().
-#include <string>
-
-#include "common/file_replacement.h"
 #include "profile/file_update.h"
 #include "profile/line_file.h"
 #include "profile/profile_rewrite.h"
@@ -15,8 +12,7 @@ std::uint8_t replace_file_line(const char* path, std::uint8_t line_number, const
   constexpr std::uint8_t kCannotWrite = 2;
   if (path == nullptr) return kCannotRead;
   if (text == nullptr || !fits_in_line(text)) return kCannotWrite;
-  const std::string target = resolve_links(path);
-  return result_code(update_file(target, temp_path, 0,
+  return result_code(update_file(path, temp_path, 0,
                                  [&](LineReader& old_text, TextSink& out) {
                                    return rewrite_with_line(old_text, out, line_number, text);
                                  }),

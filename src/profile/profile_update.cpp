@@ -42,21 +42,22 @@ std::uint8_t write_profile_string(const char* profile_path, const char* section,
       !can_be_written(section, key, value)) {
     return kCannotWrite;
   }
-  const std::string target = resolve_links(profile_path);
   for (int tries = 0; tries < kCreateTries; ++tries) {
     // A file that is there is updated (and refused unless it is a regular
     // one); a folder cannot become a profile; where nothing is, a new
-    // profile is created.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return kCannotWrite;
-      return result_of(update_file(target, temp_path, lookup_capacity(section, key, 0),
+    // profile is created (at the end of a link that leads nowhere). A link
+    // the kernel would not follow leads nowhere for this process either.
+    WriteTarget target;
+    if (find_write_target(profile_path, target) != 0) return kCannotWrite;
+    if (target.exists) {
+      if (S_ISDIR(target.st.st_mode)) return kCannotWrite;
+      return result_of(update_file(profile_path, temp_path, lookup_capacity(section, key, 0),
                                    [&](LineReader& old_text, TextSink& out) {
                                      return rewrite_with_key(old_text, out, section, key, value);
                                    }));
     }
     const std::string text = std::string("[") + section + "]\r\n" + key + "=" + value + "\r\n";
-    switch (create_file(target, text)) {
+    switch (create_file(target.path, text)) {
       case CreateStatus::kCreated:
         return 0;
       case CreateStatus::kExists:
@@ -72,8 +73,7 @@ std::uint8_t delete_profile_key(const char* profile_path, const char* section, c
                                 const char* temp_path) {
   if (profile_path == nullptr) return kCannotRead;
   if (section == nullptr || key == nullptr) return kCannotWrite;
-  const std::string target = resolve_links(profile_path);
-  return result_of(update_file(target, temp_path, lookup_capacity(section, key, 0),
+  return result_of(update_file(profile_path, temp_path, lookup_capacity(section, key, 0),
                                [&](LineReader& old_text, TextSink& out) {
                                  return rewrite_without_key(old_text, out, section, key);
                                }));

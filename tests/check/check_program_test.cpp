@@ -605,6 +605,30 @@ TEST(CheckProgram, RelativePathsAreTakenFromTheFolderTheBbsStartsTheDoorIn) {
       << r.out;
 }
 
+// Ten levels of ten links each to the next: far more paths than the door's
+// walk takes steps.
+TEST(CheckProgram, AFileToCheckBeyondTheWalksStepLimitIsWarnedAbout) {
+  TempDir dir;
+  std::string pattern = "l0";
+  for (int level = 0; level <= 10; ++level) {
+    const std::string folder = dir.file("l" + std::to_string(level));
+    std::filesystem::create_directory(folder);
+    for (int link = 0; level < 10 && link < 10; ++link)
+      std::filesystem::create_directory_symlink("../l" + std::to_string(level + 1),
+                                                folder + "/" + std::to_string(link));
+    if (level < 10) pattern += "/*";
+  }
+  dir.write("vorlix.CTL", config("FILETOCHECK=" + pattern + "/x\n"));
+  dir.write("DORINFO1.DEF", kLocalCall);
+  const auto r = run_check(dir, {"vorlix.CTL"});
+  EXPECT_TRUE(r.out.starts_with("vorlix.CTL:4: warning: FILETOCHECK \"" + pattern +
+                                "/x\" takes more than 100000 steps to walk without a match: the "
+                                "door stops there and ends the call as if nothing matched\n"
+                                "vorlix.CTL: 0 errors, 1 warning"))
+      << r.out;
+  EXPECT_EQ(r.exit_code, 2);
+}
+
 TEST(CheckProgram, WithoutAnArgumentItChecksTheDoorsConfigurationBesideItself) {
   TempDir bin;
   std::filesystem::create_symlink(program_path("vorlix-check"), bin.file("vorlix-check"));

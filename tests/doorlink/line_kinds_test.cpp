@@ -169,6 +169,57 @@ TEST(HandedDownLine, ATerminalHandleIsSetRawAndPutBackAndClosed) {
   ::close(observer);
 }
 
+// Every master has the device number of /dev/ptmx, and opening one again
+// through /proc makes a new pseudo-terminal: only the terminal behind each
+// tells them apart.
+TEST(SameOpenFile, TellsTerminalsApartThatShareADeviceNumber) {
+  Pty pty;
+  Pty other;
+  const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int slave_again = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(pty.master());
+  const int reopened_master = ::open(proc_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int master_dup = ::fcntl(pty.master(), F_DUPFD_CLOEXEC, 3);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int null_again = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(reopened_master, 0);
+  struct Case {
+    const char* what;
+    int a;
+    int b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"a slave opened twice", slave, slave_again, true},
+      {"a master and its duplicate", pty.master(), master_dup, true},
+      {"/dev/null opened twice", null, null_again, true},
+      {"a master and the new one its /proc entry opens", pty.master(), reopened_master, false},
+      {"two masters", pty.master(), other.master(), false},
+      {"a master and its slave", pty.master(), slave, false},
+      {"a slave and /dev/null", slave, null, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_open_file(c.a, c.b), c.same) << c.what;
+  for (const int fd : {slave, slave_again, reopened_master, master_dup, null, null_again})
+    ::close(fd);
+}
+
+// A host may hand the door the master of a pseudo-terminal, its caller on
+// the slave: the line is that very master, not a new one.
+TEST(HandedDownLine, AMasterHandleIsUsedAsItIs) {
+  Pty pty;
+  const int caller = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int handle = ::fcntl(pty.master(), F_DUPFD_CLOEXEC, 3);
+  auto line = open_line({Kind::terminal, {}, handle});
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->is_device_of(pty.master()));
+  EXPECT_EQ(line->write_all(std::string_view("a\nb")), 0);
+  EXPECT_EQ(read_available(caller), "a\nb") << "the caller on the slave gets the bytes, raw";
+  EXPECT_EQ(line->carrier(), 1);
+  EXPECT_EQ(line->close(), 0);
+  EXPECT_FALSE(is_open(handle));
+  ::close(caller);
+}
+
 TEST(PipeLine, NothingIsEscapedAndAClosedReaderIsALostCarrier) {
   signal(SIGPIPE, SIG_IGN);  // as the door does: a broken pipe is an error, not a death
   int fds[2];

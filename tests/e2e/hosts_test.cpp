@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "e2e/installed_door.h"
+#include "support/pty_pair.h"
 #include "support/syslog_capture.h"
 #include "support/tmux_session.h"
 #include "support/vterm_screen.h"
@@ -182,6 +184,32 @@ TEST(Door32Socket, ThePeerClosingAfterTwoStepsEndsTheRun) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("CÆRRIεR DRσPεD"), std::string::npos);
   EXPECT_EQ(caller.settled(), two_steps) << "nothing more is sent";
+}
+
+// A host that keeps the caller on the slave of a pseudo-terminal may hand
+// the door the master as a comm type 1 handle: the presentation goes to
+// that master, so the caller gets it, and the slave's settings come back.
+TEST(Door32Terminal, AHandedOverMasterCarriesThePresentationToItsCaller) {
+  InstalledDoor door("glow");
+  door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours)));
+  door.dir().write("door32.sys", door32("1", "7", "1"));
+  PtyPair pty;
+  const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  cfmakeraw(&before);  // the caller's side passes every byte as it is
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &before), 0);
+  FarEnd caller(slave);
+  auto o = door.options();
+  o.inherit = {{pty.master(), 7}};
+  const auto r = run_process(o);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(caller.settled(), presentation(true));
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.master(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
 enum class Stdio { socket_pair, pipe };

@@ -5,12 +5,17 @@
 #include "presenter/integrity.h"
 
 #include <elf.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "e2e/installed_door.h"
+#include "support/syslog_capture.h"
 
 namespace vorlix::testing {
 namespace {
@@ -215,6 +220,101 @@ TEST(DoorIntegrity, StrippingLeavesTheStampAsTheStampToolWritesIt) {
   const std::string other = read_file(dir.file("true"));
   EXPECT_EQ(run_tool(stamp_tool, {dir.file("true")}), 1) << "a program without the note";
   EXPECT_EQ(read_file(dir.file("true")), other);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Whether this build runs under AddressSanitizer (clang tells it through
+// __has_feature, gcc through __SANITIZE_ADDRESS__).
+#if defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A door that runs as nobody: a copy of the built door in a folder everyone
+// may enter, its mode given, with a configuration for a local run.
+struct DoorOfRoot {
+  explicit DoorOfRoot(mode_t mode) {
+    door.write_config(InstalledDoor::config("STRINGANZ=0\r\nDOORINFO=DORINFO1.DEF\r\n", "", ""));
+    door.write_door_file("COM0", "1");
+    if (::chmod(door.dir().path().c_str(), 0755) != 0 || ::chmod(door.path().c_str(), mode) != 0)
+      throw std::runtime_error("chmod");
+  }
+  // Runs it as nobody, its log line to the test.
+  ProcessResult run_as_nobody(const std::vector<std::string>& args, SyslogCapture& log) const {
+    ProcessOptions o = door.options(args);
+    log.open_to_every_user();
+    o.in_child = [namespace_with_log = log.in_child()] {
+      return namespace_with_log() && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
+             ::setuid(kNobody) == 0;
+    };
+    return run_process(o);
+  }
+  InstalledDoor door{"glow"};
+};
+
+std::string only_log_message(SyslogCapture& log) {
+  const std::vector<std::string> lines = log.wait_for_lines_of("glow", 1);
+  return lines.size() == 1 ? SyslogCapture::message_of(lines[0]) : "no line, or more than one";
+}
+
+// A door installed execute-only (0711) and run by another user cannot read
+// its own file: it runs, and its log line says the check was not made. A
+// changed door that can be read is refused all the same.
+TEST(DoorIntegrity, ADoorThatCannotReadItsOwnFileRunsAndSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
+  const std::string not_checked =
+      "integrity not checked: the program file cannot be read (Permission denied)";
+  const DoorOfRoot execute_only(0711);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_start;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {{"--version"}, "vorlix (Vorlix) ", "version shown"},
+      {{"/?"}, kHelpStart, "help shown"},
+      {{}, "", "complete"},
+  };
+  for (const Case& c : cases) {
+    SyslogCapture log;
+    const ProcessResult r = execute_only.run_as_nobody(c.args, log);
+    const std::string shown = c.args.empty() ? "a local run" : c.args[0];
+    EXPECT_EQ(r.exit_code, 0) << shown << ": " << r.out;
+    EXPECT_TRUE(r.out.starts_with(c.out_start)) << shown << ": " << r.out;
+    const std::string message = only_log_message(log);
+    EXPECT_TRUE(message.starts_with(c.ending + "; exit 0; " + not_checked)) << message;
+  }
+
+  const DoorOfRoot changed(0755);
+  flip_text_byte(changed.door.path(),
+                 text_offset_of(read_file(changed.door.path()), kUnusedFunction));
+  SyslogCapture log;
+  const ProcessResult r = changed.run_as_nobody({"--version"}, log);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kAltered);
+  EXPECT_TRUE(only_log_message(log).starts_with("program file changed; exit 1"));
+}
+
+// Without /proc the door cannot find its image: the same.
+TEST(DoorIntegrity, ADoorWithoutProcRunsAndSaysSo) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs /proc";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+  InstalledDoor door("glow");
+  SyslogCapture log;
+  ProcessOptions o = door.options({"--version"});
+  o.in_child = [namespace_with_log = log.in_child()] {
+    return namespace_with_log() && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+  };
+  const ProcessResult r = run_process(o);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(r.out.starts_with("vorlix (Vorlix) ")) << r.out;
+  EXPECT_EQ(only_log_message(log),
+            "version shown; exit 0; integrity not checked: the program file cannot be read (No "
+            "such file or directory)");
 }
 
 TEST(DoorIntegrity, TheCheckTellsWhatIsWrong) {

@@ -1,6 +1,7 @@
 #include "child.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,12 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    // The tool starts with the signals it handles at their defaults and
+    // none held back, whatever the test runner left.
+    for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(out >= 0 ? out : null, 1);
@@ -102,8 +109,8 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 }
 
 int start_tool(const std::string& program, const std::vector<std::string>& args,
-               const std::string& cwd) {
-  return spawn(program, args, cwd, -1, -1);
+               const std::string& cwd, int out_fd) {
+  return spawn(program, args, cwd, out_fd, -1);
 }
 
 int wait_for(int pid) {

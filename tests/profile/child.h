@@ -25,10 +25,12 @@ struct ToolRun {
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
                  const std::string& cwd);
 
-// Starts program with args in cwd (standard streams on /dev/null); gives its
-// process ID.
+// Starts program with args in cwd (standard streams on /dev/null, or
+// standard output on out_fd); gives its process ID. Programs run by these
+// helpers start with SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE at their
+// defaults and no signal blocked.
 int start_tool(const std::string& program, const std::vector<std::string>& args,
-               const std::string& cwd);
+               const std::string& cwd, int out_fd = -1);
 
 // Waits for a child; its wait status.
 int wait_for(int pid);

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -66,6 +67,11 @@ std::function<bool()> SyslogCapture::in_child() const {
     }
     return ::mount(dev.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
   };
+}
+
+void SyslogCapture::open_to_every_user() const {
+  if (::chmod(dev_.c_str(), 0755) != 0 || ::chmod((dev_ + "/log").c_str(), 0666) != 0)
+    throw std::runtime_error("cannot open the syslog socket to every user");
 }
 
 std::vector<std::string> SyslogCapture::wait_for_lines(std::size_t count,

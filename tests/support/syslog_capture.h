@@ -29,6 +29,8 @@ class SyslogCapture {
 
   // For ProcessOptions::in_child: the mount namespace with the socket.
   [[nodiscard]] std::function<bool()> in_child() const;
+  // Lets a program that runs as another user than the test log too.
+  void open_to_every_user() const;
 
   // Every datagram received so far, and those that come until `count` are
   // there or the limit passes.

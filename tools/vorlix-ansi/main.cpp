@@ -17,6 +17,7 @@
 #include "ansi/console_player.h"
 #include "art_modes.h"
 #include "command_line.h"
+#include "common/temp_files.h"
 #include "common/write_all.h"
 #include "console/local_console.h"
 #include "picture/picture_file.h"
@@ -192,6 +193,7 @@ int render(const Request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vorlix::remove_temp_files_on_signals();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   Request request;
   std::string error;

@@ -252,12 +252,24 @@ void Checker::check_file_to_check(const ConfigFile::Value& filetocheck) {
   relative_path_used(pattern);
   // Hosts often make the file only when the door is due: what is missing
   // now may be there at the call.
-  if (!presenter::file_to_check_found(pattern.c_str()))
-    report_.warning(config_, filetocheck.line,
-                    "FILETOCHECK " + quoted(pattern) +
-                        " matches nothing now: the door would end the call if it started at "
-                        "this moment" +
-                        dos_hint(pattern));
+  switch (presenter::check_file_to_check(pattern.c_str())) {
+    case presenter::FileCheck::kFound:
+      break;
+    case presenter::FileCheck::kNotFound:
+      report_.warning(config_, filetocheck.line,
+                      "FILETOCHECK " + quoted(pattern) +
+                          " matches nothing now: the door would end the call if it started at "
+                          "this moment" +
+                          dos_hint(pattern));
+      break;
+    case presenter::FileCheck::kCutShort:
+      report_.warning(config_, filetocheck.line,
+                      "FILETOCHECK " + quoted(pattern) + " takes more than " +
+                          std::to_string(presenter::kFileCheckMostSteps) +
+                          " steps to walk without a match: the door stops there and ends the "
+                          "call as if nothing matched");
+      break;
+  }
 }
 
 void Checker::check_port_entry(std::string_view key, std::size_t line) {

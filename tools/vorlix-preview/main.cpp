@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/temp_files.h"
 #include "console/console.h"
 #include "frames.h"
 #include "picture/picture_file.h"
@@ -149,6 +150,7 @@ int write_pictures(const Request& request, const vorlix::preview::Transcript& tr
 }  // namespace
 
 int main(int argc, char** argv) {
+  vorlix::remove_temp_files_on_signals();
   Request request;
   if (const int status = parse(argc, argv, request); status != 0) return status < 0 ? 0 : status;
 

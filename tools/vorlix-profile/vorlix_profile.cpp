@@ -1,6 +1,7 @@
 // vorlix-profile: the profile and line-file library on the command line.
 // One operation per run; the exit status is the operation's result code
 // (see the man page, docs/vorlix-profile.1).
+#include <signal.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/temp_files.h"
 #include "profile/line_file.h"
 #include "profile/profile.h"
 
@@ -176,6 +178,10 @@ int run(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (a pipe into head or true) makes printing fail
+  // with EPIPE: the output error of the man page, not a death by SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  vorlix::remove_temp_files_on_signals();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
