@@ -378,6 +378,21 @@ int free_port() {
   return ntohs(addr.sin_port);
 }
 
+// Waits until something listens on the loopback TCP port, as the kernel's
+// table of sockets shows it, so that a client started next is not refused
+// by a server still starting. Connecting to find out would use up the one
+// call a server without fork accepts.
+bool wait_for_listener(int port, std::chrono::milliseconds limit = 20s) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", port);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (read_file("/proc/net/tcp").find(wanted) != std::string::npos) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
   // The host of one node: socat accepts the call, as inetd would, and runs
   // Debian's telnetd, which gives the door a pseudo-terminal on standard
@@ -393,7 +408,8 @@ TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
       door.dir().write("node1.sh", "#!/bin/sh\nexec /usr/sbin/telnetd -h -E \"" + door.path() +
                                        " -D " + door.dir().file("DORINFO1.DEF") + "\"\n");
   std::filesystem::permissions(node, std::filesystem::perms::owner_all);
-  const std::string port = std::to_string(free_port());
+  const int port_number = free_port();
+  const std::string port = std::to_string(port_number);
 
   SyslogCapture log;  // the door's exit code and ending come from its log line
   ProcessOptions host;
@@ -401,6 +417,7 @@ TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
   host.args = {"TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr", "EXEC:" + node + ",nofork"};
   host.in_child = log.in_child();
   Process server(host);
+  ASSERT_TRUE(wait_for_listener(port_number)) << "socat never listened on " << port;
 
   // The caller: Debian's telnet client in a terminal.
   TmuxSession telnet({"/usr/bin/telnet", "127.0.0.1", port}, 80, 25);
