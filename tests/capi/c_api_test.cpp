@@ -92,7 +92,6 @@ struct LookupCase {
 };
 
 TEST_F(CApiTest, ProfileLookupsGiveTheLibrarysAnswers) {
-  const std::string long_value(300, 'x');
   const std::vector<LookupCase> cases = {
       {"found", Target::kProfile, "MAIN", "STRINGANZ", 80},
       {"names in any case", Target::kProfile, "strings", "TEXT", 80},
