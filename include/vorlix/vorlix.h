@@ -185,7 +185,8 @@ VORLIX_API uint8_t vorlix_render_ansi_bytes(const uint8_t* bytes, size_t length,
  * as vorlix-ansi(1) play does: glyphs in UTF-8 and colours in ECMA-48
  * sequences, at the terminal's size (TIOCGWINSZ) from its cursor position
  * (asked with a report read back from terminal_fd, for at most 0.2 s, when
- * the caller is in the terminal's foreground). Afterwards the terminal has
+ * the caller is in the terminal's foreground; the top left cell without an
+ * answer; at most 255 x 255 cells). Afterwards the terminal has
  * its own colours and a visible cursor again; the cells stay. A descriptor
  * that is no terminal gets the glyphs as plain text. 0 done, 1 cannot open
  * (nothing written to the terminal), 2 read error (what was shown stays),

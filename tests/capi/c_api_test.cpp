@@ -38,7 +38,7 @@ std::vector<char> fresh_buffer(int size) {
 // A profile with what the lookups must get right: a repeated section, names
 // in other cases, CR LF line ends, blanks kept, a long value, a key without
 // a value, remarks, and a Ctrl-Z before a last section.
-const std::string kProfile =
+const std::string kDoorProfile =
     "remark before any section\r\n"
     "[MAIN]\r\n"
     "STRINGANZ=5\r\n"
@@ -78,7 +78,7 @@ const char* c_str_or_null(const std::string& s, Target target) {
 
 class CApiTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir.write("door.ctl", kProfile); }
+  void SetUp() override { dir.write("door.ctl", kDoorProfile); }
   TempDir dir;
 };
 
@@ -176,29 +176,29 @@ std::vector<std::string> names_in(const std::string& folder) {
 TEST(CApiUpdates, GiveTheLibrarysResultsAndTexts) {
   const std::string twelve = "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\n";
   const std::vector<UpdateCase> cases = {
-      {"set a key", kProfile, true,
+      {"set a key", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "MAIN", "STRINGANZ", "7", temp)},
-      {"add a key to a section", kProfile, true,
+      {"add a key to a section", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "Strings", "NEW", "v", temp)},
-      {"add a section", kProfile, true,
+      {"add a section", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "OTHER", "K", "v", temp)},
-      {"through a named temporary file", kProfile, true,
+      {"through a named temporary file", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "MAIN", "X", "y", temp), true},
       {"create the profile", "", false,
        VORLIX_BOTH(write_profile_string, path, "MAIN", "K", "v", temp)},
-      {"a key holding =", kProfile, true,
+      {"a key holding =", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "MAIN", "A=B", "v", temp)},
-      {"a value holding a line feed", kProfile, true,
+      {"a value holding a line feed", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "MAIN", "K", "a\nb", temp)},
-      {"NULL value", kProfile, true,
+      {"NULL value", kDoorProfile, true,
        VORLIX_BOTH(write_profile_string, path, "MAIN", "K", nullptr, temp)},
-      {"delete a key", kProfile, true,
+      {"delete a key", kDoorProfile, true,
        VORLIX_BOTH(delete_profile_key, path, "main", "stringanz", temp)},
-      {"delete a missing key", kProfile, true,
+      {"delete a missing key", kDoorProfile, true,
        VORLIX_BOTH(delete_profile_key, path, "MAIN", "NOPE", temp)},
       {"delete from a missing profile", "", false,
        VORLIX_BOTH(delete_profile_key, path, "MAIN", "K", temp)},
-      {"delete with a NULL key", kProfile, true,
+      {"delete with a NULL key", kDoorProfile, true,
        VORLIX_BOTH(delete_profile_key, path, "MAIN", nullptr, temp)},
       {"replace line 0", twelve, true, VORLIX_BOTH(replace_file_line, path, 0, "new", temp)},
       {"replace line 11", twelve, true, VORLIX_BOTH(replace_file_line, path, 11, "new", temp)},
@@ -226,8 +226,9 @@ TEST(CApiUpdates, GiveTheLibrarysResultsAndTexts) {
         c.cxx_call(cxx_dir.file("file").c_str(), c.explicit_temp ? cxx_temp.c_str() : nullptr);
     EXPECT_EQ(c_result, cxx_result);
     EXPECT_EQ(names_in(c_dir.path().string()), names_in(cxx_dir.path().string()));
-    if (c.exists || cxx_result == 0)
+    if (c.exists || cxx_result == 0) {
       EXPECT_EQ(read_file(c_dir.file("file")), read_file(cxx_dir.file("file")));
+    }
   }
 }
 
