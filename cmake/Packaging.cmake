@@ -108,6 +108,8 @@ endforeach()
 # (cmake/LibraryDepends.cmake.in).
 set(vorlix_control ${PROJECT_BINARY_DIR}/packaging/${vorlix_library_package})
 set(vorlix_shlibs "libvorlix ${PROJECT_VERSION_MAJOR} ${vorlix_library_package} (>= ${PROJECT_VERSION})\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/src/capi/libvorlix.map)
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/capi/libvorlix.map vorlix_map_lines)
 set(vorlix_symbols "libvorlix.so.${PROJECT_VERSION_MAJOR} ${vorlix_library_package} #MINVER#\n")
 string(APPEND vorlix_symbols "* Build-Depends-Package: libvorlix-dev\n")
