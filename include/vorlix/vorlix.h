@@ -28,8 +28,8 @@
  *   "cannot read": the file cannot be opened for reading (missing, no
  *   permission, no regular file: a directory, a FIFO, a device), or a read
  *   error stopped the call. "cannot write": the new text could not be put
- *   in the file's place (see UPDATES); the file is unchanged. No call
- *   prints anything, and errno is not part of any result.
+ *   in the file's place (see UPDATES AND LOCKING); the file is unchanged.
+ *   No call prints anything, and errno is not part of any result.
  *
  * BUFFERS
  *   Every buffer is the caller's, with its size given where it has one.
