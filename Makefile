@@ -4,7 +4,7 @@
 #   make check   the whole test suite under AddressSanitizer and UBSan
 #   make deps    only install the Debian packages the build and tests need
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (default 60) each
-#   make deb     the Debian package, in build/deb/ (checked by make check)
+#   make deb     the Debian packages, in build/deb/ (checked by make check)
 #   make bench   the benchmarks and the whole-door measurements, one table
 #                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
 #   make example-gif  draw docs/example.gif (the README's picture) again from
@@ -62,11 +62,13 @@ check: deps
 	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(call make_deb,$(CHECK_RELEASE_DIR))
-	scripts/check-deb $(DEB_DIR)/vorlix_*.deb
+	scripts/check-deb $(DEB_PACKAGES)
 
-# The Debian package: CPack over a Release build, installed under /usr; the
-# one package left in $(DEB_DIR) is the one just made.
-make_deb = rm -f $(DEB_DIR)/vorlix_*.deb && cd $(1) && cpack -G DEB -B $(abspath $(DEB_DIR))
+# The Debian packages (vorlix, libvorlix1, libvorlix-dev): CPack over a
+# Release build, installed under /usr; the packages left in $(DEB_DIR) are
+# the ones just made.
+DEB_PACKAGES = $(DEB_DIR)/vorlix_*.deb $(DEB_DIR)/libvorlix1_*.deb $(DEB_DIR)/libvorlix-dev_*.deb
+make_deb = rm -f $(DEB_PACKAGES) && cd $(1) && cpack -G DEB -B $(abspath $(DEB_DIR))
 
 deb: release
 	$(call make_deb,$(RELEASE_DIR))

@@ -1,7 +1,10 @@
-# vorlix_install_man_page(<page>)
+# vorlix_install_man_page(<page> [COMPONENT <component>] [LINKS <name>...])
 #
 # Installs a roff man page such as docs/vorlix.1 into man<section> of the
-# man folder, the section taken from the page's extension.
+# man folder, the section taken from the page's extension, as part of the
+# install component given (the default one otherwise). Each name of LINKS
+# (the functions a library page describes) becomes a symbolic link
+# <name>.<section>.gz to the page beside it, so that `man <name>` finds it.
 #
 # The source pages carry placeholders in their .TH lines, so that every page
 # has the same version and date: @PROJECT_VERSION@ (the project's version
@@ -55,6 +58,11 @@ endif()
 set(VORLIX_MAN_DATE ${vorlix_year}-${vorlix_month}-${vorlix_day})
 
 function(vorlix_install_man_page page)
+  cmake_parse_arguments(MAN "" "COMPONENT" "LINKS" ${ARGN})
+  set(component)
+  if(MAN_COMPONENT)
+    set(component COMPONENT ${MAN_COMPONENT})
+  endif()
   get_filename_component(source ${page} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(name ${source} NAME)
   string(REGEX MATCH "[^.]+$" section ${name})
@@ -71,5 +79,12 @@ function(vorlix_install_man_page page)
     COMMENT "Compressing the man page ${name}"
     VERBATIM)
   add_custom_target(man-${name} ALL DEPENDS ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  set(links)
+  foreach(link IN LISTS MAN_LINKS)
+    set(link_file ${folder}/${link}.${section}.gz)
+    file(CREATE_LINK ${name}.gz ${link_file} SYMBOLIC)
+    list(APPEND links ${link_file})
+  endforeach()
+  install(FILES ${compressed} ${links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          ${component})
 endfunction()
