@@ -197,5 +197,39 @@ TEST(SystemLog, EveryEndLeavesOneLineThatTellsItApart) {
   }
 }
 
+TEST(SystemLog, AReceiverThatStoppedReadingCostsTheRunNothing) {
+  // The socket's queue is full: the door's line is refused at once and
+  // dropped, at the end of a complete run as in the handler of a signal.
+  struct Case {
+    const char* what;
+    int signal;  // sent in the first pause; 0: the run completes
+  };
+  const Case cases[] = {{"a complete run", 0}, {"SIGTERM in a pause", SIGTERM}};
+  for (const Case& c : cases) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.write_config(InstalledDoor::config(
+        kMain, "",
+        string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, c.signal != 0 ? 20000 : 1, 1)));
+    SyslogCapture log;
+    log.fill();
+    auto o = door.options({"/L"});
+    o.in_child = log.in_child();
+    o.timeout = 30s;
+    Process p(o);
+    auto since = std::chrono::steady_clock::now();
+    if (c.signal != 0) {
+      ASSERT_TRUE(p.wait_for_output("Glow")) << c.what;
+      since = std::chrono::steady_clock::now();
+      ::kill(p.pid(), c.signal);
+    }
+    const auto r = p.wait();
+    EXPECT_FALSE(r.timed_out) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 5s) << c.what;
+    EXPECT_EQ(r.exit_code, c.signal != 0 ? -1 : 0) << c.what;
+    EXPECT_EQ(r.signal, c.signal) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vorlix::testing
