@@ -46,7 +46,7 @@ void end_run(int code) {
   if (g_local != nullptr) g_local->console().finish();
   vorlix::shutdown::operator_terminal(-1);  // finish() gave it back already
   vorlix::shutdown::restore();
-  if (g_platform != nullptr)
+  if (g_platform != nullptr && vorlix::shutdown::take_log_line())
     (void)vorlix::log_line(severity_of(code),
                            vorlix::presenter::log_text(g_platform->report, code));
 }
