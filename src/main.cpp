@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
   const bool caller_on_stdout =
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 
-  vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout);
+  // The operator's terminal never holds the run (a Ctrl-S, a terminal
+  // nobody reads): what it cannot take is drawn again once it can.
+  vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout,
+                                      vorlix::console::Flow::never_wait);
   g_local = &local;
 
   vorlix::presenter::Platform platform{local.console()};

@@ -149,5 +149,33 @@ TEST(Signals, EveryEndingSignalEndsTheDoorTheSameWay) {
   }
 }
 
+TEST(Signals, EveryEndIsBoundedWhateverIsStalled) {
+  // Thousands of steps without pauses: more than the caller's line holds,
+  // which the caller never reads; the operator's terminal is held by XOFF
+  // from the start and the system log's queue is full.
+  const std::string flood =
+      string_section(1, std::string(79, 'X'), 1, 1, Colours(4000, {"FG_RED", "BG_BLUE"}), 0);
+  for (const int sig : {SIGTERM, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Rig rig(flood);
+    rig.caller.stop_reading();
+    ASSERT_EQ(::tcflow(rig.operator_fd, TCOOFF), 0);
+    rig.log.fill();
+    const termios before = settings_of(rig.caller.slave_path());
+    Process p(rig.options());
+    std::this_thread::sleep_for(1500ms);  // both terminals full: the door waits
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(p.pid(), sig), 0);
+    const auto r = p.wait();
+    // The handler waits for nothing; the bound is the 1 s with a
+    // margin for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_FALSE(r.core_dumped);
+    EXPECT_EQ(settings_of(rig.caller.slave_path()).c_lflag, before.c_lflag);
+    ::tcflow(rig.operator_fd, TCOON);
+  }
+}
+
 }  // namespace
 }  // namespace vorlix::testing
