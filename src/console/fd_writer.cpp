@@ -69,6 +69,14 @@ void FdWriter::flush() {
   }
 }
 
+bool FdWriter::wants_picture() const {
+  if (!dropped_ || !buffer_.empty() || broken_) return false;
+  // Not before the terminal takes output again: a picture drawn now would
+  // only be dropped in turn.
+  pollfd p{fd_, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
 void FdWriter::start_ending() {
   if (ending_) return;
   ending_ = true;

@@ -65,9 +65,9 @@ class FdWriter {
   [[nodiscard]] bool idle() const { return buffer_.empty(); }
   // Output was dropped: the terminal does not show what was written.
   [[nodiscard]] bool dropped() const { return dropped_; }
-  // Dropped output, and nothing more waiting: the moment to draw the whole
-  // picture again.
-  [[nodiscard]] bool wants_picture() const { return dropped_ && buffer_.empty() && !broken_; }
+  // Dropped output, nothing more waiting, and room on the descriptor: the
+  // moment to draw the whole picture again.
+  [[nodiscard]] bool wants_picture() const;
   // What is appended from now on is the whole picture.
   void picture_begins() { dropped_ = false; }
 
