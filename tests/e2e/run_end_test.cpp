@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "e2e/installed_door.h"
@@ -45,19 +44,6 @@ void expect_same_settings(const termios& before, const termios& after, const cha
   EXPECT_EQ(after.c_cflag & ~hupcl, before.c_cflag & ~hupcl) << what;
   EXPECT_EQ(after.c_cflag & hupcl, 0U) << what;
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
-}
-
-// The door's process: the child of the pane's wrapper shell.
-pid_t door_pid(const TmuxSession& tmux) {
-  const std::string pane = tmux.tmux({"display-message", "-p", "#{pane_pid}"});
-  const std::string shell = pane.substr(0, pane.find('\n'));
-  for (int tries = 0; tries < 500; ++tries) {
-    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-    pid_t pid = 0;
-    if (children >> pid && pid > 0) return pid;
-    std::this_thread::sleep_for(10ms);
-  }
-  return -1;
 }
 
 std::string pane_tty(const TmuxSession& tmux) {
@@ -109,7 +95,7 @@ TEST(RunEnd, EveryEndLeavesBothLinesAsItFoundThem) {
     TmuxSession tmux(c.local ? std::vector<std::string>{door.path(), "/L"}
                              : std::vector<std::string>{door.path()},
                      options);
-    const pid_t pid = door_pid(tmux);
+    const pid_t pid = tmux.command_pid();
     ASSERT_GT(pid, 0) << c.what;
     if (c.blocked) {
       std::this_thread::sleep_for(1500ms);  // the line is full: the door waits in a write
