@@ -26,26 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using Colours = std::vector<std::pair<std::string, std::string>>;
 
-termios settings_of(const std::string& tty) {
-  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  EXPECT_EQ(::tcgetattr(fd, &t), 0) << tty;
-  ::close(fd);
-  return t;
-}
-
-// Equal as the door must leave them: everything but HUPCL, which the door
-// clears so that closing the line never hangs up the caller.
-void expect_same_settings(const termios& before, const termios& after, const char* what) {
-  EXPECT_EQ(after.c_iflag, before.c_iflag) << what;
-  EXPECT_EQ(after.c_oflag, before.c_oflag) << what;
-  EXPECT_EQ(after.c_lflag, before.c_lflag) << what;
-  const auto hupcl = static_cast<tcflag_t>(HUPCL);
-  EXPECT_EQ(after.c_cflag & ~hupcl, before.c_cflag & ~hupcl) << what;
-  EXPECT_EQ(after.c_cflag & hupcl, 0U) << what;
-  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
-}
-
 std::string pane_tty(const TmuxSession& tmux) {
   const std::string tty = tmux.tmux({"display-message", "-p", "#{pane_tty}"});
   return tty.substr(0, tty.find('\n'));

@@ -28,14 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Colours = std::vector<std::pair<std::string, std::string>>;
 
-termios settings_of(const std::string& tty) {
-  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  EXPECT_EQ(::tcgetattr(fd, &t), 0) << tty;
-  ::close(fd);
-  return t;
-}
-
 std::string read_available(int fd) {
   std::string got;
   char buf[4096];
@@ -133,9 +125,7 @@ TEST(Signals, EveryEndingSignalEndsTheDoorTheSameWay) {
     EXPECT_EQ(r.signal, c.ends_by);
     EXPECT_FALSE(r.core_dumped);
 
-    const termios after = settings_of(rig.caller.slave_path());
-    EXPECT_EQ(after.c_lflag, before.c_lflag) << "the caller's line is put back";
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    expect_same_settings(before, settings_of(rig.caller.slave_path()), "the caller's line");
     VtermScreen pane(80, 25);
     pane.feed(read_available(rig.operator_tty.master()));
     EXPECT_TRUE(pane.cursor_visible()) << "the operator's terminal is put back";
@@ -172,7 +162,7 @@ TEST(Signals, EveryEndIsBoundedWhateverIsStalled) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
     EXPECT_EQ(r.signal, sig);
     EXPECT_FALSE(r.core_dumped);
-    EXPECT_EQ(settings_of(rig.caller.slave_path()).c_lflag, before.c_lflag);
+    expect_same_settings(before, settings_of(rig.caller.slave_path()), "the caller's line");
     ::tcflow(rig.operator_fd, TCOON);
   }
 }
