@@ -22,8 +22,10 @@
 // non-blocking mode (an open file of the door's own). On a blocking one
 // (shared with the shell, whose flags are not the door's to change) it
 // writes only when poll(2) reports room, and 128 bytes at a time: a
-// terminal that reports room has at least 256 bytes of it, so such a write
-// never waits, line-end translation included.
+// terminal that reports room has at least 256 bytes of it (a
+// pseudo-terminal's room comes in 256-byte pieces; a serial port reports
+// room only below 256 bytes queued, the console always has plenty), so
+// such a write never waits, line-end translation (CR LF) included.
 #pragma once
 
 #include <chrono>
