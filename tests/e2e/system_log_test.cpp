@@ -247,12 +247,12 @@ TEST(SystemLog, ASignalWhileTheLastLineIsWrittenLeavesThatLineAlone) {
 TEST(SystemLog, AReceiverThatStoppedReadingCostsTheRunNothing) {
   // The socket's queue is full: the door's line is refused at once and
   // dropped, at the end of a complete run as in the handler of a signal.
-  struct Case {
+  struct Ending {
     const char* what;
     int signal;  // sent in the first pause; 0: the run completes
   };
-  const Case cases[] = {{"a complete run", 0}, {"SIGTERM in a pause", SIGTERM}};
-  for (const Case& c : cases) {
+  const Ending endings[] = {{"a complete run", 0}, {"SIGTERM in a pause", SIGTERM}};
+  for (const Ending& c : endings) {
     InstalledDoor door("glow");
     door.write_door_file("COM1", "1");
     door.write_config(InstalledDoor::config(
