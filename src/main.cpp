@@ -47,7 +47,7 @@ void end_run(int code) {
   if (g_local != nullptr) g_local->console().finish();
   vorlix::shutdown::operator_terminal(-1);  // finish() gave it back already
   vorlix::shutdown::restore();
-  if (g_platform != nullptr)
+  if (g_platform != nullptr && vorlix::shutdown::take_log_line())
     (void)vorlix::log_line(severity_of(code),
                            vorlix::presenter::log_text(g_platform->report, code));
 }
@@ -94,7 +94,10 @@ int main(int argc, char** argv) {
   const bool caller_on_stdout =
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 
-  vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout);
+  // The operator's terminal never holds the run (a Ctrl-S, a terminal
+  // nobody reads): what it cannot take is drawn again once it can.
+  vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout,
+                                      vorlix::console::Flow::never_wait);
   g_local = &local;
 
   vorlix::presenter::Platform platform{local.console()};

@@ -53,9 +53,11 @@ Civil civil_from_days(long days) {
 }
 
 // line must be followed by a zero byte in memory: a stream socket is sent
-// that too.
+// that too. The socket is non-blocking from the start: a receiver that is
+// missing, stalled or whose queue is full refuses the line at once
+// (ECONNREFUSED, EAGAIN) and the line is dropped; nothing here ever waits.
 bool send_to(int type, std::string_view line, int& error) {
-  const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = errno;
     return false;
@@ -70,7 +72,7 @@ bool send_to(int type, std::string_view line, int& error) {
     const std::size_t n = type == SOCK_STREAM ? line.size() + 1 : line.size();
     ssize_t r;
     do {
-      r = ::send(fd, line.data(), n, MSG_NOSIGNAL);
+      r = ::send(fd, line.data(), n, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (r < 0 && errno == EINTR);
     sent = r == static_cast<ssize_t>(n);
   }

@@ -4,7 +4,8 @@
 // Everything after set_log_identity() is safe in a signal handler: the line
 // is put together with plain byte copies (no stdio, no allocation, the local
 // time from an offset taken beforehand) and sent with socket(2), connect(2)
-// and send(2). A host without a syslog socket simply gets no line.
+// and send(2), none of which waits: a host without a syslog socket, or with
+// a receiver that is not reading, simply gets no line.
 #pragma once
 
 #include <string_view>

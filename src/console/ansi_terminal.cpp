@@ -1,14 +1,20 @@
 #include "console/ansi_terminal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "console/attribute.h"
+#include "console/console.h"
 #include "console/cp437.h"
 
 namespace vorlix::console {
 
 namespace {
+
+// What a repaint writes for one cell at the most: a colour change
+// ("ESC[0;97;47;5m") and a glyph of three bytes.
+constexpr std::size_t kPictureBytesPerCell = 16;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ECMA-48 the other
 // way round.
@@ -22,6 +28,15 @@ void append_number(std::string& s, int n) {
 }
 
 }  // namespace
+
+AnsiTerminal::AnsiTerminal(int fd, int width, int height, Flow flow)
+    // Room for two whole pictures at the least, so that a slow terminal
+    // catches up with a repaint and the steps after it.
+    : out_(fd, flow,
+           std::max(FdWriter::kDefaultBacklog,
+                    2 * kPictureBytesPerCell * static_cast<std::size_t>(width * height))),
+      width_(width),
+      height_(height) {}
 
 std::string AnsiTerminal::sgr_for(std::uint8_t attr) {
   std::string s = "\x1b[0;";
@@ -75,18 +90,20 @@ void AnsiTerminal::blank_to_eol(int x, int y, std::uint8_t attr) {
   cur_y_ = 0;
 }
 
+void AnsiTerminal::set_region() {
+  // Scroll exactly the console's rows, whatever region an earlier program
+  // left behind. DECSTBM homes the cursor.
+  std::string s = "\x1b[1;";
+  append_number(s, height_);
+  s += 'r';
+  out_.append(s);
+  region_set_ = true;
+  cur_x_ = 1;
+  cur_y_ = 1;
+}
+
 void AnsiTerminal::scroll_up(std::uint8_t fill_attr) {
-  if (!region_set_) {
-    // Scroll exactly the console's rows, whatever region an earlier program
-    // left behind. DECSTBM homes the cursor.
-    std::string s = "\x1b[1;";
-    append_number(s, height_);
-    s += 'r';
-    out_.append(s);
-    region_set_ = true;
-    cur_x_ = 1;
-    cur_y_ = 1;
-  }
+  if (!region_set_) set_region();
   move_to(1, height_);
   out_.append('\n');
   blank_to_eol(1, height_, fill_attr);
@@ -110,6 +127,12 @@ void AnsiTerminal::cursor_shape(CursorShape shape) {
 void AnsiTerminal::sync_cursor(int x, int y) { move_to(x, y); }
 
 void AnsiTerminal::finish() {
+  out_.start_ending();
+  finished_ = true;
+  give_back();
+}
+
+void AnsiTerminal::give_back() {
   // The shell goes on in the terminal's own colours, with a cursor it can
   // see and the whole screen to scroll; the cells keep theirs and the
   // cursor stays where it is.
@@ -128,6 +151,29 @@ void AnsiTerminal::finish() {
     cur_y_ = 1;
     if (x != 0) move_to(x, y);
   }
+}
+
+void AnsiTerminal::repaint(const Screen& screen) {
+  out_.picture_begins();
+  // Nothing of what the terminal shows is known.
+  cur_x_ = 0;
+  cur_y_ = 0;
+  sgr_ = -1;
+  shown_ = -1;
+  if (region_set_) set_region();
+  const int width = std::min(width_, screen.width);
+  const int height = std::min(height_, screen.height);
+  for (int y = 1; y <= height; ++y)
+    for (int x = 1; x <= width; ++x) draw(x, y, screen.at(x, y));
+  cursor_shape(finished_ ? CursorShape::underline : screen.shape);
+  if (finished_) give_back();
+}
+
+bool AnsiTerminal::send_now(std::string_view query) {
+  if (out_.dropped()) return false;  // it would not be appended
+  out_.append(query);
+  out_.flush();
+  return out_.idle();
 }
 
 }  // namespace vorlix::console

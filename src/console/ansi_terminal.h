@@ -14,10 +14,18 @@
 // terminal's erase: whether an erase paints the current background (and
 // keeps the foreground) differs between terminals and multiplexers, while a
 // written space is the same cell everywhere.
+//
+// With Flow::never_wait (fd_writer.h) the terminal never holds the program:
+// output it cannot take is kept up to a limit, then dropped, and once it
+// takes output again the console repaints it whole from the model (every
+// cell, the scrolling region, the cursor's shape and place, and the
+// finished state after finish()). After finish(), flushes wait for the
+// terminal, one second at most in all.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/fd_writer.h"
 #include "console/terminal.h"
@@ -26,7 +34,7 @@ namespace vorlix::console {
 
 class AnsiTerminal final : public Terminal {
  public:
-  AnsiTerminal(int fd, int width, int height) : out_(fd), width_(width), height_(height) {}
+  AnsiTerminal(int fd, int width, int height, Flow flow = Flow::wait);
 
   void draw(int x, int y, Cell c) override;
   void scroll_up(std::uint8_t fill_attr) override;
@@ -37,6 +45,12 @@ class AnsiTerminal final : public Terminal {
   void sync_cursor(int x, int y) override;
   void flush() override { out_.flush(); }
   void finish() override;
+  bool wants_repaint() override { return out_.wants_picture(); }
+  void repaint(const Screen& screen) override;
+
+  // Sends a query (a cursor position report, say) now, ahead of nothing
+  // else: true when the terminal took all of it, so an answer may come.
+  bool send_now(std::string_view query);
 
   // The SGR sequence that selects a PC text attribute.
   static std::string sgr_for(std::uint8_t attr);
@@ -46,6 +60,10 @@ class AnsiTerminal final : public Terminal {
   void use_attribute(std::uint8_t attr);
   // Columns x..width of row y become spaces in attr.
   void blank_to_eol(int x, int y, std::uint8_t attr);
+  void set_region();
+  // The shell's state: its own colours, a visible cursor, the whole screen
+  // to scroll.
+  void give_back();
 
   FdWriter out_;
   int width_;
@@ -55,6 +73,7 @@ class AnsiTerminal final : public Terminal {
   int sgr_ = -1;   // -1: the terminal's colours are not known
   int shown_ = -1; // cursor visibility, -1 not known
   bool region_set_ = false;  // the scrolling region is the console's rows
+  bool finished_ = false;
 };
 
 }  // namespace vorlix::console

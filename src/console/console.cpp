@@ -132,6 +132,14 @@ void Console::attach(Terminal& t) {
 void Console::flush() {
   terminal_->sync_cursor(screen_.x, screen_.y);
   terminal_->flush();
+  repaint_if_lost();
+}
+
+void Console::repaint_if_lost() {
+  if (!terminal_->wants_repaint()) return;
+  terminal_->repaint(screen_);
+  terminal_->sync_cursor(screen_.x, screen_.y);
+  terminal_->flush();
 }
 
 void Console::pause(std::uint16_t ms) {
@@ -143,6 +151,7 @@ void Console::finish() {
   flush();
   terminal_->finish();
   terminal_->flush();
+  repaint_if_lost();
 }
 
 }  // namespace vorlix::console

@@ -91,7 +91,8 @@ class Console {
 
   // Brings the terminal up to date, then waits ms milliseconds.
   void pause(std::uint16_t ms);
-  // Brings the terminal up to date (cursor included).
+  // Brings the terminal up to date (cursor included); a terminal that lost
+  // track of what it shows is repainted from the model.
   void flush();
   // Flushes and leaves the terminal usable; the screen keeps its cells.
   void finish();
@@ -115,6 +116,8 @@ class Console {
   void line_feed(std::uint8_t fill_attr);
   void scroll_up(std::uint8_t fill_attr);
   void print_byte(std::uint8_t b, std::uint8_t attr);
+  // A terminal that lost track of what it shows gets the model's picture.
+  void repaint_if_lost();
 
   Screen screen_;
   Terminal* terminal_;

@@ -1,7 +1,10 @@
 #include "console/local_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +15,6 @@
 
 #include "common/same_file.h"
 #include "common/shutdown.h"
-#include "common/write_all.h"
 #include "console/ansi_terminal.h"
 #include "console/fd_writer.h"
 #include "console/text_terminal.h"
@@ -49,10 +51,31 @@ long elapsed_ms(const timespec& since) {
   return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1'000'000;
 }
 
+// The terminal on fd as an open file of the program's own, non-blocking;
+// invalid where that cannot be had (see local_console.h).
+UniqueFd reopen_nonblocking(int fd) {
+  // The indirect devices of major 5: /dev/tty (minor 0) opens the
+  // controlling terminal, whichever it is now, and /dev/ptmx (minor 2) a
+  // new pseudo-terminal.
+  constexpr unsigned kTtyAuxMajor = 5;
+  struct stat before {};
+  if (fstat(fd, &before) != 0 || !S_ISCHR(before.st_mode)) return {};
+  if (major(before.st_rdev) == kTtyAuxMajor &&
+      (minor(before.st_rdev) == 0 || minor(before.st_rdev) == 2))
+    return {};
+  const std::string again = "/proc/self/fd/" + std::to_string(fd);
+  UniqueFd own(open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  struct stat after {};
+  if (!own || fstat(own.get(), &after) != 0 || !S_ISCHR(after.st_mode) ||
+      after.st_rdev != before.st_rdev)
+    return {};
+  return own;
+}
+
 // Asks the terminal where its cursor is (DSR 6, answered by CPR
 // "ESC [ row ; col R") and waits a short while for the answer. Gives false
 // when there is none; the terminal's own settings are put back either way.
-bool ask_cursor_position(int in_fd, int out_fd, int& x, int& y) {
+bool ask_cursor_position(int in_fd, AnsiTerminal& out, int& x, int& y) {
   termios saved{};
   if (tcgetattr(in_fd, &saved) != 0) return false;
   termios raw = saved;
@@ -67,7 +90,7 @@ bool ask_cursor_position(int in_fd, int out_fd, int& x, int& y) {
   }
 
   bool ok = false;
-  if (write_all(out_fd, "\x1b[6n")) {
+  if (out.send_now("\x1b[6n")) {
     std::string answer;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -101,7 +124,7 @@ bool ask_cursor_position(int in_fd, int out_fd, int& x, int& y) {
 
 }  // namespace
 
-LocalConsole::LocalConsole(int out_fd, int in_fd, bool out_is_caller) : out_fd_(out_fd) {
+LocalConsole::LocalConsole(int out_fd, int in_fd, bool out_is_caller, Flow flow) : out_fd_(out_fd) {
   is_terminal_ = isatty(out_fd) != 0;
   Size size{80, 25};
   int x = 1;
@@ -110,11 +133,14 @@ LocalConsole::LocalConsole(int out_fd, int in_fd, bool out_is_caller) : out_fd_(
     silent_now_ = true;  // the model alone, on the usual screen size
   } else if (is_terminal_) {
     size = terminal_size(out_fd);
+    if (flow == Flow::never_wait) own_out_ = reopen_nonblocking(out_fd);
+    const int write_fd = own_out_ ? own_out_.get() : out_fd;
+    auto ansi = std::make_unique<AnsiTerminal>(write_fd, size.width, size.height, flow);
     if (same_terminal(in_fd, out_fd) && in_foreground(in_fd))
-      (void)ask_cursor_position(in_fd, out_fd, x, y);
-    terminal_ = std::make_unique<AnsiTerminal>(out_fd, size.width, size.height);
+      (void)ask_cursor_position(in_fd, *ansi, x, y);
+    terminal_ = std::move(ansi);
     // An end by a signal gives it back its colours and its cursor.
-    shutdown::operator_terminal(out_fd);
+    shutdown::operator_terminal(write_fd);
   } else {
     terminal_ = std::make_unique<TextTerminal>(out_fd);
   }

@@ -3,12 +3,22 @@
 // position report), the plain text form when standard output is something
 // else, and nothing at all when told that standard output is the caller's
 // line.
+//
+// With Flow::never_wait (the door), the terminal never holds the program
+// (fd_writer.h). It is written through an open file of the program's own,
+// opened anew through /proc/self/fd in non-blocking mode, so that the flags
+// of the descriptor the shell shares never change. Where the terminal
+// cannot be opened so (no /proc, a terminal of another user's, or a device
+// that would open another terminal: /dev/tty, /dev/ptmx), the shared
+// descriptor is used as it is, written only when the terminal has room.
 #pragma once
 
 #include <memory>
 
+#include "common/unique_fd.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/fd_writer.h"
 #include "console/terminal.h"
 
 namespace vorlix::console {
@@ -17,8 +27,10 @@ class LocalConsole {
  public:
   // Looks at out_fd (and at in_fd, for the cursor position report). When
   // out_is_caller, out_fd is the caller's line: nothing is ever written to
-  // it and nothing read from in_fd, from the first byte on.
-  explicit LocalConsole(int out_fd = 1, int in_fd = 0, bool out_is_caller = false);
+  // it and nothing read from in_fd, from the first byte on. flow is how a
+  // terminal on out_fd is written.
+  explicit LocalConsole(int out_fd = 1, int in_fd = 0, bool out_is_caller = false,
+                        Flow flow = Flow::wait);
   LocalConsole(const LocalConsole&) = delete;
   LocalConsole& operator=(const LocalConsole&) = delete;
   // Finishes the console (Console::finish): the terminal is usable again.
@@ -36,6 +48,7 @@ class LocalConsole {
 
  private:
   int out_fd_;
+  UniqueFd own_out_;  // the terminal opened anew, non-blocking, when never_wait
   bool is_terminal_ = false;
   bool silent_now_ = false;
   MonotonicClock clock_;

@@ -20,6 +20,8 @@ struct Cell {
 
 enum class CursorShape : std::uint8_t { hidden = 0, block = 1, underline = 2 };
 
+struct Screen;  // console.h: the model's cells, cursor and shape
+
 class Terminal {
  public:
   Terminal() = default;
@@ -51,6 +53,13 @@ class Terminal {
   // The program is ending: leave the terminal in a usable state without
   // moving the cursor or changing a cell.
   virtual void finish() {}
+
+  // True when the terminal lost track of what it shows (output it could not
+  // take was dropped) and can take a whole picture now: the console then
+  // calls repaint with the model, which draws every cell, the cursor's
+  // shape and, after finish(), the usable state again.
+  virtual bool wants_repaint() { return false; }
+  virtual void repaint(const Screen& /*screen*/) {}
 };
 
 }  // namespace vorlix::console

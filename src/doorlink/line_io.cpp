@@ -1,11 +1,9 @@
 #include "doorlink/line_io.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,62 +11,13 @@
 
 #include "common/shutdown.h"
 #include "doorlink/line_device.h"
+#include "doorlink/watchdog.h"
 
 namespace vorlix::doorlink {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-extern "C" void on_watchdog(int /*signal*/) {}  // only to interrupt the call
-
-// One timer for each thread that writes a line, sending SIGALRM to that
-// thread alone (no other thread is ever interrupted by it). SIGALRM is caught
-// without SA_RESTART, so the interrupted call returns EINTR.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::milliseconds after) {
-    if (!ready()) return;
-    itimerspec when{};
-    const auto ms = after.count() > 0 ? after.count() : 1;
-    when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-    when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
-    armed_ = timer_settime(timer(), 0, &when, nullptr) == 0;
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-  ~Watchdog() {
-    if (!armed_) return;
-    const itimerspec off{};
-    (void)timer_settime(timer(), 0, &off, nullptr);
-  }
-
- private:
-  static timer_t& timer() {
-    thread_local timer_t t{};
-    return t;
-  }
-  static bool ready() {
-    static const bool caught = [] {
-      struct sigaction on {};
-      on.sa_handler = on_watchdog;
-      sigemptyset(&on.sa_mask);
-      on.sa_flags = 0;
-      return sigaction(SIGALRM, &on, nullptr) == 0;
-    }();
-    thread_local const bool made = [] {
-      if (!caught) return false;
-      sigevent ev{};
-      ev.sigev_notify = SIGEV_THREAD_ID;
-      ev.sigev_signo = SIGALRM;
-      ev._sigev_un._tid = gettid();
-      return timer_create(CLOCK_MONOTONIC, &ev, &timer()) == 0;
-    }();
-    return made;
-  }
-
-  bool armed_ = false;
-};
 
 // The time left before the line counts as stalled, at least 1 ms while any
 // is left; zero or less when it is up.

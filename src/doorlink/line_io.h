@@ -6,8 +6,9 @@
 // when the line took no byte for the stall limit. A non-blocking descriptor
 // waits in poll(2) for room, with the time left as its time-out; a
 // descriptor that has to stay blocking (a host's descriptor whose flags the
-// door must not change) is written under a watchdog timer that interrupts
-// the call at the time left.
+// door must not change) is written under a watchdog (watchdog.h) that
+// interrupts the call at the time left, whatever signal mask and limits the
+// host gave the door.
 #pragma once
 
 #include <chrono>

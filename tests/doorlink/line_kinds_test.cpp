@@ -9,13 +9,16 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -259,6 +262,63 @@ TEST(StalledLine, ALineThatTakesNothingForTheLimitHasLostItsCaller) {
     ASSERT_NE(line, nullptr);
     pair.fds[0] = -1;
     EXPECT_EQ(line->write_all(kFlood), kCarrierLost) << "a socket";
+  }
+}
+
+// Runs body in a forked child (whose signal mask and limits the test may
+// spoil) and gives its exit code; -1 when it did not end within limit.
+int exit_code_in_child(const std::function<int()>& body, std::chrono::seconds limit) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StalledLine, TheLimitHoldsWhateverSignalMaskAndLimitsTheHostGave) {
+  // The blocking path: a full pipe whose descriptor the door may not make
+  // non-blocking, so the write blocks before its first byte.
+  struct Case {
+    const char* what;
+    bool block_every_signal;  // the host's mask, inherited
+    bool no_queued_signals;   // RLIMIT_SIGPENDING 0: no timer can be made
+  };
+  const Case cases[] = {
+      {"every signal blocked", true, false},
+      {"no timer can be made", false, true},
+      {"both", true, true},
+  };
+  for (const Case& c : cases) {
+    const int code = exit_code_in_child(
+        [&c] {
+          if (c.block_every_signal) {
+            sigset_t all;
+            sigfillset(&all);
+            ::sigprocmask(SIG_SETMASK, &all, nullptr);
+          }
+          if (c.no_queued_signals) {
+            const rlimit none{0, 0};
+            if (::setrlimit(RLIMIT_SIGPENDING, &none) != 0) return 3;
+          }
+          int fds[2];
+          if (::pipe2(fds, O_NONBLOCK) != 0) return 3;
+          while (::write(fds[1], kFlood.data(), kFlood.size()) > 0) {
+          }
+          ::fcntl(fds[1], F_SETFL, 0);
+          auto line = adopt_stream({UniqueFd(fds[1]), false, {}}, StreamKind::pipe, false,
+                                   LineOptions{300ms});
+          return line->write_all(std::string_view("x")) == kCarrierLost ? 0 : 1;
+        },
+        20s);
+    EXPECT_EQ(code, 0) << c.what << ": 0 is a lost carrier, -1 a write that never ended";
   }
 }
 

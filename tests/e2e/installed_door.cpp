@@ -1,5 +1,9 @@
 #include "e2e/installed_door.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -86,6 +90,24 @@ std::string string_section(int n, const std::string& text, int x, int y,
     s += "BGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].second + "\r\n";
   }
   return s + "DELAY_STRINGS=" + std::to_string(delay_strings) + "\r\n";
+}
+
+termios settings_of(const std::string& tty) {
+  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios t{};
+  EXPECT_EQ(::tcgetattr(fd, &t), 0) << tty;
+  ::close(fd);
+  return t;
+}
+
+void expect_same_settings(const termios& before, const termios& after, const char* what) {
+  EXPECT_EQ(after.c_iflag, before.c_iflag) << what;
+  EXPECT_EQ(after.c_oflag, before.c_oflag) << what;
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << what;
+  const auto hupcl = static_cast<tcflag_t>(HUPCL);
+  EXPECT_EQ(after.c_cflag & ~hupcl, before.c_cflag & ~hupcl) << what;
+  EXPECT_EQ(after.c_cflag & hupcl, 0U) << what;
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
 }
 
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

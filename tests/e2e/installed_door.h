@@ -4,6 +4,8 @@
 // line on COM1.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,14 @@ class InstalledDoor {
 std::string string_section(int n, const std::string& text, int x, int y,
                            const std::vector<std::pair<std::string, std::string>>& colours,
                            int delay_colors = 1, int delay_strings = 1);
+
+// The settings of the terminal at path (opened without becoming its
+// controlling terminal, without waiting for a carrier).
+termios settings_of(const std::string& tty);
+
+// Equal as the door must leave a caller's line: everything but HUPCL, which
+// the door clears so that closing the line never hangs up the caller.
+void expect_same_settings(const termios& before, const termios& after, const char* what);
 
 // The pieces a colour step sends the caller, and the closing code.
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "e2e/installed_door.h"
@@ -26,39 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Colours = std::vector<std::pair<std::string, std::string>>;
-
-termios settings_of(const std::string& tty) {
-  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  EXPECT_EQ(::tcgetattr(fd, &t), 0) << tty;
-  ::close(fd);
-  return t;
-}
-
-// Equal as the door must leave them: everything but HUPCL, which the door
-// clears so that closing the line never hangs up the caller.
-void expect_same_settings(const termios& before, const termios& after, const char* what) {
-  EXPECT_EQ(after.c_iflag, before.c_iflag) << what;
-  EXPECT_EQ(after.c_oflag, before.c_oflag) << what;
-  EXPECT_EQ(after.c_lflag, before.c_lflag) << what;
-  const auto hupcl = static_cast<tcflag_t>(HUPCL);
-  EXPECT_EQ(after.c_cflag & ~hupcl, before.c_cflag & ~hupcl) << what;
-  EXPECT_EQ(after.c_cflag & hupcl, 0U) << what;
-  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
-}
-
-// The door's process: the child of the pane's wrapper shell.
-pid_t door_pid(const TmuxSession& tmux) {
-  const std::string pane = tmux.tmux({"display-message", "-p", "#{pane_pid}"});
-  const std::string shell = pane.substr(0, pane.find('\n'));
-  for (int tries = 0; tries < 500; ++tries) {
-    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-    pid_t pid = 0;
-    if (children >> pid && pid > 0) return pid;
-    std::this_thread::sleep_for(10ms);
-  }
-  return -1;
-}
 
 std::string pane_tty(const TmuxSession& tmux) {
   const std::string tty = tmux.tmux({"display-message", "-p", "#{pane_tty}"});
@@ -109,7 +75,7 @@ TEST(RunEnd, EveryEndLeavesBothLinesAsItFoundThem) {
     TmuxSession tmux(c.local ? std::vector<std::string>{door.path(), "/L"}
                              : std::vector<std::string>{door.path()},
                      options);
-    const pid_t pid = door_pid(tmux);
+    const pid_t pid = tmux.command_pid();
     ASSERT_GT(pid, 0) << c.what;
     if (c.blocked) {
       std::this_thread::sleep_for(1500ms);  // the line is full: the door waits in a write

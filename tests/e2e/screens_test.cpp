@@ -3,6 +3,10 @@
 // tmux pane), at the same moment of the presentation.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "e2e/installed_door.h"
 #include "support/tmux_session.h"
@@ -123,6 +127,93 @@ TEST(Screens, TheCarrierMessageStandsOnTheThirdRowOfAClearedScreen) {
   EXPECT_EQ(pane.cell(2, 3).fg, 15);
   EXPECT_EQ(pane.cell(2, 3).bg, 1);
   EXPECT_EQ(pane.text(5), std::string(80, ' ')) << "the string is gone";
+}
+
+// The operator's terminal held with Ctrl-S (XOFF) from the start. The run
+// draws more than the terminal can be left owing (a thousand steps without
+// pauses), then "Still" for a moment and "Glow" for a long pause.
+enum class Hold { none, until_still, whole_run };
+
+struct HeldRun {
+  std::string caller_bytes;
+  std::chrono::milliseconds to_still{};  // from the start to "Still" at the caller
+  std::chrono::milliseconds to_end{};    // from the start to the door's end
+  VtermScreen at_glow{80, 25};           // the pane in "Glow"'s pause
+  VtermScreen at_end{80, 25};            // the pane after the end
+};
+
+const std::string kStill = "Still\x1b[30m  \x1b[D";
+const std::string kGlow = "Glow\x1b[30m  \x1b[D";
+
+// The pane once tmux has shown everything it was sent: two captures alike.
+VtermScreen settled_pane(const TmuxSession& tmux) {
+  VtermScreen last = tmux.capture();
+  for (int tries = 0; tries < 200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    VtermScreen now = tmux.capture();
+    if (now.to_screen() == last.to_screen()) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+HeldRun run_held(Hold hold) {
+  InstalledDoor door;
+  PtyCaller caller;
+  door.write_door_file("COM1", "1");
+  std::vector<std::pair<std::string, std::string>> flood;
+  for (int i = 0; i < 1000; ++i)
+    flood.emplace_back(i % 2 == 0 ? "FG_YELLOW" : "FG_LIGHTRED",
+                       i % 2 == 0 ? "BG_BLUE" : "BG_BROWN");
+  door.write_config(InstalledDoor::config(
+      "STRINGANZ=3\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n", caller.slave_path(),
+      string_section(1, std::string(79, 'X'), 1, 2, flood, 0, 0) +
+          string_section(2, "Still", 10, 5, {{"FG_WHITE", "BG_BLUE"}}, 400, 0) +
+          string_section(3, "Glow", 20, 7, {{"FG_LIGHTGREEN", "BG_MAGENTA"}}, 3000, 0)));
+  HeldRun run;
+  const auto start = std::chrono::steady_clock::now();
+  TmuxSession tmux = start_in_tmux(door);
+  if (hold != Hold::none) tmux.send_key("C-s");
+  const int pid = tmux.command_pid();
+  EXPECT_TRUE(caller.wait_for(kStill));
+  run.to_still = since(start);
+  if (hold == Hold::until_still) tmux.send_key("C-q");
+  EXPECT_TRUE(caller.wait_for(kGlow));
+  if (hold != Hold::whole_run) run.at_glow = settled_pane(tmux);
+  while (::kill(pid, 0) == 0 && since(start) < std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  run.to_end = since(start);
+  if (hold == Hold::whole_run) tmux.send_key("C-q");  // the pane's shell may go on
+  EXPECT_EQ(tmux.wait_for_exit(), 0);
+  run.at_end = settled_pane(tmux);
+  run.caller_bytes = caller.received_after_exit();
+  return run;
+}
+
+TEST(Screens, AnOperatorsScreenHeldByCtrlSHoldsNothingAndShowsTheModelOnceLetGo) {
+  const HeldRun free = run_held(Hold::none);
+  for (const Hold hold : {Hold::until_still, Hold::whole_run}) {
+    SCOPED_TRACE(hold == Hold::until_still ? "held until Still" : "held for the whole run");
+    const HeldRun held = run_held(hold);
+    EXPECT_EQ(held.caller_bytes, free.caller_bytes) << "the caller gets what it would have got";
+    // A margin for a loaded machine: a held terminal that held the door
+    // would hold it for good.
+    EXPECT_LT(held.to_still, free.to_still + std::chrono::seconds(2));
+    if (hold == Hold::until_still) {
+      EXPECT_EQ(held.at_glow.to_screen(), free.at_glow.to_screen())
+          << describe_differences(held.at_glow.to_screen(), free.at_glow.to_screen());
+      EXPECT_EQ(held.at_end.to_screen(), free.at_end.to_screen())
+          << describe_differences(held.at_end.to_screen(), free.at_end.to_screen());
+    } else {
+      // The end waits one second for the terminal, then gives up.
+      EXPECT_LT(held.to_end, free.to_end + std::chrono::seconds(3));
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -194,6 +197,84 @@ TEST(SystemLog, EveryEndLeavesOneLineThatTellsItApart) {
     EXPECT_EQ(lines[0].substr(0, head.size()), head) << c.what << ": facility user";
     EXPECT_NE(lines[0].find(" glow[" + std::to_string(p.pid()) + "]: "), std::string::npos)
         << c.what << ": " << lines[0];
+  }
+}
+
+// Holds a program that asked to be traced (PTRACE_TRACEME before its exec)
+// at the entry of its first sendto(2), sends it sig there and lets it go:
+// the signal comes while the program is writing its log line. False when
+// the program ended, or could not be traced, before that.
+bool signal_at_first_send(pid_t pid, int sig) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;  // at the exec
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  long deliver = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) return false;
+    deliver = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a signal of its own: passed on
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_sendto) {
+      ::kill(pid, sig);
+      return ::ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
+    }
+  }
+}
+
+TEST(SystemLog, ASignalWhileTheLastLineIsWrittenLeavesThatLineAlone) {
+  InstalledDoor door("glow");
+  door.write_config(InstalledDoor::config(kMain, "", kSection));
+  door.write_door_file("COM1", "1");
+  SyslogCapture log;
+  auto o = door.options({"/L"});
+  o.in_child = [in_namespace = log.in_child()] {
+    return in_namespace() && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+  };
+  Process p(o);
+  ASSERT_TRUE(signal_at_first_send(p.pid(), SIGTERM));
+  const auto r = p.wait();
+  const auto lines = log.wait_for_lines(2, 200ms);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(SyslogCapture::message_of(lines[0]).substr(0, 9), "complete;");
+  EXPECT_EQ(r.exit_code, 0) << "the door ends as its line says";
+}
+
+TEST(SystemLog, AReceiverThatStoppedReadingCostsTheRunNothing) {
+  // The socket's queue is full: the door's line is refused at once and
+  // dropped, at the end of a complete run as in the handler of a signal.
+  struct Ending {
+    const char* what;
+    int signal;  // sent in the first pause; 0: the run completes
+  };
+  const Ending endings[] = {{"a complete run", 0}, {"SIGTERM in a pause", SIGTERM}};
+  for (const Ending& c : endings) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.write_config(InstalledDoor::config(
+        kMain, "",
+        string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, c.signal != 0 ? 20000 : 1, 1)));
+    SyslogCapture log;
+    log.fill();
+    auto o = door.options({"/L"});
+    o.in_child = log.in_child();
+    o.timeout = 30s;
+    Process p(o);
+    auto since = std::chrono::steady_clock::now();
+    if (c.signal != 0) {
+      ASSERT_TRUE(p.wait_for_output("Glow")) << c.what;
+      since = std::chrono::steady_clock::now();
+      ::kill(p.pid(), c.signal);
+    }
+    const auto r = p.wait();
+    EXPECT_FALSE(r.timed_out) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 5s) << c.what;
+    EXPECT_EQ(r.exit_code, c.signal != 0 ? -1 : 0) << c.what;
+    EXPECT_EQ(r.signal, c.signal) << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <span>
@@ -44,6 +45,27 @@ SyslogCapture::SyslogCapture() : dev_(dir_.file("dev")) {
 
 SyslogCapture::~SyslogCapture() {
   if (socket_ >= 0) ::close(socket_);
+  for (const int fd : fillers_) ::close(fd);
+}
+
+void SyslogCapture::fill() {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = dev_ + "/log";
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  // A datagram counts against its sender's buffer until it is read, so one
+  // sender runs out of room before the queue is full: new senders go on
+  // until even the first datagram of a fresh one is refused.
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("cannot fill " + path);
+    fillers_.push_back(fd);
+    int sent = 0;
+    while (::send(fd, "x", 1, 0) == 1) ++sent;
+    if (errno != EAGAIN) throw std::runtime_error("cannot fill " + path);
+    if (sent == 0) return;
+  }
 }
 
 std::function<bool()> SyslogCapture::in_child() const {

@@ -46,11 +46,16 @@ class SyslogCapture {
   // The text of a line after its "<PRI>Mmm dd hh:mm:ss IDENT[PID]: ".
   static std::string message_of(const std::string& line);
 
+  // A receiver that has stopped reading: fills the socket's queue, so that
+  // every sender from now on finds it full.
+  void fill();
+
  private:
   TempDir dir_;
   std::string dev_;  // the folder that stands for /dev
   int socket_ = -1;
   std::vector<std::string> lines_;
+  std::vector<int> fillers_;  // the senders whose datagrams fill the queue
 };
 
 }  // namespace vorlix::testing

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -243,6 +244,17 @@ VtermScreen TmuxSession::capture() const {
   screen.feed("\x1b[0m\x1b[" + std::to_string(cy + 1) + ";" + std::to_string(cx + 1) + "H");
   if (shown == 0) screen.feed("\x1b[?25l");
   return screen;
+}
+
+int TmuxSession::command_pid() const {
+  const std::string shell = trim_line(tmux({"display-message", "-p", "-t", pane_, "#{pane_pid}"}));
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    int pid = 0;
+    if (children >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
 }
 
 void TmuxSession::send_text(std::string_view text) {

@@ -71,6 +71,10 @@ class TmuxSession {
   bool wait_for_text(std::string_view needle,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+  // The command's process (the child of the pane's wrapper shell), once it
+  // has started; -1 when it does not within a few seconds.
+  [[nodiscard]] int command_pid() const;
+
   // The tmux server's socket, for a test that needs a tmux command of its own.
   [[nodiscard]] const std::string& socket() const { return socket_; }
 
