@@ -88,8 +88,12 @@ int main(int argc, char** argv) {
   // Whether standard output is the caller's line must be known before the
   // first byte goes to it (or is read from standard input): then the
   // operator's screen is never written at all.
-  const auto caller_line = vorlix::presenter::expected_caller_line(
-      nargs, args.data(), vorlix::presenter::configuration_path(program));
+  // The look-ahead reads the configuration through the reading the run
+  // then goes on with.
+  const vorlix::profile::CachedProfile configuration(
+      vorlix::presenter::file_of_any_case(vorlix::presenter::configuration_path(program)));
+  const auto caller_line =
+      vorlix::presenter::expected_caller_line(nargs, args.data(), configuration);
   const bool caller_on_stdout =
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
 
   vorlix::presenter::Platform platform{local.console()};
   g_platform = &platform;
+  platform.configuration = &configuration;
   platform.program_intact = [] {
     return vorlix::presenter::check_program_file("/proc/self/exe") ==
            vorlix::presenter::Integrity::intact;

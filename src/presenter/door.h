@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "doorlink/line_device.h"
 #include "doorlink/remote_line.h"
+#include "profile/profile_cache.h"
 
 namespace vorlix::presenter {
 
@@ -43,6 +44,11 @@ struct Platform {
   // The configuration to read; empty: the one beside the program, named
   // after argv[0] (configuration_path of the program path).
   std::string config_path;
+  // A reading of the configuration made before the run (the program's
+  // look-ahead at the caller's line), which the run goes on with when it is
+  // of the file the run takes: one reading of the file for both. Null: the
+  // run makes its own.
+  const profile::CachedProfile* configuration = nullptr;
   // Verifies the program's own file; empty: no check.
   std::function<bool()> program_intact;
   // Opens the caller's line; null (errno set) on failure.

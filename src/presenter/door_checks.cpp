@@ -45,7 +45,7 @@ bool DoorRun::door_checks() {
     return false;
   }
 
-  const LineChoice choice = choose_line(lines, has_option("/L"), config_path_);
+  const LineChoice choice = choose_line(lines, has_option("/L"), *configuration_);
   set_port(port_, choice.local ? kLocalPort : std::string_view(choice.name));
   platform_.report.line =
       choice.local ? std::string("local")

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,10 @@ class DoorRun {
   doorlink::CriticalErrorHandler critical_error_handler_ = nullptr;
   CommandLine command_;
   std::string config_path_;
+  // Every fetch of the configuration goes through this reading: the
+  // platform's, or own_configuration_.
+  const profile::CachedProfile* configuration_ = nullptr;
+  std::optional<profile::CachedProfile> own_configuration_;
   std::string door_file_;  // DOORINFO, or the -D of the command line
   std::unique_ptr<doorlink::RemoteLine> line_;
 

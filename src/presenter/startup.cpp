@@ -10,7 +10,6 @@
 #include "presenter/messages.h"
 #include "presenter/options.h"
 #include "presenter/paths.h"
-#include "profile/profile.h"
 
 namespace vorlix::presenter {
 
@@ -93,6 +92,10 @@ bool DoorRun::locate_configuration() {
   config_path_ = file_of_any_case(config_path_);  // DOS names have no case: glow.ctl serves glow
   platform_.report.config_path = config_path_;
   report_changed();
+  if (platform_.configuration != nullptr && platform_.configuration->path() == config_path_)
+    configuration_ = platform_.configuration;
+  else
+    configuration_ = &own_configuration_.emplace(config_path_);
   if (is_regular_file(config_path_)) return true;
   note_end("configuration not found", config_path_);
   operator_message(text::kConfigNotFound.view(), {}, {}, kMessagePauseMs, false);
@@ -118,8 +121,7 @@ bool DoorRun::read_main_values() {
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
                                std::int16_t size, bool required) {
   buffer[0] = '\0';
-  const std::uint8_t result =
-      profile::get_profile_string(config_path_.c_str(), section, key, buffer, size);
+  const std::uint8_t result = configuration_->get_string(section, key, buffer, size);
   if ((result == 1 || result == 2) && required) {
     note_end(
         "parameter not found",
