@@ -4,15 +4,14 @@
 // However a run ends, the same record (common/shutdown.h) puts back what
 // the door changed: the caller line's settings and the operator terminal's
 // colours, cursor and settings. Then one line goes to the system log. A
-// complete run or an operator message returns from run_door; the
-// critical-error end comes from inside a write to the caller; a signal ends
-// the door from its handler, which does the same with async-signal-safe
-// calls only.
+// complete run, an operator message and a caller's line that failed for good
+// all return from run_door; a signal ends the door from its handler, which
+// does the same with async-signal-safe calls only. Nothing here is kept at
+// namespace scope: the handlers reach what they need through the record.
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +26,9 @@
 #include "presenter/integrity.h"
 #include "presenter/log_text.h"
 #include "presenter/paths.h"
+#include "profile/profile_cache.h"
 
 namespace {
-
-vorlix::console::LocalConsole* g_local = nullptr;
-vorlix::presenter::Platform* g_platform = nullptr;
 
 vorlix::LogSeverity severity_of(int code) {
   if (code == vorlix::presenter::kExitComplete) return vorlix::LogSeverity::info;
@@ -42,25 +39,12 @@ vorlix::LogSeverity severity_of(int code) {
 // The end of every run that does not end by a signal: the operator's screen
 // finished (its last cells drawn, then its colours and cursor given back),
 // the record's restorations, the log line.
-void end_run(int code) {
-  if (g_local != nullptr) g_local->console().finish();
+void end_run(vorlix::console::LocalConsole& local, const vorlix::presenter::Platform& platform,
+             int code) {
+  local.console().finish();
   vorlix::shutdown::operator_terminal(-1);  // finish() gave it back already
   vorlix::shutdown::restore();
-  if (g_platform != nullptr)
-    (void)vorlix::log_line(severity_of(code),
-                           vorlix::presenter::log_text(g_platform->report, code));
-}
-
-// The caller's line is gone for good in the middle of a write: end at once,
-// with none of the closing steps and no message. The line's settings and
-// the operator's terminal are put back all the same.
-[[noreturn]] void critical_error_handler(int error) {
-  if (g_platform != nullptr) {
-    g_platform->report.ending = "the caller's line failed";
-    g_platform->report.detail = std::strerror(error);
-  }
-  end_run(vorlix::presenter::kExitCriticalError);
-  _exit(vorlix::presenter::kExitCriticalError);
+  (void)vorlix::log_line(severity_of(code), vorlix::presenter::log_text(platform.report, code));
 }
 
 std::string_view base_name(std::string_view path) {
@@ -87,9 +71,8 @@ int main(int argc, char** argv) {
 
   // Whether standard output is the caller's line must be known before the
   // first byte goes to it (or is read from standard input): then the
-  // operator's screen is never written at all.
-  // The look-ahead reads the configuration through the reading the run
-  // then goes on with.
+  // operator's screen is never written at all. The look-ahead reads the
+  // configuration through the reading that the run then goes on with.
   const vorlix::profile::CachedProfile configuration(
       vorlix::presenter::file_of_any_case(vorlix::presenter::configuration_path(program)));
   const auto caller_line =
@@ -98,19 +81,17 @@ int main(int argc, char** argv) {
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 
   vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout);
-  g_local = &local;
 
   vorlix::presenter::Platform platform{local.console()};
-  g_platform = &platform;
   platform.configuration = &configuration;
   platform.program_intact = [] {
     return vorlix::presenter::check_program_file("/proc/self/exe") ==
            vorlix::presenter::Integrity::intact;
   };
-  platform.critical_error_handler = critical_error_handler;
   platform.line_opened = [&local](vorlix::doorlink::RemoteLine& line) {
-    // The configuration may have changed since the start: a caller on
-    // standard output must still not receive the operator's screen.
+    // The files may have changed since the look-ahead (a host writing the
+    // door file late): a caller on standard output must still not receive
+    // the operator's screen.
     if (!local.silent() && line.is_device_of(local.out_fd())) local.silence();
   };
   platform.report_changed = [](const vorlix::presenter::RunReport& report) {
@@ -118,8 +99,6 @@ int main(int argc, char** argv) {
   };
 
   const int code = vorlix::presenter::run_door(nargs, args.data(), platform);
-  end_run(code);
-  g_platform = nullptr;
-  g_local = nullptr;
+  end_run(local, platform, code);
   return code;
 }

@@ -98,7 +98,8 @@ std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* c
                                                          const profile::ProfileSource& config) {
   const CommandLine command = parse_command_line(argc, argv);
   const int n = static_cast<int>(command.options.size());
-  if (command.help || command.version || find_option(n, command.options.data(), "/?", nullptr) == 1)
+  if (command.help || command.version ||
+      find_option(n, command.options.data(), "/?", nullptr, 0) == 1)
     return std::nullopt;
   // A configuration that cannot be read gives no DOORINFO either; without
   // one the run ends before it opens a line.
@@ -113,7 +114,7 @@ std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* c
     if (doorinfo[0] == '\0') return std::nullopt;
     door_file = doorinfo.data();
   }
-  const bool local = find_option(n, command.options.data(), "/L", nullptr) == 1;
+  const bool local = find_option(n, command.options.data(), "/L", nullptr, 0) == 1;
   return choose_line(read_call_lines(file_of_any_case(door_file).c_str()), local, config).target;
 }
 
