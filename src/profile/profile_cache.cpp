@@ -91,7 +91,7 @@ bool CachedProfile::read_afresh() const {
   if (::fstat(fd.get(), &before) != 0 || static_cast<std::size_t>(before.st_size) > index_limit_)
     return false;
   LineReader reader(fd.get(), kIndexBlock, LongLines::kInPieces);
-  ProfileIndex index(reader, index_limit_);
+  ProfileIndex index(reader, index_limit_ * kIndexBudgetFactor);
   struct stat after {};
   // A read error, or a file that grew too large for the index while it was
   // read, is looked up the way it always was.

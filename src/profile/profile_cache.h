@@ -18,10 +18,11 @@
 // last change; git treats an index entry that is "racily clean" alike.
 //
 // Memory stays bounded: a file larger than the index limit (1 MiB unless
-// told) is not indexed but looked up by get_profile_string, streaming
-// through a fixed block, as every lookup was before. A read error, or a
-// file that grows past the limit while it is read, is left to
-// get_profile_string as well.
+// told), or one whose index would take more than four times that (a file of
+// very many short key lines), is not indexed but looked up by
+// get_profile_string, streaming through a fixed block, as every lookup was
+// before. A read error, or a file that grows past the limit while it is
+// read, is left to get_profile_string as well.
 //
 // The library's own get_profile_string stays a one-call operation that
 // caches nothing.
@@ -43,6 +44,8 @@ namespace vorlix::profile {
 class CachedProfile final : public ProfileSource {
  public:
   static constexpr std::size_t kIndexLimit = 1024 * 1024;
+  // What an index may take, against the limit of the file.
+  static constexpr std::size_t kIndexBudgetFactor = 4;
 
   explicit CachedProfile(std::string path, std::size_t index_limit = kIndexLimit);
   CachedProfile(const CachedProfile&) = delete;

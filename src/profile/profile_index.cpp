@@ -1,5 +1,7 @@
 #include "profile/profile_index.h"
 
+#include <limits>
+
 #include "profile/profile_format.h"
 #include "profile/profile_scan.h"
 
@@ -37,8 +39,9 @@ ProfileIndex::ProfileIndex(LineReader& reader, std::size_t budget) {
   std::size_t section_size = 0;
   std::string_view line;
   const auto over_budget = [&] {
-    if (names_.size() + entries_.size() * sizeof(Entry) + slots_.size() * sizeof(slots_[0]) <=
-        budget)
+    if (!names_full_ &&
+        names_.size() + entries_.size() * sizeof(Entry) + slots_.size() * sizeof(slots_[0]) <=
+            budget)
       return false;
     *this = ProfileIndex();
     over_budget_ = true;
@@ -62,8 +65,7 @@ ProfileIndex::ProfileIndex(LineReader& reader, std::size_t budget) {
       }
       section_at = names_.size();
       section_size = section.size();
-      names_.append(section);
-      add(section_at, section_size, {}, true, {}, reader.line_number());
+      add(section_at, section_size, section, true, {}, reader.line_number());
       continue;
     }
     if (!in_header_body) continue;
@@ -72,6 +74,7 @@ ProfileIndex::ProfileIndex(LineReader& reader, std::size_t budget) {
     // The split is a view of the reader's, valid until its next call: the
     // value is kept first, then the rest of a long line is counted.
     add(section_at, section_size, split->key, false, split->value, reader.line_number());
+    if (names_full_) continue;  // the index is given up at the top of the loop
     for (std::string_view piece; reader.next_piece(piece);)
       entries_.back().value_length += piece.size();
   }
@@ -86,12 +89,25 @@ ProfileIndex ProfileIndex::of_text(std::string_view text) {
 
 void ProfileIndex::add(std::size_t section_at, std::size_t section_size, std::string_view key,
                        bool header, std::string_view value, std::size_t line) {
-  const std::uint64_t hash = entry_hash(name(section_at, section_size), key, header);
-  Entry e{hash,   section_at, section_size, names_.size(), key.size(),
-          header, 0,          value.size(), value.size(),  line};
+  // A header's own name is stored as its key would be, and is its section.
+  if (names_.size() + key.size() + value.size() > std::numeric_limits<std::uint32_t>::max()) {
+    names_full_ = true;
+    return;
+  }
+  const std::string_view section = header ? key : name(section_at, section_size);
+  const std::uint64_t hash = entry_hash(section, header ? std::string_view() : key, header);
+  const auto key_at = static_cast<std::uint32_t>(names_.size());
   names_.append(key);
-  e.value_at = names_.size();
   names_.append(value);
+  const Entry e{hash,
+                static_cast<std::uint32_t>(section_at),
+                static_cast<std::uint32_t>(section_size),
+                key_at,
+                header ? 0U : static_cast<std::uint32_t>(key.size()),
+                static_cast<std::uint32_t>(value.size()),
+                header,
+                value.size(),
+                line};
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
   entries_.push_back(e);
   const std::size_t mask = slots_.size() - 1;
@@ -130,7 +146,7 @@ std::optional<ProfileIndex::Value> ProfileIndex::find(std::string_view section,
                                                       std::string_view key) const {
   const Entry* e = lookup(section, key, false);
   if (e == nullptr) return std::nullopt;
-  return Value{name(e->value_at, e->value_size), e->value_length, e->line};
+  return Value{name(e->key_at + e->key_size, e->value_size), e->value_length, e->line};
 }
 
 std::optional<std::size_t> ProfileIndex::first_header(std::string_view section) const {

@@ -80,15 +80,15 @@ class ProfileIndex final : public ProfileSource {
                           std::int16_t size) const override;
 
  private:
+  // 56 bytes: names_ is kept within 4 GiB, so that its offsets are 32-bit.
   struct Entry {
     std::uint64_t hash;
-    std::size_t section_at;  // in names_
-    std::size_t section_size;
-    std::size_t key_at;
-    std::size_t key_size;  // unused for a header
-    bool header;           // a section's first header, not a key line
-    std::size_t value_at;  // the value's kept bytes in names_
-    std::size_t value_size;
+    std::uint32_t section_at;  // in names_
+    std::uint32_t section_size;
+    std::uint32_t key_at;      // the key, then the value's kept bytes
+    std::uint32_t key_size;    // 0 for a header
+    std::uint32_t value_size;  // kept
+    bool header;               // a section's first header, not a key line
     std::size_t value_length;  // of the whole value
     std::size_t line;
   };
@@ -105,6 +105,7 @@ class ProfileIndex final : public ProfileSource {
   }
 
   std::string names_;           // every section name, key and value kept, one after another
+  bool names_full_ = false;     // an entry would have taken names_ past 4 GiB
   std::vector<Entry> entries_;  // in the order of the text
   // Open addressing: entry index + 1, 0 for an empty slot; a power of two
   // in size, at most half full.

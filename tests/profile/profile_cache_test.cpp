@@ -167,7 +167,7 @@ TEST(CachedProfile, WhatIsTooLargeForTheIndexIsStreamed) {
   } cases[] = {
       {"a file above the limit", "[A]\nK=" + std::string(300, 'v') + "\n", 256, "A", "K",
        std::string(63, 'v')},
-      {"an index above the limit", "[A]\n" + many, 1024, "A", "K39", "39"},
+      {"an index above its budget", "[A]\n" + many, 512, "A", "K39", "39"},
       {"a name longer than the block", "[" + long_name + "]\nK=long\n[A]\nK=1\n",
        CachedProfile::kIndexLimit, long_name, "K", "long"},
   };
