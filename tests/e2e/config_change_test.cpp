@@ -71,8 +71,8 @@ TEST_P(ConfigurationChange, AnEditDuringAPauseShowsAtTheNextFetch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, ConfigurationChange, ::testing::ValuesIn(kEdits),
-                         [](const ::testing::TestParamInfo<Edit>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Edit>& edit) {
+                           return std::string(edit.param.name);
                          });
 
 }  // namespace
