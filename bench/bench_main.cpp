@@ -173,23 +173,41 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
 
   {
     const MicroResult* step = find("BM_ColourStep");
-    const MicroResult* six = find("BM_SixFlushedWrites");
+    const MicroResult* floor = find("BM_StepFloor");
     const MicroResult* fetch = find("BM_ConfigFetch");
-    const MicroResult* calls = find("BM_StepSystemCalls");
-    TableRow r{"Cost of one colour step apart from its pause",
-               six ? format("six flushed writes alone: %.1f µs", six->seconds * 1e6) : "-",
-               step ? format("%.1f µs", step->seconds * 1e6) : "not measured",
-               "≤ 40 µs",
-               std::nullopt,
-               ""};
-    if (step) r.met = step->seconds <= 40e-6;
+    const MicroResult* file_fetch = find("BM_FileFetch");
+    TableRow r{
+        "Cost of one colour step apart from its pause",
+        floor ? format("poll + one write to each side + two stat: %.1f µs", floor->seconds * 1e6)
+              : "-",
+        step ? format("%.1f µs", step->seconds * 1e6) : "not measured",
+        "≤ 15 µs",
+        std::nullopt,
+        ""};
+    if (step) r.met = step->seconds <= 15e-6;
     if (fetch)
       r.note = format(
-          "the step's own system calls alone (poll, 2 x stat/open/fstat/read/close, 7 writes to "
-          "pseudo-terminals): %.1f µs; one configuration fetch alone: %.1f µs; "
+          "one configuration fetch of the door (a stat, then its reading's index): %.2f µs; one "
+          "that reads the file (get_profile_string, as every fetch did before): %.1f µs; "
           "allocations in the colour steps: %.0f a step",
-          calls ? calls->seconds * 1e6 : 0.0, fetch->seconds * 1e6,
+          fetch->seconds * 1e6, file_fetch ? file_fetch->seconds * 1e6 : 0.0,
           step ? step->allocs_per_step : -1.0);
+    rows.push_back(r);
+  }
+
+  {
+    TableRow r{
+        format("System calls of a colour step (strace, %d steps against none)", p.trace_steps),
+        p.calls_without_steps >= 0
+            ? format("the same run without steps: %ld calls", p.calls_without_steps)
+            : "-",
+        p.calls_per_step >= 0
+            ? format("%.2f calls a step, %.2f writes a step", p.calls_per_step, p.writes_per_step)
+            : "not measured",
+        "≤ 6 calls, 2 writes",
+        std::nullopt,
+        p.trace_error};
+    if (p.calls_per_step >= 0) r.met = p.calls_per_step <= 6 && p.writes_per_step <= 2;
     rows.push_back(r);
   }
 
@@ -295,10 +313,31 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                short_run && long_run ? growth(short_run, long_run) : "not measured",
                "≤ 5 ×",
                std::nullopt,
-               "the pictures alone, from a transcript of the door's bytes; a whole preview also "
-               "runs the door, whose configuration fetches read the file anew and take longer "
-               "in a larger configuration"};
+               "the pictures alone, from a transcript of the door's bytes (the whole program, "
+               "the door's run included, in the next row)"};
     if (short_run && long_run) r.met = long_run->seconds <= 5 * short_run->seconds;
+    rows.push_back(r);
+  }
+
+  {
+    const MicroResult* short_run = find("BM_PreviewPictures2000");
+    const MicroResult* long_run = find("BM_PreviewPictures8000");
+    const Summary& a = p.preview_short_ms;
+    const Summary& b = p.preview_long_ms;
+    TableRow r{format("vorlix-preview --gif, one section of %d steps against %d",
+                      p.preview_long_steps, p.preview_short_steps),
+               short_run && long_run ? format("the pictures alone (above): %.1f ×",
+                                              long_run->seconds / short_run->seconds)
+                                     : "-",
+               a.count > 0 && b.count > 0
+                   ? format("%d steps %.0f ms, %d steps %.0f ms: %.1f × (medians of %zu runs)",
+                            p.preview_short_steps, a.median, p.preview_long_steps, b.median,
+                            b.median / a.median, b.count)
+                   : "not measured",
+               "≤ 5 ×",
+               std::nullopt,
+               p.preview_failures > 0 ? format("%d runs failed", p.preview_failures) : ""};
+    if (a.count > 0 && b.count > 0) r.met = b.median <= 5 * a.median;
     rows.push_back(r);
   }
 
@@ -386,6 +425,7 @@ int main(int argc, char** argv) {
     options.example_runs = 2;
     options.startup_runs = 10;
     options.pause_samples = 100;
+    options.preview_runs = 1;
   }
   const ProcessFigures figures = measure_processes(options);
 

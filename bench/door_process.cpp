@@ -29,6 +29,10 @@ std::string built_profile_tool_path() {
   return VORLIX_PROFILE_TOOL;
 }
 
+std::string built_preview_tool_path() {
+  return VORLIX_PREVIEW_TOOL;
+}
+
 void write_file_with_long_run(const std::string& path, std::string_view head, char fill,
                               std::size_t count, std::string_view tail) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -20,6 +20,8 @@ namespace vorlix::bench {
 std::string built_door_path();
 // Where the built vorlix-profile is.
 std::string built_profile_tool_path();
+// Where the built vorlix-preview is.
+std::string built_preview_tool_path();
 
 // Writes the file at path: head, then `count` bytes `fill` (written a
 // block at a time, never held whole), then tail.

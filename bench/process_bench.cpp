@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -382,6 +383,100 @@ void long_line_runs(const ProcessOptions& options, ProcessFigures& f) {
   f.profile_set = {run.peak_kib, run.wall_ms(), right};
 }
 
+// The system calls a strace log holds, and how many of them are write(2):
+// one line a call ("name(arguments) = result"); with -qq no other lines.
+struct CallCount {
+  long calls = 0;
+  long writes = 0;
+};
+CallCount count_calls(const std::string& log) {
+  CallCount n;
+  std::ifstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t open = line.find('(');
+    if (open == 0 || open == std::string::npos) continue;
+    const std::string_view name(line.data(), open);
+    if (!std::all_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        }))
+      continue;
+    ++n.calls;
+    if (name == "write") ++n.writes;
+  }
+  return n;
+}
+
+// One traced run of a one-section door with `steps` colour steps.
+std::optional<CallCount> traced_run(const std::string& strace, int steps) {
+  PtyPair caller;
+  PtyPair screen;
+  PtyReader reader;
+  reader.add(caller.master(), false);
+  reader.add(screen.master(), false);
+  reader.start();
+  DoorFolder folder;
+  folder.install(one_section_configuration(caller.slave_path(), steps, 1, 0));
+  const std::string log = folder.path() + "/strace.log";
+  DoorRun run =
+      start_program(strace, {"-qq", "-o", log, folder.program()}, folder.path(), screen.slave());
+  wait_door(run);
+  reader.stop();
+  if (run.exit_code != 0) return std::nullopt;
+  return count_calls(log);
+}
+
+void traced_runs(const ProcessOptions& options, ProcessFigures& f) {
+  std::fprintf(stderr, "== system calls under strace: %d steps against none\n",
+               options.trace_steps);
+  f.trace_steps = options.trace_steps;
+  const std::string strace = "/usr/bin/strace";
+  if (::access(strace.c_str(), X_OK) != 0) {
+    f.trace_error = "strace not found (scripts/install-deps installs it)";
+    return;
+  }
+  const std::optional<CallCount> none = traced_run(strace, 0);
+  const std::optional<CallCount> some = traced_run(strace, options.trace_steps);
+  if (!none || !some) {
+    f.trace_error = "a traced run failed";
+    return;
+  }
+  f.calls_without_steps = none->calls;
+  f.calls_per_step = static_cast<double>(some->calls - none->calls) / options.trace_steps;
+  f.writes_per_step = static_cast<double>(some->writes - none->writes) / options.trace_steps;
+}
+
+// vorlix-preview --gif, as a user runs it, on one section of `steps` steps:
+// the door's own presenter (every fetch through its reading of the file)
+// and the animation.
+void preview_runs(const ProcessOptions& options, ProcessFigures& f) {
+  progress("vorlix-preview on one section of many steps");
+  f.preview_short_steps = options.preview_short_steps;
+  f.preview_long_steps = options.preview_long_steps;
+  const auto time_of = [&](int steps) {
+    DoorFolder folder;
+    folder.install(one_section_configuration("/dev/null", steps, 50, 100));
+    std::vector<double> wall;
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (int r = 0; r < options.preview_runs; ++r) {
+      DoorRun run = start_program(
+          built_preview_tool_path(),
+          {folder.config_path(), "--dir", folder.path(), "--gif", folder.path() + "/show.gif"},
+          folder.path(), null);
+      wait_door(run);
+      if (run.exit_code != 0) {
+        ++f.preview_failures;
+        continue;
+      }
+      wall.push_back(run.wall_ms());
+    }
+    ::close(null);
+    return summarize(wall);
+  };
+  f.preview_short_ms = time_of(options.preview_short_steps);
+  f.preview_long_ms = time_of(options.preview_long_steps);
+}
+
 }  // namespace
 
 ProcessFigures measure_processes(const ProcessOptions& options) {
@@ -393,6 +488,8 @@ ProcessFigures measure_processes(const ProcessOptions& options) {
   example_runs(options, f);
   node_runs(options, f);
   long_line_runs(options, f);
+  traced_runs(options, f);
+  preview_runs(options, f);
   return f;
 }
 

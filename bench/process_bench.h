@@ -23,6 +23,10 @@ struct ProcessOptions {
   int node_delay_colors = 90;
   int node_delay_strings = 200;
   std::size_t long_line_bytes = std::size_t{200} << 20;  // the one huge line of the memory runs
+  int trace_steps = 200;                                 // colour steps of the strace run
+  int preview_short_steps = 2000;                        // one section each, for vorlix-preview
+  int preview_long_steps = 8000;
+  int preview_runs = 3;
 };
 
 // One run of a program on a file with one huge line.
@@ -75,6 +79,22 @@ struct ProcessFigures {
   LongLineRun config_prefix;
   LongLineRun door_file_line;
   LongLineRun profile_set;
+
+  // The door under strace: a run of one section of trace_steps colour steps
+  // (1 ms pauses, pseudo-terminal caller and screen) against the same run
+  // without steps; the difference, per step.
+  int trace_steps = 0;
+  long calls_without_steps = -1;
+  double calls_per_step = -1;
+  double writes_per_step = -1;
+  std::string trace_error;  // why there is no figure
+
+  // vorlix-preview --gif on a configuration of one section, wall time.
+  int preview_short_steps = 0;
+  int preview_long_steps = 0;
+  Summary preview_short_ms;
+  Summary preview_long_ms;
+  int preview_failures = 0;
 };
 
 // Runs everything; progress goes to stderr.

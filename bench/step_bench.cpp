@@ -2,29 +2,31 @@
 // made of.
 //
 // BM_ColourStep runs the presenter in process on the example configuration
-// with everything real except the clock: the configuration fetches read the
-// file, the remote line is open on a pseudo-terminal caller (write + drain
-// for every flush), and the console model draws on a pseudo-terminal
-// operator's screen. The clock only notes when each pause begins, so the
-// time between two pauses of one string section is exactly one colour step:
-// carrier test, FGCOLOR and BGCOLOR fetched and applied, cursor, string and
-// hidden cursor written and flushed, and the console brought up to date.
+// with everything real except the clock: the configuration fetches go
+// through the door's reading of the file (a stat each), the remote line is
+// open on a pseudo-terminal caller, and the console model draws on a
+// pseudo-terminal operator's screen. The clock only notes when each pause
+// begins, so the time between two pauses of one string section is exactly
+// one colour step: carrier test, FGCOLOR and BGCOLOR fetched and applied,
+// cursor, string and hidden cursor collected, then the step written to the
+// caller in one write and the console brought up to date in another.
 //
-// BM_SixFlushedWrites is the reference: the same six pieces written and
-// drained on the same kind of line with the bare system calls, and nothing
-// else. BM_ConfigFetch is one
-// of the two fetches a step makes.
+// BM_StepFloor is the reference: the system calls a step cannot do without
+// (a poll for the carrier, a stat for each of the two fetches, one write to
+// each side), bare, on the same kind of lines. BM_ConfigFetch is one of the
+// two fetches a step makes; BM_FileFetch one that reads the file, as every
+// fetch once did.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "allocation_count.h"
@@ -35,6 +37,7 @@
 #include "door_process.h"
 #include "presenter/door.h"
 #include "profile/profile.h"
+#include "profile/profile_cache.h"
 #include "pty.h"
 
 namespace vorlix::bench {
@@ -53,16 +56,23 @@ struct DrainedPtys {
   }
 };
 
-// The six pieces of the example's first colour step, as the caller's line
-// receives them: foreground, background, cursor, background, string,
-// hidden cursor.
-constexpr std::array<std::string_view, 6> kStepPieces = {
-    "\x1b[1;36m",
-    "\x1b[40m",
-    "\x1b[7;18H",
-    "\x1b[40m",
-    "-=*  W E L C O M E   T O   V O R L I X  *=-",
-    "\x1b[30m  \x1b[D"};
+// The example's first colour step, as the caller's line receives it in its
+// one write: foreground, background, cursor, background, string, hidden
+// cursor.
+constexpr std::string_view kStepBytes =
+    "\x1b[1;36m\x1b[40m\x1b[7;18H\x1b[40m-=*  W E L C O M E   T O   V O R L I X  *=-\x1b[30m  "
+    "\x1b[D";
+// The same step on the operator's screen: position, colours, the string,
+// the cursor put back.
+constexpr std::string_view kConsoleBytes =
+    "\x1b[7;18H\x1b[0;96;40m-=*  W E L C O M E   T O   V O R L I X  *=-\x1b[7;61H";
+
+// A configuration written just now may be read afresh at every fetch for a
+// moment (its reading would be racily clean): the figures are those of a
+// file at rest, as a door's configuration is.
+void let_settle() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 // Notes when every pause begins, and how many allocations had been made by
 // then; waits for nothing.
@@ -86,6 +96,7 @@ void BM_ColourStep(benchmark::State& state) {
 
   DoorFolder folder;
   folder.install(with_com1(example_configuration(), caller.slave_path()));
+  let_settle();
   const std::vector<SectionPlan> plan = section_plan(folder.config_path());
   const std::string program = folder.program();
   const std::array<const char*, 2> argv{program.c_str(), nullptr};
@@ -128,59 +139,50 @@ void BM_ColourStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_SixFlushedWrites(benchmark::State& state) {
-  DrainedPtys lines;
-  const PtyPair& caller = lines.caller;
-  // The reference is the plain system calls, whatever the door's own line
-  // does: write(2), then tcdrain(3), six times.
-  const int fd = caller.slave();
-  for (auto _ : state) {
-    for (const std::string_view piece : kStepPieces) {
-      benchmark::DoNotOptimize(::write(fd, piece.data(), piece.size()));
-      benchmark::DoNotOptimize(tcdrain(fd));
-    }
-  }
-}
-BENCHMARK(BM_SixFlushedWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// The floor under the colour step: the system calls it makes, with nothing
-// around them. A carrier test (poll), two fetches (stat, open, fstat, read,
-// close: a configuration is opened only when it is a regular file), the
-// six pieces written to the caller's line and what the console writes to
-// the operator's screen at the pause.
-void BM_StepSystemCalls(benchmark::State& state) {
+// The floor under the colour step: the system calls it makes, bare, in its
+// order. A carrier test (poll), a stat before each of the two fetches, the
+// step to the caller's line in one write and to the operator's screen in
+// another. (The pause is the step's own clock_nanosleep, outside the
+// figure.)
+void BM_StepFloor(benchmark::State& state) {
   DrainedPtys lines;
   const PtyPair& caller = lines.caller;
   const PtyPair& screen = lines.screen;
   DoorFolder folder;
   folder.install(example_configuration());
   const std::string path = folder.config_path();
-  // A step on the operator's screen: position, colours, the string, the
-  // cursor put back.
-  const std::string console_bytes =
-      "\x1b[7;18H\x1b[0;96;40m-=*  W E L C O M E   T O   V O R L I X  *=-\x1b[7;61H";
-  std::array<char, 16 * 1024> block{};
   for (auto _ : state) {
     pollfd p{caller.slave(), POLLOUT, 0};
     benchmark::DoNotOptimize(::poll(&p, 1, 0));
-    // In the step's order: each colour is fetched before it is written.
-    for (std::size_t i = 0; i < kStepPieces.size(); ++i) {
-      if (i < 2) {
-        struct stat st {};
-        benchmark::DoNotOptimize(::stat(path.c_str(), &st));
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        benchmark::DoNotOptimize(::fstat(fd, &st));
-        benchmark::DoNotOptimize(::read(fd, block.data(), block.size()));
-        ::close(fd);
-      }
-      benchmark::DoNotOptimize(::write(caller.slave(), kStepPieces[i].data(), kStepPieces[i].size()));
+    for (int fetch = 0; fetch < 2; ++fetch) {
+      struct stat st {};
+      benchmark::DoNotOptimize(::stat(path.c_str(), &st));
     }
-    benchmark::DoNotOptimize(::write(screen.slave(), console_bytes.data(), console_bytes.size()));
+    benchmark::DoNotOptimize(::write(caller.slave(), kStepBytes.data(), kStepBytes.size()));
+    benchmark::DoNotOptimize(::write(screen.slave(), kConsoleBytes.data(), kConsoleBytes.size()));
   }
 }
-BENCHMARK(BM_StepSystemCalls)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// One fetch of the door: a stat of the file, then its reading's index.
 void BM_ConfigFetch(benchmark::State& state) {
+  DoorFolder folder;
+  folder.install(example_configuration());
+  let_settle();
+  const profile::CachedProfile configuration(folder.config_path());
+  std::array<char, 80> colour{};
+  for (auto _ : state) {
+    colour[0] = '\0';
+    benchmark::DoNotOptimize(configuration.get_string("STRING_3", "BGCOLOR_3", colour.data(),
+                                                      static_cast<std::int16_t>(colour.size())));
+  }
+  state.counters["readings"] = static_cast<double>(configuration.readings());
+}
+BENCHMARK(BM_ConfigFetch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same value looked up by reading the file (get_profile_string), as
+// every fetch of the door once did.
+void BM_FileFetch(benchmark::State& state) {
   DoorFolder folder;
   folder.install(example_configuration());
   const std::string path = folder.config_path();
@@ -192,7 +194,7 @@ void BM_ConfigFetch(benchmark::State& state) {
                                                          static_cast<std::int16_t>(colour.size())));
   }
 }
-BENCHMARK(BM_ConfigFetch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileFetch)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlix::bench

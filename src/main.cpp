@@ -4,10 +4,10 @@
 // However a run ends, the same record (common/shutdown.h) puts back what
 // the door changed: the caller line's settings and the operator terminal's
 // colours, cursor and settings. Then one line goes to the system log. A
-// complete run or an operator message returns from run_door; the
-// critical-error end comes from inside a write to the caller; a signal ends
-// the door from its handler, which does the same with async-signal-safe
-// calls only.
+// complete run, an operator message and a caller's line that failed for good
+// all return from run_door; a signal ends the door from its handler, which
+// does the same with async-signal-safe calls only. Nothing here is kept at
+// namespace scope: the handlers reach what they need through the record.
 
 #include <signal.h>
 #include <unistd.h>
@@ -28,11 +28,9 @@
 #include "presenter/integrity.h"
 #include "presenter/log_text.h"
 #include "presenter/paths.h"
+#include "profile/profile_cache.h"
 
 namespace {
-
-vorlix::console::LocalConsole* g_local = nullptr;
-vorlix::presenter::Platform* g_platform = nullptr;
 
 vorlix::LogSeverity severity_of(int code) {
   if (code == vorlix::presenter::kExitComplete) return vorlix::LogSeverity::info;
@@ -43,25 +41,15 @@ vorlix::LogSeverity severity_of(int code) {
 // The end of every run that does not end by a signal: the operator's screen
 // finished (its last cells drawn, then its colours and cursor given back),
 // the record's restorations, the log line.
-void end_run(int code) {
-  if (g_local != nullptr) g_local->console().finish();
+void end_run(vorlix::console::LocalConsole& local, const vorlix::presenter::Platform& platform,
+             int code) {
+  local.console().finish();
   vorlix::shutdown::operator_terminal(-1);  // finish() gave it back already
   vorlix::shutdown::restore();
-  if (g_platform != nullptr && vorlix::shutdown::take_log_line())
-    (void)vorlix::log_line(severity_of(code),
-                           vorlix::presenter::log_text(g_platform->report, code));
-}
-
-// The caller's line is gone for good in the middle of a write: end at once,
-// with none of the closing steps and no message. The line's settings and
-// the operator's terminal are put back all the same.
-[[noreturn]] void critical_error_handler(int error) {
-  if (g_platform != nullptr) {
-    g_platform->report.ending = "the caller's line failed";
-    g_platform->report.detail = std::strerror(error);
-  }
-  end_run(vorlix::presenter::kExitCriticalError);
-  _exit(vorlix::presenter::kExitCriticalError);
+  // A signal that came meanwhile and took the log line for its own end
+  // leaves this one out: one line a run.
+  if (vorlix::shutdown::take_log_line())
+    (void)vorlix::log_line(severity_of(code), vorlix::presenter::log_text(platform.report, code));
 }
 
 std::string_view base_name(std::string_view path) {
@@ -88,9 +76,12 @@ int main(int argc, char** argv) {
 
   // Whether standard output is the caller's line must be known before the
   // first byte goes to it (or is read from standard input): then the
-  // operator's screen is never written at all.
-  const auto caller_line = vorlix::presenter::expected_caller_line(
-      nargs, args.data(), vorlix::presenter::configuration_path(program));
+  // operator's screen is never written at all. The look-ahead reads the
+  // configuration through the reading that the run then goes on with.
+  const vorlix::profile::CachedProfile configuration(
+      vorlix::presenter::file_of_any_case(vorlix::presenter::configuration_path(program)));
+  const auto caller_line =
+      vorlix::presenter::expected_caller_line(nargs, args.data(), configuration);
   const bool caller_on_stdout =
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 
@@ -98,10 +89,9 @@ int main(int argc, char** argv) {
   // nobody reads): what it cannot take is drawn again once it can.
   vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout,
                                       vorlix::console::Flow::never_wait);
-  g_local = &local;
 
   vorlix::presenter::Platform platform{local.console()};
-  g_platform = &platform;
+  platform.configuration = &configuration;
   platform.program_intact = [&platform] {
     using vorlix::presenter::Integrity;
     const Integrity integrity = vorlix::presenter::check_program_file("/proc/self/exe");
@@ -113,10 +103,10 @@ int main(int argc, char** argv) {
                            std::strerror(errno) + ")";
     return true;
   };
-  platform.critical_error_handler = critical_error_handler;
   platform.line_opened = [&local](vorlix::doorlink::RemoteLine& line) {
-    // The configuration may have changed since the start: a caller on
-    // standard output must still not receive the operator's screen.
+    // The files may have changed since the look-ahead (a host writing the
+    // door file late): a caller on standard output must still not receive
+    // the operator's screen.
     if (!local.silent() && line.is_device_of(local.out_fd())) local.silence();
   };
   platform.report_changed = [](const vorlix::presenter::RunReport& report) {
@@ -124,8 +114,6 @@ int main(int argc, char** argv) {
   };
 
   const int code = vorlix::presenter::run_door(nargs, args.data(), platform);
-  end_run(code);
-  g_platform = nullptr;
-  g_local = nullptr;
+  end_run(local, platform, code);
   return code;
 }

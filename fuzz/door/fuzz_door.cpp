@@ -4,14 +4,17 @@
 // caller's line is a fake that records what the door hands it and fails on
 // cue. Every run is checked against what the configuration asks for:
 //  - the exit code is 0, 1, 2 (the caller's line failed for good) or 255;
-//  - from the opening of the line on, the pieces the door flushes (each
-//    colour step's foreground code, background code, ESC[y;xH, background
-//    code, string and CUR_HIDDEN; STARTCLS's clear; VLX_END's codes), the
-//    carrier tests and the pauses come exactly in the order the
-//    configuration gives them, fetched through the door's own lookup;
+//  - from the opening of the line on, what the door flushes (each colour
+//    step whole: its foreground code, background code, ESC[y;xH, background
+//    code, string and CUR_HIDDEN; STARTCLS's clear; VLX_END's codes; and
+//    what is pending before a message), the carrier tests and the pauses
+//    come exactly in the order the configuration gives them, fetched
+//    through the door's own lookup; the bytes of each flush reach the
+//    device in one write;
 //  - after a failure end (a carrier test that gave 0, a write or drain that
 //    gave a lost carrier or a line gone for good, a parameter message)
-//    nothing more reaches the line: no piece, no carrier test;
+//    nothing more reaches the line: no write, no carrier test; after a line
+//    gone for good not even a pause, and the exit code is 2;
 //  - the line is closed once, last.
 //
 // Input: six control bytes, then the configuration text, then the line
@@ -70,7 +73,8 @@ using vorlix::doorlink::kCarrierLost;
 // real one gives (0 is a cue that changes nothing).
 constexpr std::array<int, 6> kLineErrors = {0, kCarrierLost, EIO, EPIPE, ECONNRESET, EINVAL};
 
-// The errors after which the line is gone for good: the critical error.
+// The errors after which the line is gone for good: the critical error, which
+// ends the run at once with exit code 2.
 bool line_is_gone(int error) {
   return error == EIO || error == EPIPE || error == ECONNRESET;
 }
@@ -132,6 +136,7 @@ struct Event {
   int value = 0;         // piece: the error its writes or drain gave; carrier: the answer;
                          // pause: the milliseconds
   bool drained = false;  // piece: its flush reached the drain
+  int writes = 0;        // piece: the device's writes it came in
 };
 
 // The events after which nothing more may reach the line.
@@ -144,7 +149,6 @@ struct Log {
   std::vector<Event> events;
   bool opened = false;
   bool local = false;  // opened on the null device
-  int critical_error = 0;
 
   Event& open_piece() {
     if (events.empty() || events.back().kind != Event::Kind::piece || events.back().drained)
@@ -159,6 +163,7 @@ class FuzzLine final : public vorlix::doorlink::LineDevice {
   int write_all(std::span<const char> bytes) override {
     Event& piece = log_.open_piece();
     piece.bytes.append(bytes.data(), bytes.size());
+    ++piece.writes;
     return note(piece, in_.write.next());
   }
   int drain() override {
@@ -196,15 +201,6 @@ class FuzzClock final : public vorlix::console::Clock {
   Log& log_;
 };
 
-// The critical-error handler must not return: it ends the run by unwinding
-// to the fuzzer's frame.
-struct CriticalEnd {
-  int error;
-};
-[[noreturn]] void critical_error(int error) {
-  throw CriticalEnd{error};
-}
-
 // ---- What the configuration asks for ----------------------------------------
 
 struct Expected {
@@ -220,12 +216,13 @@ class Model {
   Expected run() {
     using namespace config;
     if (vorlix::presenter::clears_at_start(fetch(kMainSection, kStartclsKey, kStartclsSize)))
-      piece("\x1b[2J");
+      display_code("CLS");
     const std::int16_t count =
         vorlix::to_int16(fetch(kMainSection, kStringanzKey, kStringanzSize).c_str());
     for (int i = 1; i <= count; ++i)
       if (!string_section("STRING_" + std::to_string(i))) return std::move(out_);
-    for (const char* end : {"\x1b[0m", "\x1b[40m", "\x1b[0m  \x1b[D", "\x1b[2J", ""}) piece(end);
+    display_code("VLX_END");
+    flush();
     out_.events.push_back({Event::Kind::close, {}});
     return std::move(out_);
   }
@@ -249,10 +246,10 @@ class Model {
       display_code(fg);
       if (!required(s, "BGCOLOR_" + std::to_string(m), kColourSize, bg)) return false;
       display_code(bg);
-      piece(cursor);
+      pending_ += cursor;
       display_code(bg);
-      piece(text);
-      piece("\x1b[30m  \x1b[D");  // CUR_HIDDEN
+      pending_ += text;
+      display_code("CUR_HIDDEN");
       pause(vorlix::presenter::to_pause_ms(delay_colors.c_str()));
     }
     if (!required(s, kDelayStringsKey, kDelayStringsSize, delay_strings)) return false;
@@ -261,15 +258,14 @@ class Model {
     return true;
   }
 
-  // The flushes one display code makes: its sequence, nothing for a name
-  // that is none, VLX_END's four codes and its own flush.
+  // The bytes one display code adds to what the next flush sends: its
+  // sequence, nothing for a name that is none, VLX_END's four codes.
   void display_code(const std::string& name) {
     const auto* code = vorlix::ansi::find_display_code(name);
     if (code != nullptr && code->action == vorlix::ansi::LocalAction::expand) {
       for (std::string_view part : vorlix::ansi::kEndCodes) display_code(std::string(part));
-      piece("");
-    } else {
-      piece(code != nullptr ? code->sequence : "");
+    } else if (code != nullptr) {
+      pending_ += code->sequence;
     }
   }
 
@@ -283,7 +279,7 @@ class Model {
     return buffer.data();
   }
   // A required value; when it is missing the run ends with the parameter
-  // message: its pause, the close, exit code 1.
+  // message: what is pending flushed, its pause, the close, exit code 1.
   bool required(const std::string& section, const std::string& key, std::size_t size,
                 std::string& value) {
     std::uint8_t r = 0;
@@ -294,16 +290,25 @@ class Model {
     out_.exit_code = vorlix::presenter::kExitFailure;
     return false;
   }
-  void piece(std::string_view bytes) {
-    out_.events.push_back({Event::Kind::piece, std::string(bytes), 0, true});
+  // What is pending goes out in one piece before every carrier test, pause
+  // and message, and at the end; nothing pending, no piece.
+  void flush() {
+    if (pending_.empty()) return;
+    out_.events.push_back({Event::Kind::piece, std::move(pending_), 0, true, 1});
+    pending_.clear();
   }
-  void pause(std::uint16_t ms) { out_.events.push_back({Event::Kind::pause, {}, ms}); }
+  void pause(std::uint16_t ms) {
+    flush();
+    out_.events.push_back({Event::Kind::pause, {}, ms});
+  }
   void carrier_test() {
+    flush();
     if (remote_) out_.events.push_back({Event::Kind::carrier, {}, 1});
   }
 
   std::string path_;
   bool remote_;
+  std::string pending_;
   Expected out_;
 };
 
@@ -327,6 +332,7 @@ std::string describe(const std::vector<Event>& events, std::size_t k) {
       }
       text += '"';
       if (!e.drained) text += " not drained";
+      if (e.writes != 1) text += " in " + std::to_string(e.writes) + " writes";
       if (e.value != 0) text += " error " + std::to_string(e.value);
       return text;
     }
@@ -351,10 +357,8 @@ bool same(const Event& actual, const Event& expected) {
   if (actual.kind != expected.kind) return false;
   switch (actual.kind) {
     case Event::Kind::piece:
-      // A piece whose write failed for good never reached its drain; what
-      // was handed over is still the piece, or its start.
-      return actual.drained ? actual.bytes == expected.bytes
-                            : expected.bytes.starts_with(actual.bytes);
+      // Each piece in one write, whole, whether the write went well or not.
+      return actual.writes == 1 && actual.bytes == expected.bytes;
     case Event::Kind::pause:
       return actual.value == expected.value;
     case Event::Kind::carrier:
@@ -364,7 +368,8 @@ bool same(const Event& actual, const Event& expected) {
   return false;
 }
 
-void check_run(const Log& log, const Input& in, int exit_code, const Expected* expected) {
+void check_run(const Log& log, const Input& in, int exit_code, const std::string& ending,
+               const Expected* expected) {
   using namespace vorlix::presenter;
   if (exit_code != kExitComplete && exit_code != kExitFailure && exit_code != kExitCriticalError &&
       exit_code != kExitCloseFailed)
@@ -389,9 +394,15 @@ void check_run(const Log& log, const Input& in, int exit_code, const Expected* e
   }
   if (end == events.size() && events.size() != want.size())
     fail_at("the run stopped short", events.size(), events, want);
-  for (std::size_t k = shown; k < events.size(); ++k)
+  const bool gone = end != events.size() && events[end].kind == Event::Kind::piece &&
+                    line_is_gone(events[end].value);
+  for (std::size_t k = shown; k < events.size(); ++k) {
     if (events[k].kind != Event::Kind::pause && events[k].kind != Event::Kind::close)
       fail_at("the line used after a failure end", k, events, want);
+    // The line gone for good ends the run at once: no message, no pause.
+    if (gone && events[k].kind == Event::Kind::pause)
+      fail_at("a pause after the line was gone", k, events, want);
+  }
   std::size_t closes = 0;
   for (const Event& e : events) closes += e.kind == Event::Kind::close ? 1 : 0;
   if (closes != 1 || events.empty() || events.back().kind != Event::Kind::close)
@@ -405,7 +416,6 @@ void check_run(const Log& log, const Input& in, int exit_code, const Expected* e
       want_exit = kExitFailure;
     } else if (line_is_gone(e.value)) {
       want_exit = kExitCriticalError;
-      if (log.critical_error != e.value) fail("the critical error was not the line's error");
     } else {
       // A lost carrier in a write: the run goes on sending nothing, until
       // the next carrier test says so.
@@ -415,8 +425,8 @@ void check_run(const Log& log, const Input& in, int exit_code, const Expected* e
   }
   if (want_exit == kExitComplete && in.refuse_close) want_exit = kExitCloseFailed;
   if (exit_code != want_exit) fail("wrong exit code");
-  if ((exit_code == kExitCriticalError) != (log.critical_error != 0))
-    fail("exit code 2 without the critical error, or the reverse");
+  if ((exit_code == kExitCriticalError) != (ending == "the caller's line failed"))
+    fail("exit code 2 without the line's failure in the report, or the reverse");
 }
 
 // ---- The run --------------------------------------------------------------------
@@ -506,7 +516,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorlix::console::Terminal silent;
   vorlix::console::Console console({80, 25}, silent, clock);
   vorlix::presenter::Platform platform(console);
-  platform.critical_error_handler = critical_error;
   platform.open_line = [&](const vorlix::doorlink::LineTarget& target)
       -> std::unique_ptr<vorlix::doorlink::LineDevice> {
     if (in.refuse_open) {
@@ -521,19 +530,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int exit_code = 0;
   {
     const InFolder inside(folder);
-    try {
-      exit_code = vorlix::presenter::run_door(static_cast<int>(argv.size()), argv.data(), platform);
-    } catch (const CriticalEnd& end) {
-      log.critical_error = end.error;
-      exit_code = vorlix::presenter::kExitCriticalError;
-    }
+    exit_code = vorlix::presenter::run_door(static_cast<int>(argv.size()), argv.data(), platform);
   }
 
+  const std::string& ending = platform.report.ending;
   if (!log.opened) {
-    check_run(log, in, exit_code, nullptr);
+    check_run(log, in, exit_code, ending, nullptr);
   } else {
     const Expected expected = Model(folder.file("vorlix.CTL"), !log.local).run();
-    check_run(log, in, exit_code, &expected);
+    check_run(log, in, exit_code, ending, &expected);
   }
   return 0;
 }

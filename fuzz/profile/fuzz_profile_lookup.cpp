@@ -1,11 +1,19 @@
-// Fuzzes the profile lookup against a plain model of the format.
+// Fuzzes the profile lookup against a plain model of the format, and the
+// index of one reading against the lookup.
 //
 // Input: two bytes for the buffer size, one for the reader's block size,
 // then the section name, a zero byte, the key name, a zero byte, and the
 // profile text. The scan runs over the text in memory (the same reader and
 // scan that get_profile_string runs over a file) and must agree with the
 // model, in any block size, whole lines or in pieces (at the least block a
-// lookup may use), and fill the buffer exactly as promised.
+// lookup may use), and fill the buffer exactly as promised. The index built
+// over the same readers must find what the scan finds; and on a file that
+// holds the text, the index, the cached reading of the file and
+// get_profile_string itself must give the same result and the same buffer,
+// byte for byte.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +26,9 @@
 #include <vector>
 
 #include "profile/line_reader.h"
+#include "profile/profile.h"
+#include "profile/profile_cache.h"
+#include "profile/profile_index.h"
 #include "profile/profile_scan.h"
 
 namespace {
@@ -92,6 +103,31 @@ std::optional<std::size_t> model_find_section(const std::vector<std::string>& li
   }
   return std::nullopt;
 }
+
+// A file of this process's own that holds each input's text (on /dev/shm
+// when it can), removed at a normal exit.
+struct ProfileFile {
+  std::string path;
+  ProfileFile() {
+    char shm[] = "/dev/shm/vorlix-fuzz-lookup.XXXXXX";
+    char tmp[] = "/tmp/vorlix-fuzz-lookup.XXXXXX";
+    int fd = ::mkstemp(shm);
+    path = shm;
+    if (fd < 0) {
+      fd = ::mkstemp(tmp);
+      path = tmp;
+    }
+    check(fd >= 0);
+    ::close(fd);
+  }
+  ~ProfileFile() { (void)::unlink(path.c_str()); }
+  void write(std::string_view text) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    check(fd >= 0);
+    check(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  }
+};
 
 }  // namespace
 
@@ -177,8 +213,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = kept; i < n; ++i) check(buffer[i] == '\0');
   }
 
-  LineReader reader(text, block);
+  // The index over the same readers finds what the scan finds, and the
+  // first header where find_section finds it.
   const auto section_line = model_find_section(lines, section);
+  for (const Scan scan : {Scan{block, LongLines::kWhole}, Scan{pieces, LongLines::kInPieces}}) {
+    LineReader reader(text, scan.block, scan.long_lines);
+    const vorlix::profile::ProfileIndex index(reader);
+    const auto value = index.find(section, key);
+    check(value.has_value() == expected.has_value() && !index.failed());
+    check(index.first_header(section) == section_line);
+    if (!value) continue;
+    check(value->line == expected->line_number && value->length == expected->value.size());
+    check(std::string_view(expected->value).starts_with(value->text));
+    if (scan.long_lines == LongLines::kWhole) check(value->text.size() == expected->value.size());
+  }
+
+  // On a file, the index, the cached reading and get_profile_string agree
+  // to the byte; exactly buffer_size bytes each, for AddressSanitizer.
+  static const ProfileFile file;
+  file.write(text);
+  const vorlix::profile::ProfileIndex index = vorlix::profile::ProfileIndex::of_text(text);
+  const vorlix::profile::CachedProfile cached(file.path);
+  const auto n = static_cast<std::size_t>(buffer_size);
+  auto want = std::make_unique<char[]>(n);
+  std::memset(want.get(), 0x55, n);
+  const std::string section_z(section);
+  const std::string key_z(key);
+  const std::uint8_t result = vorlix::profile::get_profile_string(
+      file.path.c_str(), section_z.c_str(), key_z.c_str(), want.get(), buffer_size);
+  check(result == (expected ? 0 : 2));
+  for (const vorlix::profile::ProfileSource* source :
+       {static_cast<const vorlix::profile::ProfileSource*>(&index),
+        static_cast<const vorlix::profile::ProfileSource*>(&cached)}) {
+    auto got = std::make_unique<char[]>(n);
+    std::memset(got.get(), 0x55, n);
+    check(source->get_string(section_z.c_str(), key_z.c_str(), got.get(), buffer_size) == result);
+    check(std::memcmp(got.get(), want.get(), n) == 0);
+  }
+
+  LineReader reader(text, block);
   check(vorlix::profile::find_section(reader, section) == section_line);
   LineReader in_pieces(text, std::max(block, vorlix::profile::lookup_capacity(section, "", 0)),
                        LongLines::kInPieces);

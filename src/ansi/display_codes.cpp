@@ -37,15 +37,24 @@ void act_locally(console::Console& console, const DisplayCode& code) {
 }  // namespace
 
 int send_display_code(DisplayTarget target, std::string_view name, std::string_view device_name) {
-  if (const DisplayCode* code = find_display_code(name)) {
-    if (code->action == LocalAction::expand) {
-      for (const std::string_view part : kEndCodes) send_display_code(target, part, device_name);
-    } else {
-      target.line.write(code->sequence);
-      act_locally(target.console, *code);
-    }
+  const DisplayCode* code = find_display_code(name);
+  if (code != nullptr && code->action == LocalAction::expand) {
+    for (const std::string_view part : kEndCodes) send_display_code(target, part, device_name);
+  } else {
+    apply_display_code(target, name);
   }
   return target.line.flush();
+}
+
+void apply_display_code(DisplayTarget target, std::string_view name) {
+  const DisplayCode* code = find_display_code(name);
+  if (code == nullptr) return;
+  if (code->action == LocalAction::expand) {
+    for (const std::string_view part : kEndCodes) apply_display_code(target, part);
+    return;
+  }
+  target.line.write(code->sequence);
+  act_locally(target.console, *code);
 }
 
 }  // namespace vorlix::ansi

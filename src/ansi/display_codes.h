@@ -84,4 +84,9 @@ struct DisplayTarget {
 // on to the codes VLX_END applies.
 int send_display_code(DisplayTarget target, std::string_view name, std::string_view device_name);
 
+// The same without any flush: the sequence is written to the remote line's
+// buffer (for a caller that sends a whole colour step in one write) and the
+// console acts at once.
+void apply_display_code(DisplayTarget target, std::string_view name);
+
 }  // namespace vorlix::ansi

@@ -15,8 +15,7 @@ bool line_is_gone(int error) {
 
 }  // namespace
 
-RemoteLine::RemoteLine(std::unique_ptr<LineDevice> device, CriticalErrorHandler on_critical)
-    : device_(std::move(device)), on_critical_(on_critical) {}
+RemoteLine::RemoteLine(std::unique_ptr<LineDevice> device) : device_(std::move(device)) {}
 
 RemoteLine::~RemoteLine() {
   (void)close();
@@ -25,14 +24,14 @@ RemoteLine::~RemoteLine() {
 void RemoteLine::take_error(int error) {
   if (error == kCarrierLost) {
     lost_ = true;
-  } else if (line_is_gone(error) && on_critical_ != nullptr) {
-    on_critical_(error);
+  } else if (line_is_gone(error) && gone_ == 0) {
+    gone_ = error;
   }
 }
 
 int RemoteLine::hand_over() {
   if (used_ == 0 || !device_) return 0;
-  if (lost_) {
+  if (lost_ || gone()) {
     used_ = 0;  // nobody to send it to
     return -1;
   }
@@ -62,7 +61,7 @@ void RemoteLine::write(std::string_view bytes) {
 int RemoteLine::flush() {
   if (!device_) return -1;
   const int handed = hand_over();
-  if (lost_) return -1;
+  if (lost_ || gone()) return -1;
   const int error = device_->drain();
   if (error != 0) take_error(error);
   return handed == 0 && error == 0 ? 0 : -1;
@@ -71,14 +70,14 @@ int RemoteLine::flush() {
 int RemoteLine::close() {
   if (!device_) return -1;
   (void)hand_over();
-  if (lost_) device_->discard_pending();
+  if (lost_ || gone()) device_->discard_pending();
   const int result = device_->close();
   device_.reset();
   return result;
 }
 
 int RemoteLine::carrier_detected(char /*port_digit*/) {
-  if (lost_) return 0;
+  if (lost_ || gone()) return 0;
   return device_ ? device_->carrier() : 0;
 }
 

@@ -7,9 +7,10 @@
 // whatever pause follows. Nothing is ever read from the line.
 //
 // A device that refuses bytes for good (the line is gone: EIO, ENXIO, EPIPE,
-// ECONNRESET, ENODEV) is a critical error: the critical-error handler given
-// at the opening is called and does not return. A caller gone without such
-// an error (a SIGHUP during a write, a line that took nothing for the stall
+// ECONNRESET, ENODEV) is the critical error: the line records that it is
+// gone, with the error, and from then on nothing more is sent; the run ends
+// at once when it sees it (its next flush). A caller gone without such an
+// error (a SIGHUP during a write, a line that took nothing for the stall
 // limit) is a lost carrier: from then on nothing more is sent, and the
 // carrier test says so. Other failures drop the bytes and show only in the
 // result of flush.
@@ -24,14 +25,11 @@
 
 namespace vorlix::doorlink {
 
-// Ends the process at once; never returns.
-using CriticalErrorHandler = void (*)(int error);
-
 class RemoteLine {
  public:
   static constexpr std::size_t kBufferSize = 512;
 
-  RemoteLine(std::unique_ptr<LineDevice> device, CriticalErrorHandler on_critical);
+  explicit RemoteLine(std::unique_ptr<LineDevice> device);
   RemoteLine(const RemoteLine&) = delete;
   RemoteLine& operator=(const RemoteLine&) = delete;
   // Closes the line when it is still open; the result is lost.
@@ -43,25 +41,31 @@ class RemoteLine {
   // Flushes, puts the device's settings back and closes it: 0, or -1 when
   // the device refused to close. Further calls give -1.
   int close();
-  // 1 while the caller's carrier is present, 0 when it is lost. The port
-  // digit names the port by number; the test always concerns the port the
-  // line is open on, whatever digit is given.
+  // 1 while the caller's carrier is present, 0 when it is lost (or the line
+  // is gone). The port digit names the port by number; the test always
+  // concerns the port the line is open on, whatever digit is given.
   int carrier_detected(char port_digit);
   // True when the line is the very device that fd is open on.
   [[nodiscard]] bool is_device_of(int fd) const;
   // True once the caller was found gone in the middle of a write.
   [[nodiscard]] bool lost() const { return lost_; }
+  // True once the line failed for good (the critical error); error() is
+  // the errno of that failure.
+  [[nodiscard]] bool gone() const { return gone_ != 0; }
+  [[nodiscard]] int error() const { return gone_; }
+  // Bytes written and not yet handed to the device.
+  [[nodiscard]] std::size_t pending() const { return used_; }
 
  private:
   // Hands the buffered bytes to the device: 0, or -1 when they were dropped.
   int hand_over();
-  // The result of a device's write or drain: the critical error, the lost
+  // The result of a device's write or drain: the line gone, the lost
   // carrier, or nothing.
   void take_error(int error);
 
   std::unique_ptr<LineDevice> device_;
-  CriticalErrorHandler on_critical_;
   bool lost_ = false;
+  int gone_ = 0;  // the errno the line failed with for good
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
 };

@@ -9,7 +9,6 @@
 #include "presenter/paths.h"
 #include "presenter/ports.h"
 #include "profile/line_file.h"
-#include "profile/profile.h"
 #include "profile/profile_format.h"
 
 namespace vorlix::presenter {
@@ -65,14 +64,15 @@ bool graphics_accepted(const CallLines& lines) {
   return graphics_mode_accepted(mode);
 }
 
-LineChoice choose_line(const CallLines& lines, bool local_option, const std::string& config_path) {
+LineChoice choose_line(const CallLines& lines, bool local_option,
+                       const profile::ProfileSource& config) {
   LineChoice choice;
   if (lines.format == DoorFileFormat::dorinfo) {
     const std::string_view port = chosen_port(lines.port.data(), local_option);
     choice.name = std::string(port);
     choice.local = port == kLocalPort;
     choice.target = choice.local ? std::optional(doorlink::LineTarget{})
-                                 : port_line_target(config_path, choice.name.c_str());
+                                 : port_line_target(config, choice.name.c_str());
     return choice;
   }
 
@@ -95,25 +95,26 @@ LineChoice choose_line(const CallLines& lines, bool local_option, const std::str
 }
 
 std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* const* argv,
-                                                         const std::string& config_path) {
+                                                         const profile::ProfileSource& config) {
   const CommandLine command = parse_command_line(argc, argv);
   const int n = static_cast<int>(command.options.size());
-  if (command.help || command.version || find_option(n, command.options.data(), "/?", nullptr) == 1)
+  if (command.help || command.version ||
+      find_option(n, command.options.data(), "/?", nullptr, 0) == 1)
     return std::nullopt;
-  const std::string config = file_of_any_case(config_path);
-  if (!is_regular_file(config)) return std::nullopt;
+  // A configuration that cannot be read gives no DOORINFO either; without
+  // one the run ends before it opens a line.
+  std::array<char, config::kDoorinfoSize> doorinfo{};
+  if (config.get_string(config::kMainSection, config::kDoorinfoKey, doorinfo.data(),
+                        static_cast<std::int16_t>(doorinfo.size())) == 1)
+    return std::nullopt;
   std::string door_file;
   if (command.dropfile) {
     door_file = *command.dropfile;
   } else {
-    std::array<char, config::kDoorinfoSize> doorinfo{};
-    if (profile::get_profile_string(config.c_str(), config::kMainSection, config::kDoorinfoKey,
-                                    doorinfo.data(),
-                                    static_cast<std::int16_t>(doorinfo.size())) != 0)
-      return std::nullopt;
+    if (doorinfo[0] == '\0') return std::nullopt;
     door_file = doorinfo.data();
   }
-  const bool local = find_option(n, command.options.data(), "/L", nullptr) == 1;
+  const bool local = find_option(n, command.options.data(), "/L", nullptr, 0) == 1;
   return choose_line(read_call_lines(file_of_any_case(door_file).c_str()), local, config).target;
 }
 

@@ -20,6 +20,7 @@
 
 #include "doorlink/line_target.h"
 #include "presenter/config_layout.h"
+#include "profile/profile_source.h"
 
 namespace vorlix::presenter {
 
@@ -66,13 +67,16 @@ struct LineChoice {
 // COM0:), door32.sys comm type 0, the option /L (local_option) and a port
 // name that does not begin with "COM"; else the port under the
 // configuration's [PORTS], or the handle of the comm type.
-LineChoice choose_line(const CallLines& lines, bool local_option, const std::string& config_path);
+LineChoice choose_line(const CallLines& lines, bool local_option,
+                       const profile::ProfileSource& config);
 
 // The caller's line that a run with this command line and configuration
 // would open, as far as they tell before the run: nothing for the help
 // screen and the version, and when the configuration cannot be read or
-// names no door information file. Reads, writes nothing.
+// names no door information file. Reads, writes nothing. The program hands
+// the same reading of the configuration to the run (Platform), so the
+// configuration is read once for both.
 std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* const* argv,
-                                                         const std::string& config_path);
+                                                         const profile::ProfileSource& config);
 
 }  // namespace vorlix::presenter

@@ -6,7 +6,8 @@
 // operator message on the local console and ends the run with exit code 1:
 //   1. the program file's integrity stamp;
 //   2. "/?" or --help: the help screen; --version: the version; exit code 0;
-//   3. the critical-error handler for the caller's line;
+//   3. from here on, a caller's line that fails for good (the critical
+//      error) ends the run at once, with exit code 2 and no message;
 //   4. the configuration beside the program, which must exist;
 //   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS;
 //   6. the door checks: the caller's line and graphics mode from the door
@@ -19,16 +20,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "doorlink/line_device.h"
 #include "doorlink/remote_line.h"
+#include "profile/profile_cache.h"
 
 namespace vorlix::presenter {
 
 // How a run went, in plain words, for the system log: filled in as the run
-// goes, and final when run_door returns (or the critical-error handler is
-// called).
+// goes, and final when run_door returns.
 struct RunReport {
   std::string config_path;  // once known
   std::string line;         // the caller's line once chosen: "COM1 /dev/ttyS0", "local"
@@ -37,6 +39,18 @@ struct RunReport {
   std::string note;         // what every line of the run says besides ("integrity not checked")
 };
 
+// An operator message as the run shows it on the console: the three parts
+// of its text (CP437 glyph bytes, the middle one what the message names:
+// a key, a port), white on blue between plain line breaks. The carrier
+// message clears the console first and stands after two line breaks.
+struct OperatorMessage {
+  std::string_view before;
+  std::string_view inserted;
+  std::string_view after;
+  bool clears_screen = false;
+};
+using MessageObserver = std::function<void(const OperatorMessage&)>;
+
 struct Platform {
   explicit Platform(console::Console& local_console) : console(local_console) {}
 
@@ -44,14 +58,19 @@ struct Platform {
   // The configuration to read; empty: the one beside the program, named
   // after argv[0] (configuration_path of the program path).
   std::string config_path;
+  // A reading of the configuration made before the run (the program's
+  // look-ahead at the caller's line), which the run goes on with when it is
+  // of the file the run takes: one reading of the file for both. Null: the
+  // run makes its own.
+  const profile::CachedProfile* configuration = nullptr;
   // Verifies the program's own file (false: it has been changed); empty: no
   // check.
   std::function<bool()> program_intact;
   // Opens the caller's line; null (errno set) on failure.
   std::function<std::unique_ptr<doorlink::LineDevice>(const doorlink::LineTarget& target)>
       open_line = [](const doorlink::LineTarget& target) { return doorlink::open_line(target); };
-  // Ends the process at once when the caller's line fails for good.
-  doorlink::CriticalErrorHandler critical_error_handler = nullptr;
+  // Told every operator message the run shows, as it shows it.
+  MessageObserver message_shown;
   // Told about the remote line as soon as it is open (the program keeps the
   // operator's screen off standard output when that is the caller's line).
   std::function<void(doorlink::RemoteLine&)> line_opened;
@@ -62,7 +81,9 @@ struct Platform {
 };
 
 // argv[0] is the program's path (see resolve_program_path); gives the exit
-// code.
+// code: 0 complete (or help, version), 1 after an operator message, 2 when
+// the caller's line failed for good (nothing was written after the failed
+// write), 255 when the line refused to close.
 int run_door(int argc, const char* const* argv, Platform& platform);
 
 }  // namespace vorlix::presenter

@@ -35,7 +35,7 @@ bool DoorRun::door_checks() {
     note_end("graphics mode not supported",
              join({"door file ", printable(door_file_), " line ", line_number, " \"",
                    printable(lines.graphics.data()), "\""}));
-    operator_message(text::kGraphicsMode.view(), {}, {}, kGraphicsMessagePauseMs, false);
+    operator_message({text::kGraphicsMode.view(), {}, {}, false}, kGraphicsMessagePauseMs, false);
     return false;
   }
 
@@ -45,11 +45,12 @@ bool DoorRun::door_checks() {
     note_end("file to check not found",
              join({printable(filetocheck_.data()),
                    check == FileCheck::kCutShort ? " (the walk stopped at its step limit)" : ""}));
-    operator_message(text::kFileToCheck.view(), {}, {}, kMessagePauseMs, false);
+    operator_message({text::kFileToCheck.view(), {}, {}, false}, kMessagePauseMs, false);
     return false;
   }
 
-  const LineChoice choice = choose_line(lines, has_option("/L"), config_path_);
+  const LineChoice choice = choose_line(lines, has_option("/L"), *configuration_);
+  local_ = choice.local;
   set_port(port_, choice.local ? kLocalPort : std::string_view(choice.name));
   platform_.report.line =
       choice.local ? std::string("local")
@@ -63,12 +64,13 @@ bool DoorRun::door_checks() {
     note_end("port not opened",
              join({platform_.report.line, ": ",
                    choice.target ? std::string_view(std::strerror(error)) : "names no line"}));
-    operator_message(text::kPortBefore.view(), choice.name, text::kPortAfter.view(),
+    operator_message({text::kPortBefore.view(), choice.name, text::kPortAfter.view(), false},
                      kMessagePauseMs, false);
     return false;
   }
 
-  if (clears_at_start(startcls_.data())) (void)apply("CLS");
+  // Sent with the next flush: before the first carrier test or pause.
+  if (clears_at_start(startcls_.data())) screens_.display_code("CLS");
   return true;
 }
 
@@ -76,7 +78,8 @@ bool DoorRun::open_remote_line(const LineChoice& choice) {
   if (!choice.target) return false;
   auto device = platform_.open_line(*choice.target);
   if (!device) return false;
-  line_ = std::make_unique<doorlink::RemoteLine>(std::move(device), critical_error_handler_);
+  line_ = std::make_unique<doorlink::RemoteLine>(std::move(device));
+  screens_.attach(line_.get());
   if (platform_.line_opened) platform_.line_opened(*line_);
   return true;
 }

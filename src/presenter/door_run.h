@@ -4,10 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "ansi/display_codes.h"
+#include "presenter/both_screens.h"
 #include "presenter/caller_line.h"
 #include "presenter/config_layout.h"
 #include "presenter/door.h"
@@ -19,7 +20,11 @@ namespace vorlix::presenter {
 class DoorRun {
  public:
   DoorRun(int argc, const char* const* argv, Platform& platform)
-      : argc_(argc), argv_(argv), platform_(platform), console_(platform.console) {}
+      : argc_(argc),
+        argv_(argv),
+        platform_(platform),
+        console_(platform.console),
+        screens_(platform.console, platform.message_shown) {}
 
   int run();
 
@@ -45,9 +50,17 @@ class DoorRun {
   }
 
   // Shows a failure on the local console in the operator message style,
-  // pauses, and closes the remote line when asked.
-  void operator_message(std::string_view before, std::string_view inserted, std::string_view after,
-                        std::uint16_t pause_ms, bool close_streams);
+  // pauses, and closes the remote line when asked. Every message of the run
+  // comes through here. What is pending for the caller is flushed first;
+  // when that finds the line gone, the run ends without the message.
+  void operator_message(const OperatorMessage& message, std::uint16_t pause_ms, bool close_streams);
+  // Every pause of the run: both screens flushed, then the wait. False
+  // (nothing waited) when the flush found the caller's line gone.
+  [[nodiscard]] bool pause(std::uint16_t ms);
+  // Both screens flushed (BothScreens::flush). False when the caller's line
+  // is gone: the end is noted, and the run must end at once, writing
+  // nothing more.
+  [[nodiscard]] bool flush();
   void close_all();
   // What ended the run, for the report.
   void note_end(std::string_view ending, std::string detail = {});
@@ -61,28 +74,37 @@ class DoorRun {
   // Presentation and closing (presentation.cpp).
   bool present();
   bool present_string(int number);
-  bool carrier_present();
+  // The carrier test, after both screens are flushed (skipped in local
+  // mode); false when the run must end: the carrier is lost (its message
+  // shown) or the line is gone.
+  bool watch_carrier();
   void carrier_lost();
   int close_down();
-  int apply(std::string_view display_code);
-  [[nodiscard]] bool local_mode() const { return std::string_view(port_.data()) == kLocalPort; }
+  // The exit code of a run that ended early: the line gone, or a message.
+  [[nodiscard]] int failure_code() const;
 
   int argc_;
   const char* const* argv_;
   Platform& platform_;
   console::Console& console_;
-  doorlink::CriticalErrorHandler critical_error_handler_ = nullptr;
+  BothScreens screens_;
   CommandLine command_;
   std::string config_path_;
+  // Every fetch of the configuration goes through this reading: the
+  // platform's, or own_configuration_.
+  const profile::CachedProfile* configuration_ = nullptr;
+  std::optional<profile::CachedProfile> own_configuration_;
   std::string door_file_;  // DOORINFO, or the -D of the command line
   std::unique_ptr<doorlink::RemoteLine> line_;
+  bool local_ = false;        // local mode: the line is the null device, no carrier to watch
+  bool line_failed_ = false;  // the caller's line failed for good: the run ended there
 
   std::array<char, config::kStringanzSize> stringanz_{};
   std::array<char, config::kDoorinfoSize> doorinfo_{};
   std::array<char, config::kFiletocheckSize> filetocheck_{};
   std::array<char, config::kStartclsSize> startcls_{};
-  // The port name after the port choice ("NUL" in local mode), handed to
-  // the display codes; its last character is the carrier test's digit.
+  // The port name after the port choice ("NUL" in local mode); its last
+  // character is the carrier test's digit.
   std::array<char, config::kDoorLineSize> port_{};
 };
 

@@ -1,5 +1,6 @@
 #include "presenter/options.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlix::presenter {
@@ -12,14 +13,19 @@ char fold(char c) {
 
 }  // namespace
 
-std::uint8_t find_option(int argc, const char* const* argv, const char* option, char* rest) {
+std::uint8_t find_option(int argc, const char* const* argv, const char* option, char* rest,
+                         std::size_t rest_size) {
   const std::size_t n = std::strlen(option);
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     std::size_t k = 0;
     while (k < n && arg[k] != '\0' && fold(arg[k]) == fold(option[k])) ++k;
     if (k < n) continue;  // shorter than the option, or different
-    if (rest != nullptr) std::strcpy(rest, arg + n);
+    if (rest != nullptr && rest_size > 0) {
+      const std::size_t kept = std::min(std::strlen(arg + n), rest_size - 1);
+      std::memcpy(rest, arg + n, kept);
+      rest[kept] = '\0';
+    }
     return 1;
   }
   return 0;

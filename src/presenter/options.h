@@ -18,8 +18,10 @@ namespace vorlix::presenter {
 // 1 when an argument from argv[1] on begins with `option` (ASCII letters
 // compared without regard to case, every other byte exactly), else 0. At the
 // first match the rest of that argument is copied into `rest` when it is
-// given (the caller gives room for the longest argument).
-std::uint8_t find_option(int argc, const char* const* argv, const char* option, char* rest);
+// given: at most rest_size - 1 bytes of it, then a zero byte (nothing at
+// all when rest_size is 0). The door itself passes no rest.
+std::uint8_t find_option(int argc, const char* const* argv, const char* option, char* rest,
+                         std::size_t rest_size);
 
 // The command line taken apart.
 struct CommandLine {

@@ -4,7 +4,6 @@
 
 #include "doorlink/port_names.h"
 #include "presenter/config_layout.h"
-#include "profile/profile.h"
 #include "profile/profile_format.h"
 
 namespace vorlix::presenter {
@@ -17,7 +16,8 @@ bool is_standard_io(std::string_view device) {
 
 }  // namespace
 
-std::optional<std::string> port_device_path(const std::string& config_path, const char* port_name) {
+std::optional<std::string> port_device_path(const profile::ProfileSource& config,
+                                            const char* port_name) {
   std::optional<std::string> mapped;
   if (const auto n = doorlink::serial_port_number(port_name)) {
     // COMn and COMn: name one port; [PORTS] may spell it either way, and
@@ -25,9 +25,8 @@ std::optional<std::string> port_device_path(const std::string& config_path, cons
     const std::string plain = "COM" + std::to_string(*n);
     for (const std::string& key : {plain, plain + ":"}) {
       std::array<char, config::kPortDeviceSize> device{};
-      if (profile::get_profile_string(config_path.c_str(), config::kPortsSection, key.c_str(),
-                                      device.data(),
-                                      static_cast<std::int16_t>(device.size())) == 0) {
+      if (config.get_string(config::kPortsSection, key.c_str(), device.data(),
+                            static_cast<std::int16_t>(device.size())) == 0) {
         mapped = device.data();
         break;
       }
@@ -36,10 +35,10 @@ std::optional<std::string> port_device_path(const std::string& config_path, cons
   return doorlink::port_device(port_name, mapped);
 }
 
-std::optional<doorlink::LineTarget> port_line_target(const std::string& config_path,
+std::optional<doorlink::LineTarget> port_line_target(const profile::ProfileSource& config,
                                                      const char* port_name) {
   using Kind = doorlink::LineTarget::Kind;
-  const std::optional<std::string> path = port_device_path(config_path, port_name);
+  const std::optional<std::string> path = port_device_path(config, port_name);
   if (!path) return std::nullopt;
   if (std::string_view(port_name) != "NUL" && is_standard_io(*path))
     return doorlink::LineTarget{Kind::standard_output, {}, -1};

@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/attribute.h"
 #include "presenter/door_run.h"
+#include "presenter/exit_codes.h"
 #include "presenter/messages.h"
 #include "presenter/numbers.h"
 
 namespace vorlix::presenter {
-
-int DoorRun::apply(std::string_view display_code) {
-  return ansi::send_display_code({console_, *line_}, display_code, port_.data());
-}
 
 bool DoorRun::present() {
   const std::int16_t count = to_int16(stringanz_.data());
@@ -49,73 +45,54 @@ bool DoorRun::present_string(int number) {
   const std::string_view text(string.data());  // the text, never a format
   const std::int16_t steps = to_int16(colors.data());
   for (int m = 1; m <= steps; ++m) {
-    if (!carrier_present()) {
-      carrier_lost();
-      return false;
-    }
+    if (!watch_carrier()) return false;
+    // The whole step goes to both screens at the pause that ends it.
     std::array<char, 24> key{};
     std::snprintf(key.data(), key.size(), kForegroundKeyFormat, m);
     if (!get_config_value(s, key.data(), colour, true)) return false;
-    (void)apply(colour.data());
+    screens_.display_code(colour.data());
     std::snprintf(key.data(), key.size(), kBackgroundKeyFormat, m);
     if (!get_config_value(s, key.data(), colour, true)) return false;
-    (void)apply(colour.data());
-
-    // Positions count modulo 256 on the console, as the numbers were given
-    // on the caller's side.
-    console_.go_to(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
-    std::array<char, 24> cursor{};
-    const int n = std::snprintf(cursor.data(), cursor.size(), "\x1b[%d;%dH", y, x);
-    line_->write(std::string_view(cursor.data(), static_cast<std::size_t>(n)));
-    (void)line_->flush();
-
-    (void)apply(colour.data());  // the background code once more
-    console_.print(text);
-    line_->write(text);
-    (void)line_->flush();
-    (void)apply("CUR_HIDDEN");
-    console_.pause(to_pause_ms(delay_colors.data()));
+    screens_.display_code(colour.data());
+    screens_.place(x, y);
+    screens_.display_code(colour.data());  // the background code once more
+    screens_.text(text);
+    screens_.display_code("CUR_HIDDEN");
+    if (!pause(to_pause_ms(delay_colors.data()))) return false;
   }
 
   if (!get_config_value(s, kDelayStringsKey, delay_strings, true)) return false;
-  console_.pause(to_pause_ms(delay_strings.data()));
-  if (!carrier_present()) {
-    carrier_lost();
-    return false;
-  }
-  return true;
+  if (!pause(to_pause_ms(delay_strings.data()))) return false;
+  return watch_carrier();
 }
 
-bool DoorRun::carrier_present() {
-  if (local_mode()) return true;  // nobody to lose
+bool DoorRun::watch_carrier() {
+  if (!flush()) return false;
+  if (local_) return true;  // nobody to lose
   const std::size_t n = std::strlen(port_.data());
   const char digit = n > 0 ? port_[n - 1] : '\0';
-  return line_->carrier_detected(digit) != 0;
+  if (line_->carrier_detected(digit) != 0) return true;
+  carrier_lost();
+  return false;
 }
 
 void DoorRun::carrier_lost() {
   note_end("carrier dropped",
            line_ && line_->lost() ? "the caller was gone in the middle of a write" : "");
-  console_.set_background(console::kBlack);
-  console_.set_foreground(console::kWhite);
-  console_.clear_screen();
-  console_.set_background(console::kBlue);
-  console_.set_foreground(console::kWhite);
-  console_.plain("\n\n");
-  console_.print(text::kCarrierDropped.view());
-  console_.plain("\n");
-  console_.set_background(console::kBlack);
-  console_.set_foreground(console::kLightGray);
-  console_.pause(kMessagePauseMs);
-  close_all();
+  operator_message({text::kCarrierDropped.view(), {}, {}, true}, kMessagePauseMs, true);
 }
 
 int DoorRun::close_down() {
-  (void)apply("VLX_END");
+  screens_.display_code("VLX_END");
+  if (!flush()) {
+    close_all();
+    return kExitCriticalError;
+  }
+  screens_.attach(nullptr);
   const int closed = line_->close();
   line_.reset();
   note_end(closed == 0 ? "complete" : "complete, but the line refused to close");
-  return closed & 0xFF;  // -1 becomes 255
+  return closed == 0 ? kExitComplete : kExitCloseFailed;
 }
 
 }  // namespace vorlix::presenter

@@ -1,6 +1,7 @@
 // Start-up: the integrity check, the help screen, the configuration and its
 // [MAIN] values, and the operator message style every failure uses.
 
+#include <cstring>
 #include <string>
 
 #include "console/attribute.h"
@@ -10,7 +11,6 @@
 #include "presenter/messages.h"
 #include "presenter/options.h"
 #include "presenter/paths.h"
-#include "profile/profile.h"
 
 namespace vorlix::presenter {
 
@@ -36,18 +36,20 @@ int DoorRun::run() {
     note_end("version shown");
     return kExitComplete;
   }
-  // From here on a caller's line that fails for good ends the run at once.
-  critical_error_handler_ = platform_.critical_error_handler;
-  if (!locate_configuration()) return kExitFailure;
-  if (!read_main_values()) return kExitFailure;
-  if (!door_checks()) return kExitFailure;
-  if (!present()) return kExitFailure;
+  // From here on a caller's line that fails for good ends the run at once
+  // (flush()).
+  if (!locate_configuration() || !read_main_values() || !door_checks() || !present())
+    return failure_code();
   return close_down();
+}
+
+int DoorRun::failure_code() const {
+  return line_failed_ ? kExitCriticalError : kExitFailure;
 }
 
 bool DoorRun::has_option(const char* option) const {
   return find_option(static_cast<int>(command_.options.size()), command_.options.data(), option,
-                     nullptr) == 1;
+                     nullptr, 0) == 1;
 }
 
 void DoorRun::note_end(std::string_view ending, std::string detail) {
@@ -62,7 +64,7 @@ void DoorRun::report_changed() {
 bool DoorRun::check_integrity() {
   if (!platform_.program_intact || platform_.program_intact()) return true;
   note_end("program file changed");
-  operator_message(text::kProgramAltered.view(), {}, {}, kMessagePauseMs, false);
+  operator_message({text::kProgramAltered.view(), {}, {}, false}, kMessagePauseMs, false);
   return false;
 }
 
@@ -93,9 +95,13 @@ bool DoorRun::locate_configuration() {
   config_path_ = file_of_any_case(config_path_);  // DOS names have no case: glow.ctl serves glow
   platform_.report.config_path = config_path_;
   report_changed();
+  if (platform_.configuration != nullptr && platform_.configuration->path() == config_path_)
+    configuration_ = platform_.configuration;
+  else
+    configuration_ = &own_configuration_.emplace(config_path_);
   if (is_regular_file(config_path_)) return true;
   note_end("configuration not found", config_path_);
-  operator_message(text::kConfigNotFound.view(), {}, {}, kMessagePauseMs, false);
+  operator_message({text::kConfigNotFound.view(), {}, {}, false}, kMessagePauseMs, false);
   return false;
 }
 
@@ -118,35 +124,42 @@ bool DoorRun::read_main_values() {
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
                                std::int16_t size, bool required) {
   buffer[0] = '\0';
-  const std::uint8_t result =
-      profile::get_profile_string(config_path_.c_str(), section, key, buffer, size);
+  const std::uint8_t result = configuration_->get_string(section, key, buffer, size);
   if ((result == 1 || result == 2) && required) {
     note_end(
         "parameter not found",
         join({"[", section, "] ", key, result == 1 ? " (the configuration cannot be read)" : ""}));
-    operator_message(text::kParameterBefore.view(), key, text::kParameterAfter.view(),
+    operator_message({text::kParameterBefore.view(), key, text::kParameterAfter.view(), false},
                      kMessagePauseMs, true);
     return false;
   }
   return true;
 }
 
-void DoorRun::operator_message(std::string_view before, std::string_view inserted,
-                               std::string_view after, std::uint16_t pause_ms, bool close_streams) {
-  console_.set_background(console::kBlue);
-  console_.set_foreground(console::kWhite);
-  console_.plain("\n");
-  console_.print(before);
-  console_.print(inserted);
-  console_.print(after);
-  console_.plain("\n");
-  console_.set_background(console::kBlack);
-  console_.set_foreground(console::kLightGray);
-  console_.pause(pause_ms);
-  if (close_streams) close_all();
+void DoorRun::operator_message(const OperatorMessage& message, std::uint16_t pause_ms,
+                               bool close_streams) {
+  if (flush()) {
+    screens_.message(message);
+    (void)pause(pause_ms);
+  }
+  if (close_streams || line_failed_) close_all();
+}
+
+bool DoorRun::flush() {
+  if (screens_.flush()) return true;
+  line_failed_ = true;
+  note_end("the caller's line failed", std::strerror(line_->error()));
+  return false;
+}
+
+bool DoorRun::pause(std::uint16_t ms) {
+  if (!flush()) return false;
+  console_.pause(ms);
+  return true;
 }
 
 void DoorRun::close_all() {
+  screens_.attach(nullptr);
   if (line_) (void)line_->close();
   line_.reset();
 }

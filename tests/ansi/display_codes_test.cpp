@@ -22,7 +22,7 @@ class DisplayCodeTest : public ::testing::Test {
   console::Terminal screen;
   console::Console console{{80, 25}, screen, clock};
   std::shared_ptr<LineLog> log = std::make_shared<LineLog>();
-  doorlink::RemoteLine line{std::make_unique<FakeLineDevice>(log), nullptr};
+  doorlink::RemoteLine line{std::make_unique<FakeLineDevice>(log)};
 
   int send(std::string_view name, std::string_view device = "COM1") {
     return send_display_code({console, line}, name, device);
@@ -64,7 +64,7 @@ TEST_F(DisplayCodeTest, EachCodeSendsItsBytesAndActsOnTheConsole) {
     log->events.clear();
     console.set_attribute(0x1E);
     EXPECT_EQ(send(c.name), 0);
-    EXPECT_EQ(log->flushed_pieces(), std::vector<std::string>{c.sent}) << c.name;
+    EXPECT_EQ(log->writes(), std::vector<std::string>{c.sent}) << c.name;
     EXPECT_EQ(console.attribute(), c.attr_after) << c.name;
   }
 }
@@ -100,7 +100,7 @@ TEST_F(DisplayCodeTest, ClearCodesClearInTheCurrentAttribute) {
   EXPECT_EQ(console.screen().at(6, 1), (console::Cell{' ', 0x4F}));
   console.set_attribute(0x1F);
   send("CLS");
-  EXPECT_EQ(log->flushed_pieces().back(), "\x1b[2J");
+  EXPECT_EQ(log->writes().back(), "\x1b[2J");
   EXPECT_EQ(console.screen().at(1, 1), (console::Cell{' ', 0x1F}));
   EXPECT_EQ(console.screen().at(80, 25), (console::Cell{' ', 0x1F}));
   EXPECT_EQ(console.where_x(), 1);
@@ -112,7 +112,7 @@ TEST_F(DisplayCodeTest, EndAppliesFourCodesInOrderEachFlushed) {
   console.set_cursor_shape(0);
   console.go_to(10, 10);
   EXPECT_EQ(send("VLX_END"), 0);
-  EXPECT_EQ(log->flushed_pieces(),
+  EXPECT_EQ(log->writes(),
             (std::vector<std::string>{"\x1b[0m", "\x1b[40m", "\x1b[0m  \x1b[D", "\x1b[2J"}));
   int drains = 0;
   for (const auto& e : log->events) drains += e.kind == LineLog::Kind::drain;
@@ -121,6 +121,20 @@ TEST_F(DisplayCodeTest, EndAppliesFourCodesInOrderEachFlushed) {
   EXPECT_EQ(console.cursor_shape(), console::CursorShape::underline);
   EXPECT_EQ(console.screen().at(80, 25), (console::Cell{' ', 0x07}));
   EXPECT_EQ(console.where_x(), 1);
+}
+
+// Applied without a flush, codes collect in the line's buffer (a colour
+// step leaves in one write) while the console acts at once.
+TEST_F(DisplayCodeTest, AppliedCodesWaitForTheNextFlush) {
+  console.set_attribute(0x4E);
+  apply_display_code({console, line}, "FG_RED");
+  apply_display_code({console, line}, "VLX_END");
+  apply_display_code({console, line}, "fg_red");
+  EXPECT_TRUE(log->events.empty());
+  EXPECT_EQ(console.attribute(), 0x07);
+  EXPECT_EQ(line.flush(), 0);
+  EXPECT_EQ(log->writes(),
+            std::vector<std::string>{"\x1b[0;31m\x1b[0m\x1b[40m\x1b[0m  \x1b[D\x1b[2J"});
 }
 
 TEST_F(DisplayCodeTest, NamesMatchExactlyOrNotAtAll) {

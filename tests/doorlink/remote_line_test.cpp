@@ -16,25 +16,12 @@ namespace {
 using testing::FakeLineDevice;
 using testing::LineLog;
 
-struct LineGone {
-  int error;
-};
-
-void throw_line_gone(int error) {
-  throw LineGone{error};
-}
-
 class RemoteLineTest : public ::testing::Test {
  protected:
   std::shared_ptr<LineLog> log = std::make_shared<LineLog>();
-  RemoteLine line{std::make_unique<FakeLineDevice>(log), throw_line_gone};
+  RemoteLine line{std::make_unique<FakeLineDevice>(log)};
 
-  std::vector<std::string> writes() const {
-    std::vector<std::string> w;
-    for (const auto& e : log->events)
-      if (e.kind == LineLog::Kind::write) w.push_back(e.bytes);
-    return w;
-  }
+  std::vector<std::string> writes() const { return log->writes(); }
 };
 
 TEST_F(RemoteLineTest, BytesWaitForAFlushUnlessALineEnds) {
@@ -69,16 +56,28 @@ TEST_F(RemoteLineTest, ALongConfiguredStringGoesOutInOneWrite) {
   EXPECT_EQ(writes(), std::vector<std::string>{text});
 }
 
-TEST_F(RemoteLineTest, ALineThatIsGoneCallsTheCriticalErrorHandler) {
-  for (const int error : {EIO, ENXIO, EPIPE, ENODEV}) {
+// The line gone for good is recorded with its error; from then on nothing
+// more reaches the device (no write, no drain), the carrier reads as lost,
+// and the close puts the device back all the same.
+TEST_F(RemoteLineTest, ALineThatIsGoneTakesNothingMore) {
+  for (const int error : {EIO, ENXIO, EPIPE, ECONNRESET, ENODEV}) {
+    SCOPED_TRACE(error);
+    log = std::make_shared<LineLog>();
+    RemoteLine gone(std::make_unique<FakeLineDevice>(log));
     log->write_error = error;
-    line.write("x");
-    try {
-      line.flush();
-      ADD_FAILURE() << "no critical error for errno " << error;
-    } catch (const LineGone& gone) {
-      EXPECT_EQ(gone.error, error);
-    }
+    gone.write("x");
+    EXPECT_FALSE(gone.gone());
+    EXPECT_EQ(gone.flush(), -1);
+    EXPECT_TRUE(gone.gone());
+    EXPECT_EQ(gone.error(), error);
+    log->write_error = 0;
+    gone.write("more");
+    EXPECT_EQ(gone.flush(), -1);
+    EXPECT_EQ(log->write_calls, 1U);
+    EXPECT_TRUE(log->events.empty()) << "no drain either";
+    EXPECT_EQ(gone.carrier_detected('1'), 0);
+    EXPECT_EQ(gone.close(), 0);
+    EXPECT_TRUE(log->closed);
   }
 }
 

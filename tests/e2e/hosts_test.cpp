@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/tcp.h>  // struct tcp_info with tcpi_data_segs_in
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -151,9 +152,12 @@ std::string presentation(bool complete) {
 }
 const Colours kColours = {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLACK"}};
 
-TEST(Door32Socket, ThePresentationArrivesByteForByteWith255Doubled) {
+// Each flush of the door is one write, so each colour step leaves in one
+// TCP segment: the caller's side counts the segments that carried data.
+TEST(Door32Socket, ThePresentationArrivesByteForByteWith255DoubledAStepASegment) {
   InstalledDoor door("glow");
-  door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours)));
+  door.write_config(
+      InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours, 30, 30)));
   door.dir().write("door32.sys", door32("2", "7", "1"));
   TcpCall call;
   FarEnd caller(call.caller);
@@ -163,6 +167,10 @@ TEST(Door32Socket, ThePresentationArrivesByteForByteWith255Doubled) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(caller.settled(), telnet_escaped(presentation(true)));
   EXPECT_EQ(r.out, "Glow\u00a0onGlow\u00a0on") << "the operator's screen, as text";
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  ASSERT_EQ(::getsockopt(caller.fd(), IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+  EXPECT_EQ(info.tcpi_data_segs_in, 4U) << "the start clear, two steps, the closing code";
 }
 
 TEST(Door32Socket, ThePeerClosingAfterTwoStepsEndsTheRun) {

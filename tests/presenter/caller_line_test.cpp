@@ -150,8 +150,8 @@ TEST(CommandLine, ThePathOfDIsNoOption) {
   const std::vector<const char*> options = {"door", "-D", "--dropfile", "/l"};
   EXPECT_EQ(line.options, options);
   const int n = static_cast<int>(line.options.size());
-  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/?", nullptr), 0);
-  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/L", nullptr), 1) << "a real /l";
+  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/?", nullptr, 0), 0);
+  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/L", nullptr, 0), 1) << "a real /l";
 
   const char* no_value[] = {"door", "-D"};
   EXPECT_FALSE(presenter::parse_command_line(2, no_value).dropfile.has_value());

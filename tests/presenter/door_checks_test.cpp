@@ -244,9 +244,7 @@ TEST_F(DoorChecksTest, StartClearOnlyForACapitalY) {
     write_config({{"STRINGANZ", "0"}, {"DOORINFO", dir.file("DOOR.SYS")}, {"STARTCLS", c.value}},
                  {});
     ASSERT_EQ(run(), presenter::kExitComplete);
-    const auto pieces = line->flushed_pieces();
-    ASSERT_FALSE(pieces.empty());
-    EXPECT_EQ(pieces.front() == "\x1b[2J", c.clears) << "'" << c.value << "'";
+    EXPECT_EQ(line->bytes().starts_with("\x1b[2J"), c.clears) << "'" << c.value << "'";
   }
 }
 

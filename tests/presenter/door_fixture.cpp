@@ -66,9 +66,6 @@ DoorTest::DoorTest() : program(dir.file("VORLIX.EXE")) {
     }
     return std::make_unique<FakeLineDevice>(line);
   };
-  platform.critical_error_handler = [](int error) {
-    throw std::runtime_error("critical error " + std::to_string(error));
-  };
 }
 
 void DoorTest::write_config(const std::vector<std::pair<std::string, std::string>>& main,

@@ -1,6 +1,6 @@
-// The presentation loop and the closing: the exact pieces the caller
-// receives, the console beside them, the pauses, the carrier watch and every
-// way a run can end.
+// The presentation loop and the closing: the exact bytes the caller
+// receives and the writes they come in (one a colour step), the console
+// beside them, the pauses, the carrier watch and every way a run can end.
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,14 @@
 namespace vorlix::testing {
 namespace {
 
-const std::vector<std::string> kEnd = {"\x1b[0m", "\x1b[40m", "\x1b[0m  \x1b[D", "\x1b[2J"};
+const std::string kEnd = "\x1b[0m\x1b[40m\x1b[0m  \x1b[D\x1b[2J";
 const std::string kHidden = "\x1b[30m  \x1b[D";
 
-std::vector<std::string> step(const std::string& fg, const std::string& bg,
-                              const std::string& cursor, const std::string& text) {
-  return {fg, bg, cursor, bg, text, kHidden};
-}
-
-std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
+// A colour step as the caller receives it, in its one write: foreground,
+// background, cursor, background again, the string, the hidden cursor.
+std::string step(const std::string& fg, const std::string& bg, const std::string& cursor,
+                 const std::string& text) {
+  return fg + bg + cursor + bg + text + kHidden;
 }
 
 std::string parameter_message(const std::string& key) {
@@ -34,7 +30,7 @@ class PresentationTest : public DoorTest {
   void SetUp() override { write_door("COM1", "1"); }
 };
 
-TEST_F(PresentationTest, ACompleteRunSendsEveryStepFlushedThenTheEnd) {
+TEST_F(PresentationTest, ACompleteRunSendsEveryStepInOneWriteThenTheEnd) {
   StringSection second;
   second.text = "World";
   second.xpos = "1";
@@ -44,12 +40,22 @@ TEST_F(PresentationTest, ACompleteRunSendsEveryStepFlushedThenTheEnd) {
   second.colours = {{"FG_WHITE", "BG_RED"}};
   write_standard_config({StringSection{}, second});
 
+  // Each step leaves before the pause after it: its write is drained by
+  // the time the pause begins.
+  std::vector<std::size_t> drained_at_pause;
+  clock.on_pause = [&](std::uint16_t) {
+    std::size_t drains = 0;
+    for (const auto& e : line->events) drains += e.kind == LineLog::Kind::drain ? 1 : 0;
+    drained_at_pause.push_back(drains);
+  };
+
   EXPECT_EQ(run(), presenter::kExitComplete);
   EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"});
-  EXPECT_EQ(line->flushed_pieces(),
-            join({step("\x1b[0;31m", "\x1b[44m", "\x1b[5;10H", "Hello"),
-                  step("\x1b[1;33m", "\x1b[40m", "\x1b[5;10H", "Hello"),
-                  step("\x1b[1;37m", "\x1b[41m", "\x1b[25;1H", "World"), kEnd}));
+  EXPECT_EQ(line->writes(), (std::vector<std::string>{
+                                step("\x1b[0;31m", "\x1b[44m", "\x1b[5;10H", "Hello"),
+                                step("\x1b[1;33m", "\x1b[40m", "\x1b[5;10H", "Hello"),
+                                step("\x1b[1;37m", "\x1b[41m", "\x1b[25;1H", "World"), kEnd}));
+  EXPECT_EQ(drained_at_pause, (std::vector<std::size_t>{1, 2, 2, 3, 3}));
   EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 100, 500, 40, 0}));
   EXPECT_TRUE(line->closed);
   EXPECT_EQ(line->carrier_tests, 5) << "before every step and after every section";
@@ -80,7 +86,7 @@ TEST_F(PresentationTest, APositionTheConsoleIgnoresStillGoesToTheCaller) {
   s.colours = {{"FG_RED", "BG_BLACK"}};
   write_standard_config({s});
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(line->flushed_pieces()[2], "\x1b[5;0H");
+  EXPECT_EQ(line->writes()[0], step("\x1b[0;31m", "\x1b[40m", "\x1b[5;0H", "Hello"));
   EXPECT_EQ(local_text(), "Hello");
 }
 
@@ -90,7 +96,7 @@ TEST_F(PresentationTest, StringIsTextNeverAFormat) {
   s.colours = {{"FG_RED", "BG_BLACK"}};
   write_standard_config({s});
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(line->flushed_pieces()[4], "%s%d%n 100%");
+  EXPECT_EQ(line->writes()[0], step("\x1b[0;31m", "\x1b[40m", "\x1b[5;10H", "%s%d%n 100%"));
   EXPECT_EQ(local_text(), "%s%d%n 100%");
 }
 
@@ -99,10 +105,7 @@ TEST_F(PresentationTest, UnknownColourNamesChangeNothingButTheStepRuns) {
   s.colours = {{"fg_red", "BG_YELLOW"}};
   write_standard_config({s});
   ASSERT_EQ(run(), 0);
-  const auto pieces = line->flushed_pieces();
-  EXPECT_EQ(pieces[0], "\x1b[5;10H");
-  EXPECT_EQ(pieces[1], "Hello");
-  EXPECT_EQ(pieces[2], kHidden);
+  EXPECT_EQ(line->writes()[0], "\x1b[5;10HHello" + kHidden);
 }
 
 TEST_F(PresentationTest, PausesAreUnsignedSixteenBit) {
@@ -120,7 +123,7 @@ TEST_F(PresentationTest, NoStepsStillWaitsAndWatches) {
   s.colours = {};
   write_standard_config({s});
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(line->flushed_pieces(), kEnd);
+  EXPECT_EQ(line->writes(), std::vector<std::string>{kEnd});
   EXPECT_EQ(clock.pauses, std::vector<std::uint16_t>{500});
   EXPECT_EQ(line->carrier_tests, 1);
 }
@@ -130,7 +133,7 @@ TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
     std::string name;
     std::string config;        // after [MAIN]
     std::string missing;
-    std::size_t pieces_sent;   // flushed pieces before the message
+    std::vector<std::string> sent;  // the writes before the message
   };
   const std::string two_steps = StringSection{}.render(1);
   auto without = [](std::string text, const std::string& key) {
@@ -138,16 +141,19 @@ TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
     const auto end = text.find("\r\n", at);
     return text.erase(at, end - at + 2);
   };
+  const std::string first = step("\x1b[0;31m", "\x1b[44m", "\x1b[5;10H", "Hello");
+  const std::string second = step("\x1b[1;33m", "\x1b[40m", "\x1b[5;10H", "Hello");
   const Case cases[] = {
-      {"second section missing", two_steps, "DELAY_COLORS", 12},
-      {"no DELAY_COLORS", without(two_steps, "DELAY_COLORS"), "DELAY_COLORS", 0},
-      {"no STRING", without(two_steps, "STRING"), "STRING", 0},
-      {"no COLORS", without(two_steps, "COLORS"), "COLORS", 0},
-      {"no XPOS", without(two_steps, "XPOS"), "XPOS", 0},
-      {"no YPOS", without(two_steps, "YPOS"), "YPOS", 0},
-      {"no FGCOLOR_2", without(two_steps, "FGCOLOR_2"), "FGCOLOR_2", 6},
-      {"no BGCOLOR_1", without(two_steps, "BGCOLOR_1"), "BGCOLOR_1", 1},
-      {"no DELAY_STRINGS", without(two_steps, "DELAY_STRINGS"), "DELAY_STRINGS", 12},
+      {"second section missing", two_steps, "DELAY_COLORS", {first, second}},
+      {"no DELAY_COLORS", without(two_steps, "DELAY_COLORS"), "DELAY_COLORS", {}},
+      {"no STRING", without(two_steps, "STRING"), "STRING", {}},
+      {"no COLORS", without(two_steps, "COLORS"), "COLORS", {}},
+      {"no XPOS", without(two_steps, "XPOS"), "XPOS", {}},
+      {"no YPOS", without(two_steps, "YPOS"), "YPOS", {}},
+      {"no FGCOLOR_2", without(two_steps, "FGCOLOR_2"), "FGCOLOR_2", {first}},
+      // The foreground code of the step went out before the message.
+      {"no BGCOLOR_1", without(two_steps, "BGCOLOR_1"), "BGCOLOR_1", {"\x1b[0;31m"}},
+      {"no DELAY_STRINGS", without(two_steps, "DELAY_STRINGS"), "DELAY_STRINGS", {first, second}},
   };
   for (const auto& c : cases) {
     terminal.text.clear();
@@ -157,8 +163,7 @@ TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
     dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=" + count + "\r\nDOORINFO=" + dir.file("DOOR.SYS") +
                                 "\r\n[PORTS]\r\nCOM1=/fake/com1\r\n" + c.config);
     EXPECT_EQ(run(), presenter::kExitFailure) << c.name;
-    const auto pieces = line->flushed_pieces();
-    EXPECT_EQ(pieces.size(), c.pieces_sent) << c.name;
+    EXPECT_EQ(line->writes(), c.sent) << c.name;
     EXPECT_TRUE(line->closed) << c.name << ": the message closes the line";
     const auto& text = local_text();
     ASSERT_GE(text.size(), parameter_message(c.missing).size());
@@ -173,7 +178,7 @@ TEST_F(PresentationTest, CarrierLostEndsWithTheMessageAndSendsNothingMore) {
   int tests = 0;
   line->carrier_fn = [&] { return ++tests < 3 ? 1 : 0; };  // lost after the first section
   EXPECT_EQ(run(), presenter::kExitFailure);
-  EXPECT_EQ(line->flushed_pieces().size(), 12U) << "two steps, then nothing";
+  EXPECT_EQ(line->writes().size(), 2U) << "two steps, then nothing";
   EXPECT_TRUE(line->closed);
   EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 100, 500, 1000}));
   // The console is cleared in black and the message stands on row 3.
@@ -192,11 +197,44 @@ TEST_F(PresentationTest, ACloseThatFailsGives255) {
   EXPECT_EQ(run(), presenter::kExitCloseFailed);
 }
 
-TEST_F(PresentationTest, ALineThatIsGoneEndsTheRunThroughTheCriticalErrorHandler) {
-  write_standard_config();
-  line->write_error = EIO;
-  EXPECT_THROW(run(), std::runtime_error);
-  EXPECT_EQ(local_text(), "") << "no message of the door's own";
+// A line gone for good in a write (the critical error) ends the run at
+// once: exit code 2, no message, no pause, nothing more written (the
+// closing code included), wherever the write falls.
+TEST_F(PresentationTest, ALineThatIsGoneEndsTheRunAtTheFailedWrite) {
+  StringSection s;
+  s.colours = {{"FG_RED", "BG_BLUE"}, {"FG_YELLOW", "BG_BLACK"}, {"FG_WHITE", "BG_RED"}};
+  write_config({{"STRINGANZ", "1"}, {"DOORINFO", dir.file("DOOR.SYS")}, {"STARTCLS", "Y"}}, {s});
+  struct Case {
+    const char* name;
+    int error;
+    std::size_t before;  // writes that went through
+    std::size_t pauses;  // the pauses made before the failure
+    int carrier_tests;   // and the carrier tests
+  };
+  const Case cases[] = {
+      {"the start clear", EIO, 0, 0, 0},
+      {"the first step", EPIPE, 1, 0, 1},
+      {"the last step", ECONNRESET, 3, 2, 3},
+      {"the closing code", ENXIO, 4, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line->events.clear();
+    line->write_calls = 0;
+    line->carrier_tests = 0;
+    line->closed = false;
+    clock.pauses.clear();
+    terminal.text.clear();
+    line->write_error = c.error;
+    line->writes_before_error = c.before;
+    EXPECT_EQ(run(), presenter::kExitCriticalError);
+    EXPECT_EQ(line->write_calls, c.before + 1) << "nothing after the failed write";
+    EXPECT_EQ(clock.pauses.size(), c.pauses);
+    EXPECT_EQ(line->carrier_tests, c.carrier_tests);
+    EXPECT_EQ(local_text().find(cp437("■")), std::string::npos) << "no message";
+    EXPECT_TRUE(line->closed);
+    EXPECT_EQ(platform.report.ending, "the caller's line failed");
+  }
 }
 
 TEST_F(PresentationTest, AChangeToTheConfigurationDuringTheRunIsSeen) {
@@ -210,7 +248,7 @@ TEST_F(PresentationTest, AChangeToTheConfigurationDuringTheRunIsSeen) {
     dir.write("VORLIX.CTL", text);
   };
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(line->flushed_pieces()[6], "\x1b[0;32m");
+  EXPECT_EQ(line->writes()[1], step("\x1b[0;32m", "\x1b[40m", "\x1b[5;10H", "Hello"));
 }
 
 }  // namespace

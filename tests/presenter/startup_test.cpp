@@ -35,14 +35,25 @@ TEST(FindOption, MatchesCaseInsensitivePrefixesOfAnyArgument) {
   };
   for (const auto& c : cases) {
     char rest[64] = "unset";
-    const int found = find_option(static_cast<int>(c.args.size()), c.args.data(), c.option, rest);
+    const int found =
+        find_option(static_cast<int>(c.args.size()), c.args.data(), c.option, rest, sizeof rest);
     EXPECT_EQ(found, c.found) << c.args.back() << " " << c.option;
     if (found) {
       EXPECT_STREQ(rest, c.rest);
     }
-    EXPECT_EQ(find_option(static_cast<int>(c.args.size()), c.args.data(), c.option, nullptr),
+    EXPECT_EQ(find_option(static_cast<int>(c.args.size()), c.args.data(), c.option, nullptr, 0),
               c.found);
   }
+}
+
+TEST(FindOption, TheRestIsCutToItsBuffer) {
+  const std::vector<const char*> args = {"door", "/LOCAL-TESTING"};
+  char rest[8] = "unset";
+  ASSERT_EQ(find_option(2, args.data(), "/L", rest, 4), 1);
+  EXPECT_STREQ(rest, "OCA");
+  EXPECT_STREQ(rest + 4, "t") << "nothing written past the size given";
+  EXPECT_EQ(find_option(2, args.data(), "/L", rest, 0), 1);
+  EXPECT_STREQ(rest, "OCA") << "size 0: nothing written";
 }
 
 TEST(ToInt16, ReadsLikeTheStandardConversionAndWraps) {

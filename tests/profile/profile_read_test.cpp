@@ -17,6 +17,8 @@
 #include "profile/line_file.h"
 #include "profile/line_reader.h"
 #include "profile/profile.h"
+#include "profile/profile_cache.h"
+#include "profile/profile_index.h"
 #include "profile/profile_scan.h"
 #include "support/temp_dir.h"
 
@@ -128,6 +130,28 @@ TEST(GetProfileString, FollowsTheFormatRules) {
       // Without a buffer, the result alone tells.
       EXPECT_EQ(get_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), nullptr, 0),
                 c.result);
+    }
+  }
+}
+
+// The index of one reading, and the cached reading of the file, answer
+// every lookup as get_profile_string does.
+TEST(GetProfileString, TheIndexAndTheCachedReadingAgree) {
+  testing::TempDir dir;
+  for (const LookupCase& c : kLookups) {
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (crlf ? " (CR LF)" : " (LF)"));
+      const std::string text = crlf ? with_crlf(c.profile) : c.profile;
+      const CachedProfile cached(dir.write("p.ini", text));
+      const ProfileIndex index = ProfileIndex::of_text(text);
+      for (const ProfileSource* source : {static_cast<const ProfileSource*>(&index),
+                                          static_cast<const ProfileSource*>(&cached)}) {
+        std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
+        EXPECT_EQ(source->get_string(c.section.c_str(), c.key.c_str(), buffer.data(), c.size),
+                  c.result);
+        EXPECT_EQ(buffer, expected_buffer(c));
+        EXPECT_EQ(source->get_string(c.section.c_str(), c.key.c_str(), nullptr, 0), c.result);
+      }
     }
   }
 }
@@ -246,6 +270,15 @@ TEST(ProfileSectionExists, FindsHeadersAnywhere) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.write("p.ini", c.profile);
     EXPECT_EQ(profile_section_exists(path.c_str(), c.section), c.result);
+  }
+}
+
+TEST(ProfileSectionExists, TheIndexFindsTheFirstHeaderAsTheScanDoes) {
+  for (const SectionCase& c : kSections) {
+    SCOPED_TRACE(c.name);
+    LineReader reader(c.profile);
+    EXPECT_EQ(ProfileIndex::of_text(c.profile).first_header(c.section),
+              find_section(reader, c.section));
   }
 }
 

@@ -9,23 +9,16 @@ std::string LineLog::bytes() const {
   return all;
 }
 
-std::vector<std::string> LineLog::flushed_pieces() const {
-  std::vector<std::string> pieces;
-  std::string pending;
-  for (const auto& e : events) {
-    if (e.kind == Kind::write) {
-      pending += e.bytes;
-    } else if (e.kind == Kind::drain && !pending.empty()) {
-      pieces.push_back(std::move(pending));
-      pending.clear();
-    }
-  }
-  if (!pending.empty()) pieces.push_back(pending);
-  return pieces;
+std::vector<std::string> LineLog::writes() const {
+  std::vector<std::string> all;
+  for (const auto& e : events)
+    if (e.kind == Kind::write) all.push_back(e.bytes);
+  return all;
 }
 
 int FakeLineDevice::write_all(std::span<const char> bytes) {
-  if (log_->write_error != 0) return log_->write_error;
+  if (++log_->write_calls > log_->writes_before_error && log_->write_error != 0)
+    return log_->write_error;
   log_->events.push_back({LineLog::Kind::write, std::string(bytes.data(), bytes.size())});
   return 0;
 }

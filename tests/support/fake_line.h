@@ -24,13 +24,15 @@ struct LineLog {
   std::function<int()> carrier_fn;
   int carrier_tests = 0;
   int write_error = 0;  // an errno every write fails with, 0 for none
+  std::size_t writes_before_error = 0;  // the writes that go through before write_error
+  std::size_t write_calls = 0;          // every write the device was asked for, failed ones too
   int close_result = 0;
   bool closed = false;
 
   // Everything written, in order.
   [[nodiscard]] std::string bytes() const;
-  // What went out between drains: one piece per flush of the stream.
-  [[nodiscard]] std::vector<std::string> flushed_pieces() const;
+  // Each write the device was handed, in order.
+  [[nodiscard]] std::vector<std::string> writes() const;
 };
 
 class FakeLineDevice final : public doorlink::LineDevice {

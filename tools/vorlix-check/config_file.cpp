@@ -11,7 +11,7 @@
 
 #include "presenter/paths.h"
 #include "profile/fd_io.h"
-#include "profile/profile_format.h"
+#include "profile/line_reader.h"
 #include "profile/profile_scan.h"
 #include "utf8.h"
 
@@ -199,44 +199,27 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
     scanner.feed(std::string_view(block.data(), static_cast<std::size_t>(n)));
   }
   scanner.finish();
+  // The library's index over the same open file: its lines seen through
+  // blocks of kKept bytes, far more than any name or value the door asks
+  // for.
+  if (lseek(fd.get(), 0, SEEK_SET) != 0) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  profile::LineReader reader(fd.get(), kKept, profile::LongLines::kInPieces);
+  file.index_ = profile::ProfileIndex(reader);
+  if (file.index_.failed()) {
+    reason = std::strerror(reader.error());
+    return std::nullopt;
+  }
   return file;
 }
 
-namespace {
-
-// A header of section: the name must be whole (no name the door asks for
-// comes near kKept bytes).
-bool is_header_of(const ConfigFile::Line& line, std::string_view section) {
-  return line.header && line.whole() && profile::names_equal(line.section_name(), section);
-}
-
-}  // namespace
-
-// The door's find_key (profile/profile_scan.h) over the kept lines: a line
-// that begins with '[' ends a body and opens one when it is a header of
-// section (so a repeat is searched next), and in a body the first key line
-// of key gives the value. The lines not kept hold neither.
 std::optional<ConfigFile::Value> ConfigFile::lookup(std::string_view section,
                                                     std::string_view key) const {
-  bool in_section = false;
-  for (const Line& line : lines_) {
-    if (line.ends_body()) {
-      in_section = is_header_of(line, section);
-    } else if (in_section && line.equals != kNone && line.key_whole() &&
-               profile::names_equal(line.key(), key)) {
-      const std::string_view text = line.text();
-      const std::size_t start = std::min(line.equals + 1, text.size());
-      return Value{std::string(text.substr(start)), line.length - line.equals - 1, line.number};
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> ConfigFile::first_header(std::string_view section) const {
-  for (const Line& line : lines_) {
-    if (is_header_of(line, section)) return line.number;
-  }
-  return std::nullopt;
+  const auto value = index_.find(section, key);
+  if (!value) return std::nullopt;
+  return Value{std::string(value->text), value->length, value->line};
 }
 
 std::string door_buffer(std::string_view value, std::size_t size) {

@@ -1,14 +1,16 @@
 // The configuration as vorlix-check reads it: one pass over the file under
 // the door's line rules, keeping of each line only what a check can need,
-// and the door's lookup over what was kept, so that every value is found
-// exactly where the door finds it.
+// and the index of the profile library over the same file (profile_index.h),
+// the one the door's own reading uses, so that every value is found exactly
+// where the door finds it.
 //
 // Memory does not grow with a line's length: of a line the first kKept
-// bytes are kept, with its true length, and only of lines that a lookup or a
-// check looks at (lines that begin with '[', hold '=' or look like a header
-// behind blanks); every other line is counted and forgotten. A kept line
-// costs a record of 40 bytes and its kept bytes (all in one buffer), so a
-// 200 MB line is reported as long without being held.
+// bytes are kept, with its true length, and only of lines that a check looks
+// at (lines that begin with '[', hold '=' or look like a header behind
+// blanks); every other line is counted and forgotten. A kept line costs a
+// record of 40 bytes and its kept bytes (all in one buffer), so a 200 MB line
+// is reported as long without being held. The index reads in pieces of kKept
+// bytes too.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "profile/profile_index.h"
 
 namespace vorlix::check {
 
@@ -95,7 +99,12 @@ class ConfigFile {
   [[nodiscard]] std::optional<Value> lookup(std::string_view section, std::string_view key) const;
 
   // The line of the first header of section, or nothing.
-  [[nodiscard]] std::optional<std::size_t> first_header(std::string_view section) const;
+  [[nodiscard]] std::optional<std::size_t> first_header(std::string_view section) const {
+    return index_.first_header(section);
+  }
+
+  // The lookups as the door's functions take them (the ports of [PORTS]).
+  [[nodiscard]] const profile::ProfileIndex& index() const { return index_; }
 
  private:
   ConfigFile() = default;
@@ -104,6 +113,7 @@ class ConfigFile {
   std::vector<char> kept_;  // the kept bytes of every line in lines_, in order
   // A deque: no line is ever copied while the file is read.
   std::deque<Line> lines_;
+  profile::ProfileIndex index_;
   bool byte_order_mark_ = false;
   std::optional<std::size_t> ctrl_z_line_;
   Encoding encoding_;

@@ -184,7 +184,7 @@ void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_
   }
   if (count == 0) return;
 
-  const presenter::LineChoice choice = presenter::choose_line(lines, false, config_path_);
+  const presenter::LineChoice choice = presenter::choose_line(lines, false, file_.index());
   const std::int16_t comm = presenter::to_int16(lines.comm_type.data());
   if (choice.local) {
     report_.warning(door_file(path), 1,
@@ -226,7 +226,7 @@ void Checker::check_port_line(const std::string& path, std::string_view port) {
     return;
   }
   const std::string port_name(chosen);
-  const auto target = presenter::port_line_target(config_path_, port_name.c_str());
+  const auto target = presenter::port_line_target(file_.index(), port_name.c_str());
   if (!target) {
     report_.error(door_file(path), port_line,
                   "port " + quoted(port_name) + " is no serial port name; the door cannot open it");

@@ -172,11 +172,15 @@ int main(int argc, char** argv) {
   vorlix::preview::Transcript transcript;
   int result = 0;
   {
-    vorlix::preview::MessageTerminal messages(STDOUT_FILENO);
+    vorlix::preview::MessagePrinter messages(STDOUT_FILENO);
     vorlix::preview::RecordingClock clock(transcript);
-    vorlix::console::Console console({80, 25}, messages, clock);
+    vorlix::console::Terminal pictures_only;  // the screens are drawn from the caller's bytes
+    vorlix::console::Console console({80, 25}, pictures_only, clock);
     vorlix::presenter::Platform platform(console);
     platform.config_path = config;
+    platform.message_shown = [&messages](const vorlix::presenter::OperatorMessage& message) {
+      messages.show(message);
+    };
     platform.open_line = [&transcript](const vorlix::doorlink::LineTarget& /*line*/) {
       return std::make_unique<vorlix::preview::RecordingDevice>(transcript);
     };

@@ -5,20 +5,22 @@
 //     receive, always has a carrier, never fails;
 //   - RecordingClock: notes each pause (its length and how many bytes the
 //     caller had received when it began) and returns at once;
-//   - MessageTerminal: the operator's screen on standard output, showing
-//     only the door's own messages (see below).
+//   - MessagePrinter: the door's operator messages on standard output, as
+//     the door's console writes them on an output that is no terminal (the
+//     rest of the operator's screen is left to the pictures).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/clock.h"
-#include "console/terminal.h"
 #include "console/text_terminal.h"
 #include "doorlink/line_device.h"
+#include "presenter/door.h"
 
 namespace vorlix::preview {
 
@@ -58,35 +60,22 @@ class RecordingClock final : public console::Clock {
   Transcript& transcript_;
 };
 
-// The door writes its messages as console print framed by plain line
-// breaks (an operator message: a line break, the message, a line break).
-// This terminal shows on a text output, as the door's console does when
-// its standard output is no terminal, the plain printing and the console
-// print that follows it, until the console next clears, changes the cursor
-// or brings it into place (which every display code and every pause does).
-// The strings of the presentation are console print too, but never follow
-// plain printing, so they are left to the pictures: standard output shows
-// the door's messages alone.
-class MessageTerminal final : public console::Terminal {
+// Each operator message the run shows (Platform::message_shown), written as
+// the door's console writes it on a text output: its plain line breaks, the
+// glyphs of its text as UTF-8, a line break.
+class MessagePrinter {
  public:
-  explicit MessageTerminal(int fd) : text_(fd) {}
-
-  void plain_text(std::string_view bytes) override {
-    text_.plain_text(bytes);
-    in_message_ = true;
+  explicit MessagePrinter(int fd) : text_(fd) {}
+  void show(const presenter::OperatorMessage& message) {
+    text_.plain_text(message.clears_screen ? "\n\n" : "\n");
+    for (const std::string_view part : {message.before, message.inserted, message.after})
+      text_.console_text(part);
+    text_.plain_text("\n");
+    text_.flush();
   }
-  void console_text(std::string_view bytes) override {
-    if (in_message_) text_.console_text(bytes);
-  }
-  void clear(std::uint8_t /*attr*/) override { in_message_ = false; }
-  void clear_to_eol(int /*x*/, int /*y*/, std::uint8_t /*attr*/) override { in_message_ = false; }
-  void cursor_shape(console::CursorShape /*shape*/) override { in_message_ = false; }
-  void sync_cursor(int /*x*/, int /*y*/) override { in_message_ = false; }
-  void flush() override { text_.flush(); }
 
  private:
   console::TextTerminal text_;
-  bool in_message_ = false;
 };
 
 }  // namespace vorlix::preview
