@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ std::string describe(int status) {
 }
 
 int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-          int out, int err) {
+          int out, int err, bool traced = false) {
   std::vector<std::string> text{program};
   text.insert(text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -54,6 +55,7 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
     ::dup2(out >= 0 ? out : null, 1);
     ::dup2(err >= 0 ? err : null, 2);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -111,6 +113,11 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 int start_tool(const std::string& program, const std::vector<std::string>& args,
                const std::string& cwd, int out_fd) {
   return spawn(program, args, cwd, out_fd, -1);
+}
+
+int start_traced_tool(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd) {
+  return spawn(program, args, cwd, -1, -1, true);
 }
 
 int wait_for(int pid) {

@@ -32,6 +32,11 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 int start_tool(const std::string& program, const std::vector<std::string>& args,
                const std::string& cwd, int out_fd = -1);
 
+// As start_tool, the program traced by the caller (PTRACE_TRACEME before
+// its exec): it stops at the exec, for the caller to go on with ptrace(2).
+int start_traced_tool(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd);
+
 // Waits for a child; its wait status.
 int wait_for(int pid);
 

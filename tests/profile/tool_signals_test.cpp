@@ -2,9 +2,9 @@
 // that goes away, and SIGTERM, SIGINT or SIGHUP in the middle of a large
 // update, which must leave the profile as it was and no temporary file.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,20 +45,28 @@ TEST(ToolSignals, AReaderThatGoesAwayIsTheOutputErrorNotSigpipe) {
   }
 }
 
-// Waits (up to 30 s) until the folder watched by inotify_fd gets a file
-// whose name begins with prefix.
-bool wait_for_creation(int inotify_fd, const std::string& prefix) {
-  alignas(inotify_event) char buf[4096];
+// Holds a traced program (start_traced_tool) at the entry of its first
+// fsync(2), the one that makes its temporary file durable before the
+// rename: its whole new text is then written beside the profile. True when
+// it got there; the program is held still, still traced.
+bool hold_at_first_fsync(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;  // at the exec
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  long deliver = 0;
   for (;;) {
-    pollfd p{inotify_fd, POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) return false;
-    const ssize_t n = ::read(inotify_fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->len > 0 && std::string_view(e->name).starts_with(prefix)) return true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) return false;
+    deliver = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a signal of its own: passed on
+      continue;
     }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+        (info.entry.nr == SYS_fsync || info.entry.nr == SYS_fdatasync))
+      return true;
   }
 }
 
@@ -74,22 +82,16 @@ TEST(ToolSignals, ASignalDuringALargeUpdateLeavesNoTemporaryFile) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
     testing::write_file(path, old_text);
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
-    const int pid = testing::start_tool(tool, {"set", "big.ini", "B", "K", "v"}, dir.path());
-    const bool created = wait_for_creation(watch, ".big.ini.");
-    ::close(watch);
-    // Held still while its temporary file is there, then signalled.
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(created && WIFSTOPPED(status)) << "the update ended before it could be stopped";
+    const int pid = testing::start_traced_tool(tool, {"set", "big.ini", "B", "K", "v"}, dir.path());
+    // Held at the fsync of its complete temporary file, then signalled: the
+    // signal comes after the new text is written and before the rename.
+    ASSERT_TRUE(hold_at_first_fsync(pid))
+        << "the update ended before its temporary file was synced";
     std::set<std::string> during = names_in(dir.path());
     EXPECT_EQ(during.size(), 3U) << "the temporary file is there";
     ASSERT_EQ(::kill(pid, sig), 0);
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    status = testing::wait_for(pid);
+    ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, 0), 0);
+    const int status = testing::wait_for(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"big.ini", "vorlix-profile"}));
     EXPECT_TRUE(testing::read_file(path) == old_text) << "the profile changed";
