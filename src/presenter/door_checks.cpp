@@ -31,10 +31,11 @@ bool DoorRun::door_checks() {
   const CallLines lines = read_call_lines(door_file_.c_str());
 
   if (!graphics_accepted(lines)) {
-    const std::string line_number = std::to_string(kGraphicsLineNumber);
+    // The line judged, quoted whole: the mode buffer keeps only its start.
+    const std::string line_number = std::to_string(graphics_line_number(lines.format));
     note_end("graphics mode not supported",
              join({"door file ", printable(door_file_), " line ", line_number, " \"",
-                   printable(lines.graphics.data()), "\""}));
+                   printable(graphics_line_text(door_file_.c_str(), lines.format)), "\""}));
     operator_message(text::kGraphicsMode.view(), {}, {}, kGraphicsMessagePauseMs, false);
     return false;
   }

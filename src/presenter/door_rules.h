@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "profile/profile_format.h"
+
 namespace vorlix::presenter {
 
 // The port name of a local run: everything for the caller goes to the null
@@ -22,6 +24,13 @@ constexpr bool graphics_mode_accepted(std::int16_t mode) {
 // (AVATAR) and anything else are refused as a DORINFO graphics mode is.
 constexpr bool emulation_accepted(std::int16_t emulation) {
   return emulation == 1 || emulation == 3 || emulation == 4;
+}
+
+// The graphics modes the door accepts from line 20 of a DOOR.SYS, in any
+// case: GR (ANSI) and RIP (which speaks ANSI too); NG (no graphics), 7E
+// (7-bit ASCII) and anything else are refused as a DORINFO graphics mode is.
+constexpr bool door_sys_graphics_accepted(std::string_view mode) {
+  return profile::names_equal(mode, "GR") || profile::names_equal(mode, "RIP");
 }
 
 // STARTCLS clears both screens when its first character is a capital Y

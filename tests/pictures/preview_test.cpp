@@ -93,9 +93,9 @@ TEST_F(Preview, TheExampleBecomesAFrameForEveryColourStep) {
 }
 
 TEST_F(Preview, DelaysAreRoundedWithAShortestAndPausesWithoutStepsJoinTheFrameBefore) {
-  dir.write("DOOR.SYS", "a\nb\nc\nCOM1\ne\nf\ng\nh\ni\n1\n");
+  dir.write("DORINFO1.DEF", "a\nb\nc\nCOM1\ne\nf\ng\nh\ni\n1\n");
   dir.write("show.CTL",
-            "[MAIN]\nSTRINGANZ=3\nDOORINFO=DOOR.SYS\n"
+            "[MAIN]\nSTRINGANZ=3\nDOORINFO=DORINFO1.DEF\n"
             "[STRING_1]\nDELAY_COLORS=14\nSTRING=one\nCOLORS=2\nXPOS=1\nYPOS=1\n"
             "FGCOLOR_1=FG_RED\nBGCOLOR_1=BG_BLACK\nFGCOLOR_2=FG_WHITE\nBGCOLOR_2=BG_BLUE\n"
             "DELAY_STRINGS=100\n"

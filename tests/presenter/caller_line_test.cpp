@@ -31,6 +31,20 @@ std::string door32(const std::string& comm, const std::string& handle,
   return text;
 }
 
+// A DOOR.SYS of `lines` lines: the port on line 1, the caller's name on
+// line 10, the graphics mode on line 20.
+std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n) {
+    text += n == 1    ? port
+            : n == 10 ? std::string("Joe Caller")
+            : n == 20 ? graphics
+                      : "line " + std::to_string(n);
+    text += "\r\n";
+  }
+  return text;
+}
+
 class CallerLineTest : public DoorTest {
  protected:
   // The configuration with DOORINFO naming `door_file` in the folder.
@@ -106,6 +120,83 @@ TEST_F(CallerLineTest, Door32SysEmulations) {
   }
 }
 
+TEST_F(CallerLineTest, DoorSysGivesThePortOnLineOneAndTheGraphicsModeOnLineTwenty) {
+  struct Case {
+    std::string name;
+    std::string port;
+    std::string graphics;
+    std::string line;  // the line opened; empty: refused with the graphics message
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", "COM1:", "GR", "/fake/com1"},
+      {"door.sys", "COM1", "gr", "/fake/com1"},
+      {"Door.Sys", "COM2:", "RIP", "/dev/ttyS1"},
+      {"DOOR.SYS", "COM1:", "Rip", "/fake/com1"},
+      {"DOOR.SYS", "COM0:", "GR", "/dev/null"},
+      {"DOOR.SYS", "COM0", "GR", "/dev/null"},
+      {"DOOR.SYS", "com1:", "GR", "/dev/null"},
+      {"DOOR.SYS", "COM1:", "NG", ""},
+      {"DOOR.SYS", "COM1:", "7E", ""},
+      {"DOOR.SYS", "COM1:", "1", ""},
+      {"DOOR.SYS", "COM1:", "GR ", ""},
+      {"DOOR.SYS", "COM1:", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.name + " " + c.port + " '" + c.graphics + "'";
+    opened.clear();
+    terminal.text.clear();
+    clock.pauses.clear();
+    use_door_file(c.name, door_sys(c.port, c.graphics));
+    const int code = run();
+    std::filesystem::remove(dir.file(c.name));
+    if (c.line.empty()) {
+      EXPECT_EQ(code, presenter::kExitFailure) << what;
+      EXPECT_NE(local_text().find(cp437("only ÆSC / only ÆVÆTÆR")), std::string::npos) << what;
+      EXPECT_EQ(clock.pauses, std::vector<std::uint16_t>{2000}) << what;
+      EXPECT_TRUE(opened.empty()) << what;
+    } else {
+      EXPECT_EQ(code, presenter::kExitComplete) << what << local_text();
+      EXPECT_EQ(opened, std::vector<std::string>{c.line}) << what;
+    }
+  }
+
+  // Fewer than 20 lines: no graphics mode.
+  opened.clear();
+  use_door_file("DOOR.SYS", door_sys("COM1:", "GR", 19));
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_TRUE(opened.empty());
+  // Named by -D too (its line 10, the caller's name, is no graphics mode).
+  write_config({{"STRINGANZ", "1"}}, {StringSection{}});
+  dir.write("DOOR.SYS", door_sys("COM1", "GR"));
+  EXPECT_EQ(run({"-D", dir.file("DOOR.SYS")}), presenter::kExitComplete);
+  EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"});
+}
+
+TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string detail;
+  };
+  const std::string long_mode = "3" + std::string(300, 'x');
+  const Case cases[] = {
+      {"DOOR.SYS", door_sys("COM1:", "NG"), "line 20 \"NG\""},
+      {"DORINFO1.DEF", door_file("COM1", "ANSI graphics"), "line 10 \"ANSI graphics\""},
+      {"door32.sys", door32("2", "5", "2 AVATAR"), "line 10 \"2 AVATAR\""},
+      {"DOOR.SYS", door_sys("COM1:", "GR", 12), "line 20 \"\""},
+      {"DOOR.SYS", door_sys("COM1:", std::string(300, 'G')),
+       "line 20 \"" + std::string(255, 'G') + "...\""},
+  };
+  for (const Case& c : cases) {
+    platform.report = {};
+    use_door_file(c.name, c.text);
+    EXPECT_EQ(run(), presenter::kExitFailure) << c.detail;
+    EXPECT_EQ(platform.report.ending, "graphics mode not supported");
+    EXPECT_EQ(platform.report.detail, "door file " + dir.file(c.name) + " " + c.detail);
+    std::filesystem::remove(dir.file(c.name));
+  }
+}
+
 TEST_F(CallerLineTest, OtherNamesAreReadAsDorinfo) {
   // A file named like door32.sys but not quite is a DORINFO: line 4 "5" is
   // no COM port, so the call is local.
@@ -159,7 +250,7 @@ TEST(CommandLine, ThePathOfDIsNoOption) {
 
 TEST_F(CallerLineTest, StdioInPortsIsStandardOutput) {
   for (const std::string value : {"STDIO", "stdio"}) {
-    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                                 "\r\n[PORTS]\r\nCOM2=" + value + "\r\n");
     write_door("COM2:", "1");
     opened.clear();
@@ -224,7 +315,7 @@ TEST_F(CallerLineTest, TheReportTellsEveryEndApart) {
       {"file to check",
        [this] {
          write_config({{"STRINGANZ", "0"},
-                       {"DOORINFO", dir.file("DOOR.SYS")},
+                       {"DOORINFO", dir.file("DORINFO1.DEF")},
                        {"FILETOCHECK", dir.file("none-*.flg")}},
                       {});
          write_door("COM1", "1");
@@ -290,7 +381,7 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   flood.text = std::string(79, 'X');
   flood.delay_colors = "0";
   flood.colours.assign(2000, {"FG_RED", "BG_BLUE"});
-  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                               "\r\n[PORTS]\r\nCOM1=" + slave + "\r\n" + flood.render(1));
   write_door("COM1", "1");
   EXPECT_EQ(run(), presenter::kExitFailure);

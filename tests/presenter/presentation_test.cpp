@@ -154,7 +154,8 @@ TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
     line->events.clear();
     line->closed = false;
     const std::string count = c.name == "second section missing" ? "2" : "1";
-    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=" + count + "\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=" + count +
+                                "\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                                 "\r\n[PORTS]\r\nCOM1=/fake/com1\r\n" + c.config);
     EXPECT_EQ(run(), presenter::kExitFailure) << c.name;
     const auto pieces = line->flushed_pieces();
