@@ -2,7 +2,10 @@
 //
 // Bytes collect in a 512-byte buffer and are handed to the device when a line
 // feed or carriage return has been written, when the buffer is full, at every
-// flush and at the close. A flush hands over everything pending and then
+// flush and at the close. For a caller whose terminal speaks UTF-8 every byte
+// 128-255 is handed over as the UTF-8 form of its code page 437 character on
+// the way (in a buffer of fixed size: nothing is allocated); bytes below 128
+// go as they are. A flush hands over everything pending and then
 // waits until the device has sent it, so the caller sees each piece before
 // whatever pause follows. Nothing is ever read from the line.
 //
@@ -26,6 +29,11 @@ namespace vorlix::doorlink {
 
 // Ends the process at once; never returns.
 using CriticalErrorHandler = void (*)(int error);
+
+// What the caller's terminal reads: code page 437 bytes as they stand, or
+// UTF-8 (255, the no-break space, as U+00A0). UTF-8 holds no byte 255, so a
+// telnet line doubles nothing.
+enum class Charset { cp437, utf8 };
 
 class RemoteLine {
  public:
@@ -51,6 +59,8 @@ class RemoteLine {
   [[nodiscard]] bool is_device_of(int fd) const;
   // True once the caller was found gone in the middle of a write.
   [[nodiscard]] bool lost() const { return lost_; }
+  // From now on the bytes reach the caller in this character set.
+  void set_charset(Charset charset) { charset_ = charset; }
 
  private:
   // Hands the buffered bytes to the device: 0, or -1 when they were dropped.
@@ -64,6 +74,9 @@ class RemoteLine {
   bool lost_ = false;
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
+  Charset charset_ = Charset::cp437;
+  // The buffer in UTF-8: three bytes at most for each.
+  std::array<char, kBufferSize * 3> utf8_{};
 };
 
 }  // namespace vorlix::doorlink

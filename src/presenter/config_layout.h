@@ -18,6 +18,8 @@ inline constexpr const char* kFiletocheckKey = "FILETOCHECK";
 inline constexpr std::size_t kFiletocheckSize = 180;
 inline constexpr const char* kStartclsKey = "STARTCLS";
 inline constexpr std::size_t kStartclsSize = 10;
+inline constexpr const char* kCharsetKey = "CHARSET";
+inline constexpr std::size_t kCharsetSize = 10;
 
 // [STRING_1] .. [STRING_n], n the STRINGANZ value; every key is required,
 // FGCOLOR_m and BGCOLOR_m for m from 1 to the COLORS value. Numbers carry no

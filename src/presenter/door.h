@@ -8,7 +8,7 @@
 //   2. "/?" or --help: the help screen; --version: the version; exit code 0;
 //   3. the critical-error handler for the caller's line;
 //   4. the configuration beside the program, which must exist;
-//   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS;
+//   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS, CHARSET;
 //   6. the door checks: the caller's line and graphics mode from the door
 //      information file (DOORINFO, or -D on the command line; DORINFO or
 //      door32.sys), FILETOCHECK, the line (or local mode), STARTCLS;
@@ -16,6 +16,7 @@
 //   8. the closing code VLX_END on both screens, the close of the line.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ namespace vorlix::presenter {
 struct RunReport {
   std::string config_path;  // once known
   std::string line;         // the caller's line once chosen: "COM1 /dev/ttyS0", "local"
+  std::string charset;      // the caller's character set once the line is open: "CP437"
   std::string ending;       // "complete", "carrier dropped", "parameter not found", ...
   std::string detail;       // what the operator's message leaves out
 };
@@ -48,6 +50,11 @@ struct Platform {
   // Opens the caller's line; null (errno set) on failure.
   std::function<std::unique_ptr<doorlink::LineDevice>(const doorlink::LineTarget& target)>
       open_line = [](const doorlink::LineTarget& target) { return doorlink::open_line(target); };
+  // The environment's value of a variable, or null (the locale of
+  // CHARSET=AUTO).
+  std::function<const char*(const char* name)> environment = [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  };
   // Ends the process at once when the caller's line fails for good.
   doorlink::CriticalErrorHandler critical_error_handler = nullptr;
   // Told about the remote line as soon as it is open (the program keeps the

@@ -74,8 +74,34 @@ bool DoorRun::open_remote_line(const LineChoice& choice) {
   auto device = platform_.open_line(*choice.target);
   if (!device) return false;
   line_ = std::make_unique<doorlink::RemoteLine>(std::move(device), critical_error_handler_);
+  choose_charset(*choice.target);
   if (platform_.line_opened) platform_.line_opened(*line_);
   return true;
+}
+
+void DoorRun::choose_charset(const doorlink::LineTarget& target) {
+  const std::string_view value =
+      command_.charset ? std::string_view(*command_.charset) : std::string_view(charset_.data());
+  const CharsetSetting setting = charset_setting(value);
+  bool utf8 = setting == CharsetSetting::utf8;
+  if (setting == CharsetSetting::automatic) {
+    // Only a caller on the door's own standard I/O brings a locale along
+    // (sshd passes the client's LANG, telnetd none); the first of these that
+    // is set and not empty is the one setlocale(3) would take.
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      locale = platform_.environment(name);
+      if (locale != nullptr && *locale != '\0') break;
+      locale = nullptr;
+    }
+    utf8 = target.kind == doorlink::LineTarget::Kind::standard_output && locale != nullptr &&
+           locale_names_utf8(locale);
+  }
+  line_->set_charset(utf8 ? doorlink::Charset::utf8 : doorlink::Charset::cp437);
+  if (target.kind == doorlink::LineTarget::Kind::null_device) return;  // no caller to name it for
+  platform_.report.charset =
+      join({utf8 ? "UTF-8" : "CP437", setting == CharsetSetting::automatic ? " (AUTO)" : ""});
+  report_changed();
 }
 
 }  // namespace vorlix::presenter

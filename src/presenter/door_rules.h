@@ -39,6 +39,37 @@ constexpr bool clears_at_start(std::string_view startcls) {
   return !startcls.empty() && startcls.front() == 'Y';
 }
 
+// The caller's character set as [MAIN] CHARSET or --charset give it, in
+// any case: CP437 (the bytes as they stand), UTF-8 or UTF8, AUTO. An absent,
+// empty or unknown value means CP437, so that a host that translates for
+// its callers keeps getting the bytes it always got.
+enum class CharsetSetting { cp437, utf8, automatic, unknown };
+
+constexpr CharsetSetting charset_setting(std::string_view value) {
+  using profile::names_equal;
+  if (value.empty() || names_equal(value, "CP437")) return CharsetSetting::cp437;
+  if (names_equal(value, "UTF-8") || names_equal(value, "UTF8")) return CharsetSetting::utf8;
+  if (names_equal(value, "AUTO")) return CharsetSetting::automatic;
+  return CharsetSetting::unknown;
+}
+
+// Whether a locale name, the value of LC_ALL, LC_CTYPE or LANG, names UTF-8:
+// its codeset (after the ".", before any "@modifier") is UTF-8 or utf8 in
+// any case ("en_US.UTF-8", "C.utf8"), or the whole name is (some clients
+// send LC_CTYPE=UTF-8). The locale need not be installed here: it tells
+// what the caller's terminal speaks.
+constexpr bool locale_names_utf8(std::string_view locale) {
+  const auto is_utf8 = [](std::string_view name) {
+    return profile::names_equal(name, "UTF-8") || profile::names_equal(name, "UTF8");
+  };
+  if (is_utf8(locale)) return true;
+  const auto dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return is_utf8(codeset);
+}
+
 // The port name by which a host asks for a local call: "COM0" (or "COM0:",
 // as DOS names the device).
 constexpr bool names_local_call(std::string_view port_name) {

@@ -57,6 +57,8 @@ class DoorRun {
   // Door checks (door_checks.cpp).
   bool door_checks();
   bool open_remote_line(const LineChoice& choice);
+  // The caller's character set on the open line, from --charset or CHARSET.
+  void choose_charset(const doorlink::LineTarget& target);
 
   // Presentation and closing (presentation.cpp).
   bool present();
@@ -81,6 +83,7 @@ class DoorRun {
   std::array<char, config::kDoorinfoSize> doorinfo_{};
   std::array<char, config::kFiletocheckSize> filetocheck_{};
   std::array<char, config::kStartclsSize> startcls_{};
+  std::array<char, config::kCharsetSize> charset_{};
   // The port name after the port choice ("NUL" in local mode), handed to
   // the display codes; its last character is the carrier test's digit.
   std::array<char, config::kDoorLineSize> port_{};

@@ -32,6 +32,8 @@ std::string log_context(const RunReport& report) {
   std::string text;
   if (!report.config_path.empty()) text += "config " + printable(report.config_path);
   if (!report.line.empty()) text += (text.empty() ? "" : "; ") + std::string("line ") + report.line;
+  if (!report.charset.empty())
+    text += (text.empty() ? "" : "; ") + std::string("charset ") + report.charset;
   return text;
 }
 

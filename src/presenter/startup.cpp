@@ -107,7 +107,8 @@ bool DoorRun::read_main_values() {
   if (!get_config_value(kMainSection, kStringanzKey, stringanz_, true) ||
       !get_config_value(kMainSection, kDoorinfoKey, doorinfo_, doorinfo_required) ||
       !get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) ||
-      !get_config_value(kMainSection, kStartclsKey, startcls_, false))
+      !get_config_value(kMainSection, kStartclsKey, startcls_, false) ||
+      !get_config_value(kMainSection, kCharsetKey, charset_, false))
     return false;
   // A host may write the door file's name in any case, as on DOS.
   door_file_ =

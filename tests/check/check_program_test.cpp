@@ -35,6 +35,11 @@ const std::string kLocalPicture =
     "the presentation goes only to the door's standard output: the operator's screen, or the "
     "caller's own behind a host that runs doors on a pseudo-terminal";
 
+// The UTF-8 warning's remedy for UTF-8 callers.
+const std::string kCharsetRemedy =
+    "the configuration's text must be code page 437 whatever CHARSET says (for callers whose "
+    "terminals speak UTF-8, CHARSET=UTF-8 in [MAIN] sends it to them as UTF-8)";
+
 // A DOOR.SYS of `lines` lines: the port on line 1, the graphics mode on
 // line 20.
 std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
@@ -307,6 +312,23 @@ const Case kCases[] = {
      door_file("COM0:", "3"),
      {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
      0},
+    {"CHARSET: the three values in any case, and one the door does not know",
+     config("CHARSET=latin1\n"),
+     kLocalCall,
+     {"vorlix.CTL:4: warning: CHARSET \"latin1\" is not CP437, UTF-8 or AUTO; the door sends the "
+      "caller code page 437 as it stands",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"CHARSET=utf8",
+     config("charset=utf8\n"),
+     kLocalCall,
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"CHARSET=Auto",
+     config("CHARSET=Auto\n"),
+     kLocalCall,
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
     {"a negative STRINGANZ and a small y",
      "[MAIN]\nSTRINGANZ=-3\nDOORINFO=DORINFO1.DEF\nSTARTCLS=y\n"
      "[STRING_1]\n",
@@ -392,8 +414,9 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+2591 is its first character beyond ASCII), "
       "but the door sends the bytes as code page 437, so each such character shows as two or more "
-      "others; the STRING values at lines 24 and 33 are UTF-8 too; convert the file: iconv -f "
-      "UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "others; the STRING values at lines 24 and 33 are UTF-8 too; " +
+          kCharsetRemedy +
+          "; convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"many UTF-8 strings: the first five named",
@@ -407,8 +430,9 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+00E9 is its first character beyond ASCII), "
       "but the door sends the bytes as code page 437, so each such character shows as two or more "
-      "others; the STRING values at lines 15, 24, 33, 42, 51 and 1 further line are UTF-8 too; "
-      "convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "others; the STRING values at lines 15, 24, 33, 42, 51 and 1 further line are UTF-8 too; " +
+          kCharsetRemedy +
+          "; convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"a UTF-8 character that code page 437 lacks",
@@ -416,8 +440,10 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+2591 is its first character beyond ASCII), "
       "but the door sends the bytes as code page 437, so each such character shows as two or more "
-      "others; U+2026 at line 6 has no code page 437 form, where iconv stops: replace it, or let "
-      "iconv write near forms: iconv -f UTF-8 -t CP437//TRANSLIT vorlix.CTL > vorlix.CTL.new",
+      "others; " +
+          kCharsetRemedy +
+          "; U+2026 at line 6 has no code page 437 form, where iconv stops: replace it, or let "
+          "iconv write near forms: iconv -f UTF-8 -t CP437//TRANSLIT vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"code page 437 art is no UTF-8, even where two of its bytes would be",
@@ -430,8 +456,10 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:15: warning: STRING is UTF-8 text (U+00E9 is its first character beyond "
       "ASCII), but the door sends the bytes as code page 437, so each such character shows as two "
-      "or more others; line 6 holds bytes that are no UTF-8 (code page 437 already?), where iconv "
-      "stops: convert the UTF-8 values alone",
+      "or more others; " +
+          kCharsetRemedy +
+          "; line 6 holds bytes that are no UTF-8 (code page 437 already?), where iconv "
+          "stops: convert the UTF-8 values alone",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"byte order mark and Ctrl-Z",

@@ -183,6 +183,25 @@ TEST(Door32Socket, ThePeerClosingAfterTwoStepsEndsTheRun) {
   EXPECT_EQ(caller.settled(), two_steps) << "nothing more is sent";
 }
 
+TEST(Door32Socket, AUtf8CallerGetsUtf8AndNothingDoubled) {
+  InstalledDoor door("glow");
+  const std::string text = "\xdb\xb2" + kText;  // two blocks before it
+  door.write_config(InstalledDoor::config(kMain + "CHARSET=UTF-8\r\n", "",
+                                          string_section(1, text, 10, 5, kColours)));
+  door.dir().write("door32.sys", door32("2", "7", "1"));
+  TcpCall call;
+  FarEnd caller(call.caller);
+  auto o = door.options();
+  o.inherit = {{call.host, 7}};
+  const auto r = run_process(o);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string shown = "\u2588\u2593Glow\u00a0on";
+  EXPECT_EQ(caller.settled(), "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, shown) +
+                                  step_bytes("\x1b[1;37m", "\x1b[40m", 5, 10, shown) + kEndBytes)
+      << "no byte 255 to double";
+  EXPECT_EQ(r.out, shown + shown) << "the operator's screen as ever";
+}
+
 enum class Stdio { socket_pair, pipe };
 
 struct StdioLine {
@@ -226,6 +245,52 @@ TEST(StandardIo, TheLineIsStandardOutputByteForByteWithoutEscapes) {
     EXPECT_EQ(r.exit_code, 0) << line.socket;
     EXPECT_EQ(caller.settled(), presentation(true))
         << (line.socket ? "socket pair" : "pipe") << ": the presentation alone, unescaped";
+  }
+}
+
+TEST(StandardIo, AutoSpeaksUtf8ToACallerWhoseLocaleNamesIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;  // for env(1)
+    std::string charset;                   // the key's value
+    std::string door_file;
+    bool utf8;
+  };
+  const std::vector<std::string> no_locale = {"-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = no_locale;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"LANG names UTF-8", with({"LANG=en_GB.UTF-8"}), "AUTO", "DORINFO1.DEF", true},
+      {"LC_ALL says otherwise", with({"LANG=en_GB.UTF-8", "LC_ALL=C"}), "AUTO", "DORINFO1.DEF",
+       false},
+      {"no locale", no_locale, "AUTO", "DORINFO1.DEF", false},
+      {"CP437 whatever the locale", with({"LANG=C.UTF-8"}), "CP437", "DORINFO1.DEF", false},
+      {"a DOOR.SYS", with({"LC_CTYPE=C.UTF-8"}), "auto", "DOOR.SYS", true},
+  };
+  for (const Case& c : cases) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    std::string door_sys;
+    for (int n = 1; n <= 30; ++n)
+      door_sys += (n == 1 ? "COM1:" : n == 20 ? "GR" : "x") + std::string("\r\n");
+    door.dir().write("DOOR.SYS", door_sys);
+    door.write_config(InstalledDoor::config(
+        "STRINGANZ=1\r\nDOORINFO=" + c.door_file + "\r\nCHARSET=" + c.charset + "\r\n", "STDIO",
+        string_section(1, "\xb0\xb1\xb2", 1, 1, {{"FG_RED", "BG_BLUE"}})));
+    StdioLine line(Stdio::socket_pair);
+    FarEnd caller(line.far);
+    auto o = door.options();
+    o.program = "/usr/bin/env";
+    o.args = c.environment;
+    o.args.push_back(door.path());
+    line.give_to(o);
+    EXPECT_EQ(run_process(o).exit_code, 0) << c.what;
+    const std::string shown = c.utf8 ? "\u2591\u2592\u2593" : "\xb0\xb1\xb2";
+    EXPECT_EQ(caller.settled(), step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, shown) + kEndBytes)
+        << c.what;
   }
 }
 
@@ -383,7 +448,7 @@ TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_EQ(SyslogCapture::message_of(lines[0]), "carrier dropped; exit 1; config " +
                                                      door.dir().file("glow.CTL") +
-                                                     "; line COM1 standard output");
+                                                     "; line COM1 standard output; charset CP437");
   EXPECT_FALSE(server.wait().timed_out) << "the host ends with its call";
 }
 

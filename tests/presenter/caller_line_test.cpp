@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "doorlink/line_device.h"
 #include "presenter/door_fixture.h"
@@ -197,6 +198,82 @@ TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
   }
 }
 
+TEST_F(CallerLineTest, TheCallersCharacterSetComesFromTheOptionOrCharsetOrTheLocale) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> charset;  // [MAIN] CHARSET; nothing: no such key
+    std::vector<std::string> args;
+    std::string port;  // COM1 a device, COM2 STDIO
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool utf8;
+    std::string named;  // in the report
+  };
+  const Case cases[] = {
+      {"no key", std::nullopt, {}, "COM1", {}, false, "CP437"},
+      {"empty", "", {}, "COM1", {}, false, "CP437"},
+      {"CP437", "cp437", {}, "COM1", {}, false, "CP437"},
+      {"UTF-8", "UTF-8", {}, "COM1", {}, true, "UTF-8"},
+      {"utf8", "utf8", {}, "COM2", {}, true, "UTF-8"},
+      {"unknown", "latin1", {}, "COM1", {}, false, "CP437"},
+      {"the option wins", "UTF-8", {"--charset", "CP437"}, "COM1", {}, false, "CP437"},
+      {"the option, joined", std::nullopt, {"--charset=Utf-8"}, "COM1", {}, true, "UTF-8"},
+      {"AUTO, STDIO, LANG", "AUTO", {}, "COM2", {{"LANG", "en_US.UTF-8"}}, true, "UTF-8 (AUTO)"},
+      {"AUTO, STDIO, LC_CTYPE before LANG",
+       "auto",
+       {},
+       "COM2",
+       {{"LC_CTYPE", "C.utf8"}, {"LANG", "C"}},
+       true,
+       "UTF-8 (AUTO)"},
+      {"AUTO, STDIO, LC_ALL before the others",
+       "AUTO",
+       {},
+       "COM2",
+       {{"LC_ALL", "de_DE@euro"}, {"LANG", "de_DE.UTF-8"}},
+       false,
+       "CP437 (AUTO)"},
+      {"AUTO, STDIO, an empty LC_ALL passed over",
+       "AUTO",
+       {},
+       "COM2",
+       {{"LC_ALL", ""}, {"LANG", "sv_SE.UTF-8@euro"}},
+       true,
+       "UTF-8 (AUTO)"},
+      {"AUTO, STDIO, no locale", "AUTO", {}, "COM2", {}, false, "CP437 (AUTO)"},
+      {"AUTO on a device", "AUTO", {}, "COM1", {{"LANG", "C.UTF-8"}}, false, "CP437 (AUTO)"},
+      {"AUTO given as the option",
+       "CP437",
+       {"--charset", "auto"},
+       "COM2",
+       {{"LANG", "C.UTF-8"}},
+       true,
+       "UTF-8 (AUTO)"},
+  };
+  for (const Case& c : cases) {
+    line = std::make_shared<LineLog>();
+    platform.report = {};
+    std::string main = "STRINGANZ=1\r\nDOORINFO=" + dir.file("DORINFO1.DEF") + "\r\n";
+    if (c.charset) main += "CHARSET=" + *c.charset + "\r\n";
+    StringSection glow;
+    glow.text = "\xb0\xb1 Hi\xff";
+    glow.colours = {{"FG_RED", "BG_BLUE"}};
+    dir.write("VORLIX.CTL", "[MAIN]\r\n" + main + "[PORTS]\r\nCOM1=/fake/com1\r\nCOM2=STDIO\r\n" +
+                                glow.render(1));
+    write_door(c.port, "1");
+    platform.environment = [&c](const char* name) -> const char* {
+      for (const auto& [key, value] : c.environment)
+        if (key == name) return value.c_str();
+      return nullptr;
+    };
+    EXPECT_EQ(run(c.args), presenter::kExitComplete) << c.what;
+    const std::string sent = c.utf8 ? "\u2591\u2592 Hi\u00a0" : "\xb0\xb1 Hi\xff";
+    EXPECT_NE(line->bytes().find("\x1b[5;10H\x1b[44m" + sent + "\x1b[30m"), std::string::npos)
+        << c.what;
+    EXPECT_EQ(platform.report.charset, c.named) << c.what;
+  }
+  EXPECT_EQ(local_text().substr(0, 6), "\xb0\xb1 Hi\xff") << "the operator's screen as ever";
+}
+
 TEST_F(CallerLineTest, OtherNamesAreReadAsDorinfo) {
   // A file named like door32.sys but not quite is a DORINFO: line 4 "5" is
   // no COM port, so the call is local.
@@ -246,6 +323,13 @@ TEST(CommandLine, ThePathOfDIsNoOption) {
 
   const char* no_value[] = {"door", "-D"};
   EXPECT_FALSE(presenter::parse_command_line(2, no_value).dropfile.has_value());
+
+  // So is the value of --charset; the first one given counts.
+  const char* charset[] = {"door", "--charset", "/L", "--charset=UTF-8"};
+  const presenter::CommandLine with_charset = presenter::parse_command_line(4, charset);
+  EXPECT_EQ(with_charset.charset, "/L");
+  const int m = static_cast<int>(with_charset.options.size());
+  EXPECT_EQ(presenter::find_option(m, with_charset.options.data(), "/L", nullptr), 0);
 }
 
 TEST_F(CallerLineTest, StdioInPortsIsStandardOutput) {

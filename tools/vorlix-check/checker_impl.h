@@ -63,6 +63,7 @@ class Checker {
   void check_pause(const ConfigFile::Value& value, std::string_view key, std::size_t size);
   void check_display_code(const ConfigFile::Value& value, std::string_view key, Slot slot);
   void check_start_clear(const ConfigFile::Value& value);
+  void check_charset(const ConfigFile::Value& value);
   void check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
                             std::int16_t y);
 

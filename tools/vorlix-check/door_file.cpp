@@ -148,6 +148,7 @@ void Checker::check_main() {
   }
   if (const auto v = fetch(cfg::kFiletocheckKey, false)) check_file_to_check(*v);
   if (const auto v = fetch(cfg::kStartclsKey, false)) check_start_clear(*v);
+  if (const auto v = fetch(cfg::kCharsetKey, false)) check_charset(*v);
 }
 
 void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
