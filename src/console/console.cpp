@@ -139,6 +139,11 @@ void Console::pause(std::uint16_t ms) {
   clock_.pause_ms(ms);
 }
 
+bool Console::pause(std::uint16_t ms, PauseWatch& watch) {
+  flush();
+  return clock_.watched_pause_ms(ms, watch);
+}
+
 void Console::finish() {
   flush();
   terminal_->finish();

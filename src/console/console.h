@@ -91,6 +91,9 @@ class Console {
 
   // Brings the terminal up to date, then waits ms milliseconds.
   void pause(std::uint16_t ms);
+  // The same, watching the caller's line: false when the caller went before
+  // the time was up (Clock::watched_pause_ms).
+  bool pause(std::uint16_t ms, PauseWatch& watch);
   // Brings the terminal up to date (cursor included).
   void flush();
   // Flushes and leaves the terminal usable; the screen keeps its cells.

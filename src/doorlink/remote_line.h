@@ -55,6 +55,11 @@ class RemoteLine {
   // digit names the port by number; the test always concerns the port the
   // line is open on, whatever digit is given.
   int carrier_detected(char port_digit);
+  // What a pause polls to learn at once that the caller hung up (nothing
+  // once the caller is known to be gone).
+  [[nodiscard]] HangupPoll hangup_poll() const {
+    return device_ && !lost_ ? device_->hangup_poll() : HangupPoll{};
+  }
   // True when the line is the very device that fd is open on.
   [[nodiscard]] bool is_device_of(int fd) const;
   // True once the caller was found gone in the middle of a write.

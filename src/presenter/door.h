@@ -61,6 +61,11 @@ struct Platform {
   // operator's screen off standard output when that is the caller's line).
   std::function<void(doorlink::RemoteLine&)> line_opened;
 
+  // False while nothing shows the operator's messages (the operator's
+  // screen is silent, as the caller is on standard output): their pauses
+  // are then left out. Empty: always shown.
+  std::function<bool()> messages_shown;
+
   RunReport report;
   // Told whenever the report's configuration or line changes.
   std::function<void(const RunReport&)> report_changed;

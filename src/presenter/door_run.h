@@ -48,6 +48,8 @@ class DoorRun {
   // pauses, and closes the remote line when asked.
   void operator_message(std::string_view before, std::string_view inserted, std::string_view after,
                         std::uint16_t pause_ms, bool close_streams);
+  // A message's pause, left out when nothing shows the message.
+  void message_pause(std::uint16_t ms);
   void close_all();
   // What ended the run, for the report.
   void note_end(std::string_view ending, std::string detail = {});
@@ -67,6 +69,9 @@ class DoorRun {
   void carrier_lost();
   int close_down();
   int apply(std::string_view display_code);
+  // Every pause of the presentation. With a caller on line it watches the
+  // line: a hang-up ends it at once, and the carrier test after it tells.
+  void pause(std::uint16_t ms);
   [[nodiscard]] bool local_mode() const { return std::string_view(port_.data()) == kLocalPort; }
 
   int argc_;

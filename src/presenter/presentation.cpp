@@ -16,6 +16,33 @@ int DoorRun::apply(std::string_view display_code) {
   return ansi::send_display_code({console_, *line_}, display_code, port_.data());
 }
 
+namespace {
+
+// The caller's line as a pause watches it.
+class LineWatch final : public console::PauseWatch {
+ public:
+  explicit LineWatch(doorlink::RemoteLine& line) : line_(line) {}
+  [[nodiscard]] Hangup hangup() const override {
+    const doorlink::HangupPoll poll = line_.hangup_poll();
+    return {poll.fd, poll.events};
+  }
+  bool caller_present() override { return line_.carrier_detected('\0') != 0; }
+
+ private:
+  doorlink::RemoteLine& line_;
+};
+
+}  // namespace
+
+void DoorRun::pause(std::uint16_t ms) {
+  if (local_mode() || !line_) {
+    console_.pause(ms);
+    return;
+  }
+  LineWatch watch(*line_);
+  (void)console_.pause(ms, watch);
+}
+
 bool DoorRun::present() {
   const std::int16_t count = to_int16(stringanz_.data());
   for (int i = 1; i <= count; ++i) {
@@ -74,11 +101,11 @@ bool DoorRun::present_string(int number) {
     line_->write(text);
     (void)line_->flush();
     (void)apply("CUR_HIDDEN");
-    console_.pause(to_pause_ms(delay_colors.data()));
+    pause(to_pause_ms(delay_colors.data()));
   }
 
   if (!get_config_value(s, kDelayStringsKey, delay_strings, true)) return false;
-  console_.pause(to_pause_ms(delay_strings.data()));
+  pause(to_pause_ms(delay_strings.data()));
   if (!carrier_present()) {
     carrier_lost();
     return false;
@@ -106,7 +133,7 @@ void DoorRun::carrier_lost() {
   console_.plain("\n");
   console_.set_background(console::kBlack);
   console_.set_foreground(console::kLightGray);
-  console_.pause(kMessagePauseMs);
+  message_pause(kMessagePauseMs);
   close_all();
 }
 

@@ -143,8 +143,15 @@ void DoorRun::operator_message(std::string_view before, std::string_view inserte
   console_.plain("\n");
   console_.set_background(console::kBlack);
   console_.set_foreground(console::kLightGray);
-  console_.pause(pause_ms);
+  message_pause(pause_ms);
   if (close_streams) close_all();
+}
+
+void DoorRun::message_pause(std::uint16_t ms) {
+  if (!platform_.messages_shown || platform_.messages_shown())
+    console_.pause(ms);
+  else
+    console_.flush();
 }
 
 void DoorRun::close_all() {

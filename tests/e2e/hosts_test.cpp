@@ -10,14 +10,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "e2e/installed_door.h"
+#include "support/pty_pair.h"
 #include "support/syslog_capture.h"
 #include "support/tmux_session.h"
 #include "support/vterm_screen.h"
@@ -294,6 +297,46 @@ TEST(StandardIo, AutoSpeaksUtf8ToACallerWhoseLocaleNamesIt) {
   }
 }
 
+TEST(StandardIo, ARelayThatEndsWithTheDoorStillGetsTheClosingSequence) {
+  // A front end on a pseudo-terminal that ends the call as soon as the door
+  // ends (as inetutils-telnetd does), reading its side only every 100 ms: a
+  // loaded host. What it has not read when the door is gone is lost.
+  InstalledDoor door("glow");
+  door.write_door_file("COM1", "1");
+  door.write_config(
+      InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n", "STDIO",
+                            string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, 1, 1)));
+  for (int run = 1; run <= 3; ++run) {
+    const PtyPair pty;
+    const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    auto o = door.options();
+    o.stdout_fd = slave;
+    o.stdin_fd = slave;
+    Process p(o);
+    ::close(slave);
+    std::string relayed;
+    bool door_ended = false;
+    while (!door_ended) {
+      std::this_thread::sleep_for(100ms);
+      siginfo_t ended{};  // left to be reaped by p.wait()
+      door_ended =
+          ::waitid(P_PID, static_cast<id_t>(p.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          ended.si_pid == p.pid();
+      if (door_ended) break;  // the relay ends the call with the door
+      pollfd ready{pty.master(), POLLIN, 0};
+      while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+        const std::string some = pty.read_some();
+        if (some.empty()) break;
+        relayed += some;
+      }
+    }
+    EXPECT_EQ(p.wait().exit_code, 0);
+    EXPECT_EQ(relayed, step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, "Glow") + kEndBytes)
+        << "run " << run;
+  }
+}
+
 TEST(StandardIo, TheReadingEndClosedMidRunEndsTheRun) {
   for (const Stdio kind : {Stdio::socket_pair, Stdio::pipe}) {
     InstalledDoor door("glow");
@@ -337,6 +380,66 @@ TEST(StandardIo, ACallerOnStandardIoGetsNothingOfTheOperatorsScreen) {
     char keys[8] = {};
     EXPECT_EQ(::recv(line.door, keys, sizeof keys, MSG_DONTWAIT), 4) << c.what;
     EXPECT_STREQ(keys, "keys") << c.what << ": the door read nothing of the caller's";
+  }
+}
+
+TEST(EveryKindOfLine, AHangUpInsideALongPauseEndsTheRunAtOnce) {
+  // The first step's pause is 9999 ms: a hang-up in it ends the run within
+  // the carrier message's own pause. The bound has room for a loaded
+  // machine and still fails a door that waits for the pause to end.
+  const auto bound = 4s;
+  const std::string section =
+      string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 9999);
+  const std::string first_step = step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, "Glow");
+  enum class Kind { pty, stdio_pipe, stdio_socket, door32_socket };
+  for (const Kind kind : {Kind::pty, Kind::stdio_pipe, Kind::stdio_socket, Kind::door32_socket}) {
+    const char* what = kind == Kind::pty            ? "a pseudo-terminal by path"
+                       : kind == Kind::stdio_pipe   ? "a pipe on standard output"
+                       : kind == Kind::stdio_socket ? "a socket on standard I/O"
+                                                    : "a door32.sys socket";
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.dir().write("door32.sys", door32("2", "7", "1"));
+    auto o = door.options();
+    std::optional<PtyCaller> pty;
+    std::optional<StdioLine> stdio;
+    std::optional<TcpCall> tcp;
+    std::optional<FarEnd> far;
+    std::string main = "STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n";
+    std::string com1 = "STDIO";
+    if (kind == Kind::pty) {
+      pty.emplace();
+      com1 = pty->slave_path();
+    } else if (kind == Kind::door32_socket) {
+      tcp.emplace();
+      far.emplace(tcp->caller);
+      o.inherit = {{tcp->host, 7}};
+      main = "STRINGANZ=1\r\nDOORINFO=door32.sys\r\n";
+    } else {
+      stdio.emplace(kind == Kind::stdio_pipe ? Stdio::pipe : Stdio::socket_pair);
+      far.emplace(stdio->far);
+      stdio->give_to(o);
+    }
+    door.write_config(InstalledDoor::config(main, com1, section));
+    Process p(o);
+    ASSERT_TRUE(pty ? pty->wait_for(first_step) : far->wait_for(telnet_escaped(first_step)))
+        << what;
+    std::this_thread::sleep_for(200ms);  // well inside the pause
+    const auto hung_up = std::chrono::steady_clock::now();
+    if (pty)
+      pty->hang_up();
+    else
+      far->close_fd();
+    const auto r = p.wait();
+    const auto took = std::chrono::steady_clock::now() - hung_up;
+    EXPECT_EQ(r.exit_code, 1) << what;
+    EXPECT_LT(took, bound) << what << ": "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                           << " ms";
+    if (kind == Kind::pty) {
+      EXPECT_NE(r.out.find("CÆRRIεR DRσPεD"), std::string::npos) << r.out;
+      EXPECT_GE(took, 1s) << "the message's own pause stays";
+    }
   }
 }
 

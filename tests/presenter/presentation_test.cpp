@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "console/clock.h"
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
 
 namespace vorlix::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::vector<std::string> kEnd = {"\x1b[0m", "\x1b[40m", "\x1b[0m  \x1b[D", "\x1b[2J"};
 const std::string kHidden = "\x1b[30m  \x1b[D";
@@ -185,6 +190,49 @@ TEST_F(PresentationTest, CarrierLostEndsWithTheMessageAndSendsNothingMore) {
   EXPECT_EQ(screen().at(80, 25), (console::Cell{' ', 0x0F}));
   EXPECT_EQ(console.attribute(), 0x07);
   EXPECT_EQ(console.cursor_shape(), console::CursorShape::hidden) << "no closing code";
+}
+
+TEST_F(PresentationTest, APauseOnTheRealClockEndsWhenTheCarrierDrops) {
+  // A line with nothing to poll, its carrier read as a serial port's DCD
+  // is: it drops 300 ms into a pause of 9999 ms.
+  console::MonotonicClock real;
+  console::Console on_time({80, 25}, terminal, real);
+  presenter::Platform timed{on_time};
+  timed.open_line = platform.open_line;
+  StringSection s;
+  s.delay_colors = "9999";
+  write_standard_config({s});
+  const auto start = std::chrono::steady_clock::now();
+  line->carrier_fn = [&] { return std::chrono::steady_clock::now() - start < 300ms ? 1 : 0; };
+  std::vector<const char*> argv{program.c_str()};
+  EXPECT_EQ(presenter::run_door(1, argv.data(), timed), presenter::kExitFailure);
+  // The message's pause of 1000 ms stays; the bound leaves room for a
+  // loaded machine, far below the 9999 ms asked.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
+  EXPECT_EQ(timed.report.ending, "carrier dropped");
+  EXPECT_GE(line->carrier_tests, 4) << "read at least every 100 ms";
+  EXPECT_EQ(line->flushed_pieces().size(), 6U) << "one step, then nothing";
+}
+
+TEST_F(PresentationTest, AMessageNobodySeesHasNoPause) {
+  // The operator's screen is silent (the caller is on standard output):
+  // every message's pause is left out; the rest stays as it was.
+  platform.messages_shown = [] { return false; };
+  write_standard_config();
+  write_door("COM1", "0");
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "graphics mode not supported");
+
+  write_door("COM1", "1");
+  line->carrier = 0;
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "carrier dropped");
+
+  line->carrier = 1;
+  write_config({{"STRINGANZ", "2"}, {"DOORINFO", dir.file("DORINFO1.DEF")}}, {StringSection{}});
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "parameter not found");
+  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 100, 500})) << "the steps' pauses only";
 }
 
 TEST_F(PresentationTest, ACloseThatFailsGives255) {
