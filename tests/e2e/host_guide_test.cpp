@@ -52,19 +52,6 @@ std::string replaced(std::string text, const std::string& what, const std::strin
   return text;
 }
 
-int free_port() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
-    throw std::runtime_error("no free port");
-  ::close(s);
-  return ntohs(addr.sin_port);
-}
-
 // Waits until something listens on the port of loopback.
 bool listening(int port, std::chrono::milliseconds limit = 20s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

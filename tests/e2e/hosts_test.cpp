@@ -151,18 +151,30 @@ std::string presentation(bool complete) {
 }
 const Colours kColours = {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLACK"}};
 
-TEST(Door32Socket, ThePresentationArrivesByteForByteWith255Doubled) {
-  InstalledDoor door("glow");
-  door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours)));
+// One whole run of the door on a door32.sys telnet socket (handle 7): how
+// it ended, and what the caller received.
+struct SocketRun {
+  ProcessResult result;
+  std::string received;
+};
+SocketRun run_on_socket(const InstalledDoor& door) {
   door.dir().write("door32.sys", door32("2", "7", "1"));
   TcpCall call;
   FarEnd caller(call.caller);
   auto o = door.options();
   o.inherit = {{call.host, 7}};
-  const auto r = run_process(o);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(caller.settled(), telnet_escaped(presentation(true)));
-  EXPECT_EQ(r.out, "Glow\u00a0onGlow\u00a0on") << "the operator's screen, as text";
+  SocketRun run{run_process(o), {}};
+  run.received = caller.settled();
+  return run;
+}
+
+TEST(Door32Socket, ThePresentationArrivesByteForByteWith255Doubled) {
+  InstalledDoor door("glow");
+  door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours)));
+  const SocketRun run = run_on_socket(door);
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.received, telnet_escaped(presentation(true)));
+  EXPECT_EQ(run.result.out, "Glow\u00a0onGlow\u00a0on") << "the operator's screen, as text";
 }
 
 TEST(Door32Socket, ThePeerClosingAfterTwoStepsEndsTheRun) {
@@ -191,18 +203,13 @@ TEST(Door32Socket, AUtf8CallerGetsUtf8AndNothingDoubled) {
   const std::string text = "\xdb\xb2" + kText;  // two blocks before it
   door.write_config(InstalledDoor::config(kMain + "CHARSET=UTF-8\r\n", "",
                                           string_section(1, text, 10, 5, kColours)));
-  door.dir().write("door32.sys", door32("2", "7", "1"));
-  TcpCall call;
-  FarEnd caller(call.caller);
-  auto o = door.options();
-  o.inherit = {{call.host, 7}};
-  const auto r = run_process(o);
-  EXPECT_EQ(r.exit_code, 0);
+  const SocketRun run = run_on_socket(door);
+  EXPECT_EQ(run.result.exit_code, 0);
   const std::string shown = "\u2588\u2593Glow\u00a0on";
-  EXPECT_EQ(caller.settled(), "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, shown) +
-                                  step_bytes("\x1b[1;37m", "\x1b[40m", 5, 10, shown) + kEndBytes)
+  EXPECT_EQ(run.received, "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, shown) +
+                              step_bytes("\x1b[1;37m", "\x1b[40m", 5, 10, shown) + kEndBytes)
       << "no byte 255 to double";
-  EXPECT_EQ(r.out, shown + shown) << "the operator's screen as ever";
+  EXPECT_EQ(run.result.out, shown + shown) << "the operator's screen as ever";
 }
 
 enum class Stdio { socket_pair, pipe };
@@ -490,20 +497,6 @@ TEST(Door32Socket, HandlesItCannotUseAreRefusedAndLeftAlone) {
     EXPECT_EQ(pipe_reader.settled(), "") << c.what;
     EXPECT_EQ(caller.settled(), "") << c.what;
   }
-}
-
-// A free TCP port on loopback, as the test picks one for its telnet server.
-int free_port() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
-    throw std::runtime_error("no free port");
-  ::close(s);
-  return ntohs(addr.sin_port);
 }
 
 TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {

@@ -1,5 +1,10 @@
 #include "e2e/installed_door.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -86,6 +91,19 @@ std::string string_section(int n, const std::string& text, int x, int y,
     s += "BGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].second + "\r\n";
   }
   return s + "DELAY_STRINGS=" + std::to_string(delay_strings) + "\r\n";
+}
+
+int free_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
+  ::close(s);
+  if (!bound) throw std::runtime_error("no free port");
+  return ntohs(addr.sin_port);
 }
 
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

@@ -46,6 +46,9 @@ std::string string_section(int n, const std::string& text, int x, int y,
                            const std::vector<std::pair<std::string, std::string>>& colours,
                            int delay_colors = 1, int delay_strings = 1);
 
+// A free TCP port on loopback, for a server of a test's own.
+int free_port();
+
 // The pieces a colour step sends the caller, and the closing code.
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,
                        const std::string& text);
