@@ -66,8 +66,10 @@ bool MonotonicClock::watched_pause_ms(std::uint16_t ms, PauseWatch& watch) {
     const int wait = static_cast<int>(std::min<long>(left + 1, kWatchInterval.count()));
     const int r = ::poll(fds, count, wait);
     if (r > 0 && (fds[0].revents & POLLIN) != 0) {
+      // Taken, so that the timer is quiet for the next pause (settime
+      // would clear it too).
       std::uint64_t expired = 0;
-      (void)::read(timer_.get(), &expired, sizeof expired);
+      if (::read(timer_.get(), &expired, sizeof expired) < 0) expired = 0;
       return true;
     }
     if (!watch.caller_present()) return false;

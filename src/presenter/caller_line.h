@@ -75,9 +75,9 @@ struct LineChoice {
 };
 
 // The caller's line the call asks for: a local call for a port name COM0
-// (or COM0:) of DORINFO or DOOR.SYS, door32.sys comm type 0, the option /L (local_option) and a
-// port name that does not begin with "COM"; else the port under the configuration's [PORTS], or the
-// handle of the comm type.
+// (or COM0:) of DORINFO or DOOR.SYS, door32.sys comm type 0, the option /L
+// (local_option) and a port name that does not begin with "COM"; else the
+// port under the configuration's [PORTS], or the handle of the comm type.
 LineChoice choose_line(const CallLines& lines, bool local_option, const std::string& config_path);
 
 // The caller's line that a run with this command line and configuration
