@@ -31,52 +31,6 @@ TEST(MonotonicClock, NeverPausesShorterThanAsked) {
   }
 }
 
-volatile sig_atomic_t g_alarms = 0;
-void count_alarm(int) {
-  g_alarms = g_alarms + 1;
-}
-
-TEST(MonotonicClock, ResumesAfterSignalsWithoutEndingEarly) {
-  struct sigaction sa {};
-  struct sigaction old {};
-  sa.sa_handler = count_alarm;  // no SA_RESTART: the sleep is interrupted
-  sigemptyset(&sa.sa_mask);
-  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
-  itimerval every_ms{{0, 1000}, {0, 1000}};
-  ASSERT_EQ(setitimer(ITIMER_REAL, &every_ms, nullptr), 0);
-
-  g_alarms = 0;
-  MonotonicClock clock;
-  auto start = steady_clock::now();
-  clock.pause_ms(40);
-  const auto took = steady_clock::now() - start;
-  const int alarms = g_alarms;
-
-  // The watched pause too, its line quiet.
-  int line[2];
-  ASSERT_EQ(pipe2(line, O_CLOEXEC), 0);
-  struct Quiet final : PauseWatch {
-    explicit Quiet(int fd) : fd(fd) {}
-    [[nodiscard]] Hangup hangup() const override { return {fd, 0}; }
-    bool caller_present() override { return true; }
-    int fd;
-  } watch(line[1]);
-  start = steady_clock::now();
-  const bool stayed = clock.watched_pause_ms(40, watch);
-  const auto watched_took = steady_clock::now() - start;
-
-  itimerval off{};
-  setitimer(ITIMER_REAL, &off, nullptr);
-  sigaction(SIGALRM, &old, nullptr);
-  close(line[0]);
-  close(line[1]);
-  EXPECT_GT(alarms, 2);  // the wait really was interrupted
-  EXPECT_GE(took, milliseconds(40));
-  EXPECT_GT(g_alarms, alarms + 2);
-  EXPECT_TRUE(stayed);
-  EXPECT_GE(watched_took, milliseconds(40));
-}
-
 // A watch over a descriptor, counting the times it is asked.
 class CountingWatch final : public PauseWatch {
  public:
@@ -110,6 +64,44 @@ struct PipeLine {
   }
   int fds[2] = {-1, -1};
 };
+
+volatile sig_atomic_t g_alarms = 0;
+void count_alarm(int) {
+  g_alarms = g_alarms + 1;
+}
+
+TEST(MonotonicClock, ResumesAfterSignalsWithoutEndingEarly) {
+  struct sigaction sa {};
+  struct sigaction old {};
+  sa.sa_handler = count_alarm;  // no SA_RESTART: the sleep is interrupted
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval every_ms{{0, 1000}, {0, 1000}};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every_ms, nullptr), 0);
+
+  g_alarms = 0;
+  MonotonicClock clock;
+  auto start = steady_clock::now();
+  clock.pause_ms(40);
+  const auto took = steady_clock::now() - start;
+  const int alarms = g_alarms;
+
+  // The watched pause too, its line quiet.
+  const PipeLine line;
+  CountingWatch watch(line.fds[1], [] { return true; });
+  start = steady_clock::now();
+  const bool stayed = clock.watched_pause_ms(40, watch);
+  const auto watched_took = steady_clock::now() - start;
+
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GT(alarms, 2);  // the wait really was interrupted
+  EXPECT_GE(took, milliseconds(40));
+  EXPECT_GT(g_alarms, alarms + 2);
+  EXPECT_TRUE(stayed);
+  EXPECT_GE(watched_took, milliseconds(40));
+}
 
 TEST(MonotonicClock, AWatchedPauseOfACallerWhoStaysLastsAsAskedAndLooksEvery100Ms) {
   PipeLine line;
