@@ -509,7 +509,7 @@ TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
       "STRINGANZ=1\r\nSTARTCLS=Y\r\n", "STDIO",
       string_section(1, "Hello telnet", 10, 5,
                      {{"FG_YELLOW", "BG_BLUE"}, {"FG_WHITE", "BG_RED"}, {"FG_GREEN", "BG_BLACK"}},
-                     2000)));
+                     9999)));  // the hang-up ends the pause: a long one only widens the window
   const std::string node =
       door.dir().write("node1.sh", "#!/bin/sh\nexec /usr/sbin/telnetd -h -E \"" + door.path() +
                                        " -D " + door.dir().file("DORINFO1.DEF") + "\"\n");
