@@ -101,12 +101,13 @@ void end_group(Process& p) {
   ::kill(-p.pid(), SIGKILL);  // whatever did not end by itself
 }
 
-// The presentation: code page 437 blocks, two steps, CHARSET as given.
+// The presentation: code page 437 blocks, two steps of 700 ms (long enough
+// for the pane to be looked at on a loaded machine), CHARSET as given.
 std::string glow_config(const std::string& charset) {
   return InstalledDoor::config(
       "STRINGANZ=1\r\nSTARTCLS=Y\r\nCHARSET=" + charset + "\r\n", "STDIO",
       string_section(1, "\xdb\xdb\xb2\xb2\xb1\xb1\xb0\xb0 CP437 blocks", 10, 5,
-                     {{"FG_YELLOW", "BG_BLUE"}, {"FG_WHITE", "BG_RED"}}, 300, 1));
+                     {{"FG_YELLOW", "BG_BLUE"}, {"FG_WHITE", "BG_RED"}}, 700, 1));
 }
 
 const std::string kBlocks = "\u2588\u2588\u2593\u2593\u2592\u2592\u2591\u2591 CP437 blocks";
