@@ -145,16 +145,35 @@ double busy_wait_share() {
 // The pause lengths the in-process samples cycle through, in milliseconds.
 constexpr std::uint16_t kPauseLengths[] = {1, 2, 5, 10, 20, 3, 7, 15};
 
+// The pause a door with a caller makes: watched, over a line whose caller
+// stays (the writing end of a pipe that is never read or closed).
+class QuietLine final : public console::PauseWatch {
+ public:
+  QuietLine() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~QuietLine() override {
+    for (const int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  [[nodiscard]] Hangup hangup() const override { return {fds_[1], 0}; }
+  bool caller_present() override { return true; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
 std::vector<double> door_clock_overshoots(int samples) {
   std::vector<double> out;
   std::thread sleeper([&] {
     console::reduce_timer_slack();  // as the door does at its start
     console::MonotonicClock clock;
+    QuietLine line;
     for (int i = 0; i < samples; ++i) {
       const std::uint16_t ms =
           kPauseLengths[static_cast<std::size_t>(i) % std::size(kPauseLengths)];
       const std::int64_t t0 = now_ns();
-      clock.pause_ms(ms);
+      (void)clock.watched_pause_ms(ms, line);
       out.push_back(ms_of(now_ns() - t0) - ms);
     }
   });

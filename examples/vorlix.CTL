@@ -7,6 +7,9 @@ STRINGANZ=5
 DOORINFO=DORINFO1.DEF
 FILETOCHECK=
 STARTCLS=Y
+What the caller's terminal reads: CP437 for BBS terminal programs, UTF-8
+for today's terminals, AUTO behind SSH (the README tells which to take).
+CHARSET=CP437
 
 [PORTS]
 The caller's port, as the door file names it, is a Linux device:

@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
     // the operator's screen.
     if (!local.silent() && line.is_device_of(local.out_fd())) local.silence();
   };
+  // A silent operator's screen shows no message: its pause is left out.
+  platform.messages_shown = [&local] { return !local.silent(); };
   platform.report_changed = [](const vorlix::presenter::RunReport& report) {
     vorlix::shutdown::set_log_context(vorlix::presenter::log_context(report));
   };

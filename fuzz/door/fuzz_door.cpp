@@ -20,16 +20,21 @@
 // Input: six control bytes, then the configuration text, then the line
 // "\n--8<--\n" and the door information file's text (without that line the
 // whole rest is the configuration and the door file is empty).
-//   byte 0, bit 0: the door file is door32.sys (else DORINFO1.DEF)
+//   byte 0, bit 0: the door file is door32.sys (else, by bit 7, DOOR.SYS or
+//                  DORINFO1.DEF)
 //           bit 1: the option /L
 //           bit 2: the door file given as -D PATH on the command line
 //           bit 3: the line refuses to open
 //           bit 4: the line refuses to close
 //           bit 5: a failing write keeps failing (else it fails once)
 //           bit 6: a failing drain keeps failing
+//           bit 7: the door file is DOOR.SYS (unless bit 0 makes it door32.sys)
 //   byte 1: the write that fails (1 the first; 0 none), byte 2 how
 //   byte 3: the drain that fails, byte 4 how (both from kLineErrors)
 //   byte 5: the carrier test that gives 0, and every one after it (0 none)
+//
+// The door sees an empty environment (CHARSET=AUTO gives code page 437);
+// CHARSET=UTF-8 makes every byte 128-255 of a piece its UTF-8 form.
 //
 // Both files go into a folder of this process's own (on /dev/shm when it
 // can), as vorlix.CTL beside the program path vorlix, and the run has that
@@ -55,6 +60,7 @@
 #include "ansi/display_codes.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/terminal.h"
 #include "doorlink/line_device.h"
 #include "presenter/config_layout.h"
@@ -98,7 +104,7 @@ struct Cue {
 };
 
 struct Input {
-  bool door32 = false, local_option = false, dropfile_option = false;
+  bool door32 = false, door_sys = false, local_option = false, dropfile_option = false;
   bool refuse_open = false, refuse_close = false;
   Cue write, drain;
   unsigned carrier_drops_at = 0;
@@ -112,6 +118,7 @@ Input decode(const std::uint8_t* data, std::size_t size) {
   Input in;
   const std::uint8_t flags = data[0];
   in.door32 = (flags & 1) != 0;
+  in.door_sys = !in.door32 && (flags & 128) != 0;
   in.local_option = (flags & 2) != 0;
   in.dropfile_option = (flags & 4) != 0;
   in.refuse_open = (flags & 8) != 0;
@@ -215,6 +222,8 @@ class Model {
   // The run as the configuration tells it, with a line that never fails.
   Expected run() {
     using namespace config;
+    utf8_ = vorlix::presenter::charset_setting(fetch(kMainSection, kCharsetKey, kCharsetSize)) ==
+            vorlix::presenter::CharsetSetting::utf8;
     if (vorlix::presenter::clears_at_start(fetch(kMainSection, kStartclsKey, kStartclsSize)))
       display_code("CLS");
     const std::int16_t count =
@@ -291,10 +300,19 @@ class Model {
     return false;
   }
   // What is pending goes out in one piece before every carrier test, pause
-  // and message, and at the end; nothing pending, no piece.
+  // and message, and at the end; nothing pending, no piece. A UTF-8 caller
+  // gets every byte from 128 up as its character's UTF-8 form.
   void flush() {
     if (pending_.empty()) return;
-    out_.events.push_back({Event::Kind::piece, std::move(pending_), 0, true, 1});
+    std::string sent;
+    for (const char c : pending_) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if (utf8_ && b >= 0x80)
+        sent += vorlix::console::cp437_glyph(b);
+      else
+        sent += c;
+    }
+    out_.events.push_back({Event::Kind::piece, std::move(sent), 0, true, 1});
     pending_.clear();
   }
   void pause(std::uint16_t ms) {
@@ -309,6 +327,7 @@ class Model {
   std::string path_;
   bool remote_;
   std::string pending_;
+  bool utf8_ = false;  // CHARSET=UTF-8
   Expected out_;
 };
 
@@ -461,7 +480,7 @@ struct Folder {
     if (back < 0) fail("the current folder cannot be opened");
   }
   ~Folder() {
-    for (const char* name : {"vorlix.CTL", "DORINFO1.DEF", "door32.sys"})
+    for (const char* name : {"vorlix.CTL", "DORINFO1.DEF", "door32.sys", "DOOR.SYS"})
       (void)::unlink(file(name).c_str());
     (void)::rmdir(path.c_str());
   }
@@ -498,8 +517,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Folder folder;
   Input in = decode(data, size);
 
-  const char* door_name = in.door32 ? "door32.sys" : "DORINFO1.DEF";
-  (void)::unlink(folder.file(in.door32 ? "DORINFO1.DEF" : "door32.sys").c_str());
+  const char* door_name = in.door32 ? "door32.sys" : in.door_sys ? "DOOR.SYS" : "DORINFO1.DEF";
+  for (const char* other : {"door32.sys", "DOOR.SYS", "DORINFO1.DEF"})
+    if (std::string_view(other) != door_name) (void)::unlink(folder.file(other).c_str());
   folder.write("vorlix.CTL", in.config);
   folder.write(door_name, in.door_file);
 
@@ -516,6 +536,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorlix::console::Terminal silent;
   vorlix::console::Console console({80, 25}, silent, clock);
   vorlix::presenter::Platform platform(console);
+  platform.environment = [](const char* /*name*/) -> const char* { return nullptr; };
   platform.open_line = [&](const vorlix::doorlink::LineTarget& target)
       -> std::unique_ptr<vorlix::doorlink::LineDevice> {
     if (in.refuse_open) {

@@ -2,9 +2,37 @@
 // sleeping.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
+#include "common/unique_fd.h"
+
 namespace vorlix::console {
+
+// What a watched pause looks at besides the time: the caller's line.
+class PauseWatch {
+ public:
+  // A descriptor whose poll(2) wakes the pause at once when the caller
+  // hangs up: the events asked for beside POLLHUP and POLLERR, which poll
+  // always reports. fd -1: nothing to poll.
+  struct Hangup {
+    int fd = -1;
+    short events = 0;
+  };
+
+  PauseWatch() = default;
+  PauseWatch(const PauseWatch&) = delete;
+  PauseWatch& operator=(const PauseWatch&) = delete;
+  virtual ~PauseWatch() = default;
+
+  [[nodiscard]] virtual Hangup hangup() const = 0;
+  // True while the caller is there. Asked when the pause wakes on the
+  // descriptor or a signal, and at least every kWatchInterval, for what no
+  // poll shows (a serial port's DCD).
+  virtual bool caller_present() = 0;
+};
+
+inline constexpr std::chrono::milliseconds kWatchInterval{100};
 
 class Clock {
  public:
@@ -14,14 +42,28 @@ class Clock {
   virtual ~Clock() = default;
   // Waits ms milliseconds, never less.
   virtual void pause_ms(std::uint16_t ms) = 0;
+  // Waits ms milliseconds, never less, unless the watched caller goes first
+  // (within kWatchInterval of the hang-up): then it ends early and gives
+  // false. This default waits unwatched, as a clock of a test may.
+  virtual bool watched_pause_ms(std::uint16_t ms, PauseWatch& /*watch*/) {
+    pause_ms(ms);
+    return true;
+  }
 };
 
 // Sleeps on CLOCK_MONOTONIC until an absolute deadline, resumed after
 // signals, so the wait is never shorter than asked and costs no processor
-// time while it lasts.
+// time while it lasts. A watched pause sleeps in poll(2) on the line and on
+// a timer of the same absolute deadline, waking besides every
+// kWatchInterval to ask the watch, so it ends at the very moment an
+// unwatched one would.
 class MonotonicClock final : public Clock {
  public:
   void pause_ms(std::uint16_t ms) override;
+  bool watched_pause_ms(std::uint16_t ms, PauseWatch& watch) override;
+
+ private:
+  UniqueFd timer_;  // a timerfd, made at the first watched pause
 };
 
 // Asks the kernel for a small timer slack for this process, so that pauses

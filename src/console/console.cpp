@@ -143,8 +143,31 @@ void Console::repaint_if_lost() {
 }
 
 void Console::pause(std::uint16_t ms) {
+  (void)wait(ms, nullptr);
+}
+
+bool Console::pause(std::uint16_t ms, PauseWatch& watch) {
+  return wait(ms, &watch);
+}
+
+bool Console::wait(std::uint16_t ms, PauseWatch* watch) {
+  const auto piece_of = [this, watch](std::uint16_t n) {
+    if (watch == nullptr) {
+      clock_.pause_ms(n);
+      return true;
+    }
+    return clock_.watched_pause_ms(n, *watch);
+  };
   flush();
-  clock_.pause_ms(ms);
+  bool cut = false;
+  while (ms > 0 && terminal_->behind()) {
+    const std::uint16_t piece = std::min(ms, kCatchUpMs);
+    if (!piece_of(piece)) return false;
+    ms = static_cast<std::uint16_t>(ms - piece);
+    cut = true;
+    flush();
+  }
+  return cut && ms == 0 ? true : piece_of(ms);
 }
 
 void Console::finish() {

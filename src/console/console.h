@@ -89,8 +89,16 @@ class Console {
   // light-gray-on-black row.
   void plain(std::string_view bytes);
 
-  // Brings the terminal up to date, then waits ms milliseconds.
+  // Brings the terminal up to date, then waits ms milliseconds. While the
+  // terminal is behind (held by XOFF, then let go), the wait is cut into
+  // pieces of kCatchUpMs that add up to ms, the terminal brought up to date
+  // (and repainted once it takes output again) after each: a long pause
+  // does not leave the operator's screen behind to its end.
   void pause(std::uint16_t ms);
+  // The same, watching the caller's line: false when the caller went before
+  // the time was up (Clock::watched_pause_ms).
+  bool pause(std::uint16_t ms, PauseWatch& watch);
+  static constexpr std::uint16_t kCatchUpMs = 100;
   // Brings the terminal up to date (cursor included); a terminal that lost
   // track of what it shows is repainted from the model.
   void flush();
@@ -112,6 +120,8 @@ class Console {
   Cell& cell(int x, int y) {
     return screen_.cells[static_cast<std::size_t>((y - 1) * screen_.width + (x - 1))];
   }
+  // Both pauses: watched when watch is given.
+  bool wait(std::uint16_t ms, PauseWatch* watch);
   void put_glyph(std::uint8_t ch, std::uint8_t attr);
   void line_feed(std::uint8_t fill_attr);
   void scroll_up(std::uint8_t fill_attr);

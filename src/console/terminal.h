@@ -60,6 +60,9 @@ class Terminal {
   // shape and, after finish(), the usable state again.
   virtual bool wants_repaint() { return false; }
   virtual void repaint(const Screen& /*screen*/) {}
+  // True while the terminal does not yet show all it was given: output it
+  // has not taken, or dropped output it is to be repainted for.
+  [[nodiscard]] virtual bool behind() const { return false; }
 };
 
 }  // namespace vorlix::console

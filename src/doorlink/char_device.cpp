@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include "common/shutdown.h"
@@ -26,11 +29,31 @@ namespace {
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
 
+// How long the door stays after its last write to a pseudo-terminal that a
+// host relays (a telnet or SSH front end). Such a host ends the call when
+// the door ends, and what it has not yet read from its side by then is lost
+// (inetutils-telnetd drops it). Nothing on the door's side tells when the
+// other side has read: the slave's TIOCOUTQ and FIONREAD stay 0 and it polls
+// writable while the master holds unread bytes. So the door waits this
+// long after its last write; a host reads within a millisecond when idle.
+constexpr std::chrono::milliseconds kRelayLinger{250};
+
 bool is_pty_slave(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   const unsigned m = major(st.st_rdev);
   return m >= kPtySlaveMajorFirst && m <= kPtySlaveMajorLast;
+}
+
+// Sleeps until `when` on the monotonic clock (what steady_clock reads on
+// Linux), resumed after signals unless the caller hung up meanwhile.
+void wait_until(std::chrono::steady_clock::time_point when) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch());
+  const timespec deadline{static_cast<time_t>(ns.count() / 1'000'000'000),
+                          static_cast<long>(ns.count() % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR &&
+         !shutdown::hangup_seen()) {
+  }
 }
 
 class CharDevice final : public LineDevice {
@@ -43,6 +66,7 @@ class CharDevice final : public LineDevice {
     if (tcgetattr(line_.fd, &saved_) == 0) {
       is_terminal_ = true;
       is_pty_ = is_pty_slave(line_.fd);
+      linger_ = is_pty_ && own_.host_made;
       termios raw = saved_;
       cfmakeraw(&raw);  // every byte passes unchanged; the speed stays
       raw.c_cflag |= CLOCAL;
@@ -63,6 +87,7 @@ class CharDevice final : public LineDevice {
   int write_all(std::span<const char> bytes) override {
     const int r = write_watched(line_, std::string_view(bytes.data(), bytes.size()));
     sent_ = r == 0;
+    if (linger_ && sent_ && !bytes.empty()) last_write_ = std::chrono::steady_clock::now();
     return r;
   }
 
@@ -88,14 +113,22 @@ class CharDevice final : public LineDevice {
     return 1;
   }
 
+  [[nodiscard]] HangupPoll hangup_poll() const override {
+    // A pseudo-terminal whose other side closed shows POLLHUP; a serial
+    // port's DCD shows in no poll and is read by carrier().
+    return watched_ ? HangupPoll{line_.fd, 0} : HangupPoll{};
+  }
+
   void discard_pending() override {
     // Nobody is left to receive it, and a serial port's close would wait
     // for it to drain.
     if (is_terminal_) (void)tcflush(line_.fd, TCOFLUSH);
+    last_write_.reset();
   }
 
   int close() override {
     if (!own_.fd) return -1;
+    if (last_write_ && carrier() == 1) wait_until(*last_write_ + kRelayLinger);
     if (is_terminal_) (void)tcsetattr(line_.fd, TCSANOW, &back_);
     if (watched_) shutdown::forget_caller_line();
     own_.handed_down.reset();
@@ -113,6 +146,8 @@ class CharDevice final : public LineDevice {
   bool is_terminal_ = false;
   bool is_pty_ = false;
   bool sent_ = false;  // the last write handed every byte over
+  bool linger_ = false;  // a pseudo-terminal a host relays: see kRelayLinger
+  std::optional<std::chrono::steady_clock::time_point> last_write_;
   termios saved_{};
   termios back_{};  // saved_, HUPCL cleared: what the close puts back
 };

@@ -17,6 +17,9 @@ struct OwnDescriptor {
   UniqueFd fd;
   bool nonblocking = false;  // fd is in non-blocking mode, an open file of its own
   UniqueFd handed_down;
+  // The host made the line and relays it (a pseudo-terminal on standard
+  // output, a terminal handed down): the door did not open it itself.
+  bool host_made = false;
 };
 
 // A character device by path (see open_line).

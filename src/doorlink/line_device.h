@@ -23,6 +23,14 @@ inline constexpr int kCarrierLost = -1;
 // stalled front end, hardware flow control that never lets go).
 inline constexpr std::chrono::milliseconds kStallLimit{60'000};
 
+// What a poll(2) of the line shows when the caller hangs up: the
+// descriptor, and the events to ask for beside POLLHUP and POLLERR (which
+// poll always reports). fd -1: nothing shows.
+struct HangupPoll {
+  int fd = -1;
+  short events = 0;
+};
+
 class LineDevice {
  public:
   LineDevice() = default;
@@ -41,6 +49,9 @@ class LineDevice {
   virtual int carrier() = 0;
   // Throws away what the device still holds unsent (the caller is gone).
   virtual void discard_pending() {}
+  // What a pause may poll to learn at once of a hang-up; carrier() tells
+  // the rest (a serial port's DCD).
+  [[nodiscard]] virtual HangupPoll hangup_poll() const { return {}; }
   // Puts the device's saved settings back and closes it: 0, or -1.
   virtual int close() = 0;
   // True when fd is open on this same device.

@@ -42,8 +42,11 @@ bool is_connected_stream_socket(int fd) {
 std::unique_ptr<LineDevice> open_standard_output(const LineOptions& options) {
   struct stat st {};
   if (::fstat(STDOUT_FILENO, &st) != 0) return nullptr;  // EBADF: nothing there
-  if (S_ISCHR(st.st_mode))
-    return adopt_char_device(own_open_file_of(STDOUT_FILENO, O_RDWR), true, options);
+  if (S_ISCHR(st.st_mode)) {
+    OwnDescriptor own = own_open_file_of(STDOUT_FILENO, O_RDWR);
+    own.host_made = true;
+    return adopt_char_device(std::move(own), true, options);
+  }
   if (S_ISFIFO(st.st_mode)) {
     OwnDescriptor own = own_open_file_of(STDOUT_FILENO, O_WRONLY);
     if (!own.fd) return nullptr;
@@ -80,6 +83,7 @@ std::unique_ptr<LineDevice> open_handed_down(const LineTarget& target, const Lin
   OwnDescriptor own = own_open_file_of(target.fd, O_RDWR);
   if (!own.fd) return nullptr;
   own.handed_down = UniqueFd(target.fd);
+  own.host_made = true;
   return adopt_char_device(std::move(own), true, options);
 }
 

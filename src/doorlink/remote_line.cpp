@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "console/cp437.h"
 
 namespace vorlix::doorlink {
 
@@ -11,6 +14,23 @@ namespace {
 // The errors after which the line is gone for good, whatever we retry.
 bool line_is_gone(int error) {
   return error == EIO || error == ENXIO || error == EPIPE || error == ECONNRESET || error == ENODEV;
+}
+
+// bytes in UTF-8 into out, which has room for three bytes for each: the
+// encoded part of out.
+std::span<const char> to_utf8(std::span<const char> bytes, std::span<char> out) {
+  std::size_t n = 0;
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out[n++] = c;  // display codes, cursor sequences and control bytes as they are
+      continue;
+    }
+    const std::string_view glyph = console::cp437_glyph(b);
+    std::memcpy(out.data() + n, glyph.data(), glyph.size());
+    n += glyph.size();
+  }
+  return out.first(n);
 }
 
 }  // namespace
@@ -35,7 +55,9 @@ int RemoteLine::hand_over() {
     used_ = 0;  // nobody to send it to
     return -1;
   }
-  const int error = device_->write_all(std::span<const char>(buffer_.data(), used_));
+  std::span<const char> bytes(buffer_.data(), used_);
+  if (charset_ == Charset::utf8) bytes = to_utf8(bytes, utf8_);
+  const int error = device_->write_all(bytes);
   used_ = 0;
   if (error == 0) return 0;
   take_error(error);

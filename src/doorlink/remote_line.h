@@ -2,7 +2,10 @@
 //
 // Bytes collect in a 512-byte buffer and are handed to the device when a line
 // feed or carriage return has been written, when the buffer is full, at every
-// flush and at the close. A flush hands over everything pending and then
+// flush and at the close. For a caller whose terminal speaks UTF-8 every byte
+// 128-255 is handed over as the UTF-8 form of its code page 437 character on
+// the way (in a buffer of fixed size: nothing is allocated); bytes below 128
+// go as they are. A flush hands over everything pending and then
 // waits until the device has sent it, so the caller sees each piece before
 // whatever pause follows. Nothing is ever read from the line.
 //
@@ -25,6 +28,11 @@
 
 namespace vorlix::doorlink {
 
+// What the caller's terminal reads: code page 437 bytes as they stand, or
+// UTF-8 (255, the no-break space, as U+00A0). UTF-8 holds no byte 255, so a
+// telnet line doubles nothing.
+enum class Charset { cp437, utf8 };
+
 class RemoteLine {
  public:
   static constexpr std::size_t kBufferSize = 512;
@@ -45,6 +53,11 @@ class RemoteLine {
   // is gone). The port digit names the port by number; the test always
   // concerns the port the line is open on, whatever digit is given.
   int carrier_detected(char port_digit);
+  // What a pause polls to learn at once that the caller hung up (nothing
+  // once the caller is known to be gone).
+  [[nodiscard]] HangupPoll hangup_poll() const {
+    return device_ && !lost_ ? device_->hangup_poll() : HangupPoll{};
+  }
   // True when the line is the very device that fd is open on.
   [[nodiscard]] bool is_device_of(int fd) const;
   // True once the caller was found gone in the middle of a write.
@@ -55,6 +68,8 @@ class RemoteLine {
   [[nodiscard]] int error() const { return gone_; }
   // Bytes written and not yet handed to the device.
   [[nodiscard]] std::size_t pending() const { return used_; }
+  // From now on the bytes reach the caller in this character set.
+  void set_charset(Charset charset) { charset_ = charset; }
 
  private:
   // Hands the buffered bytes to the device: 0, or -1 when they were dropped.
@@ -68,6 +83,9 @@ class RemoteLine {
   int gone_ = 0;  // the errno the line failed with for good
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
+  Charset charset_ = Charset::cp437;
+  // The buffer in UTF-8: three bytes at most for each.
+  std::array<char, kBufferSize * 3> utf8_{};
 };
 
 }  // namespace vorlix::doorlink

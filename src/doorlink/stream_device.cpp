@@ -60,6 +60,12 @@ class StreamDevice final : public LineDevice {
     return 1;
   }
 
+  [[nodiscard]] HangupPoll hangup_poll() const override {
+    // The same events as carrier() looks at: a socket's peer that closed
+    // or reset (POLLRDHUP, POLLHUP, POLLERR), a pipe without its reader.
+    return {line_.fd, static_cast<short>(kind_ == StreamKind::socket ? POLLRDHUP : 0)};
+  }
+
   int close() override {
     if (!own_.fd) return -1;
     shutdown::forget_caller_line();

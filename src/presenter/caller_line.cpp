@@ -41,33 +41,67 @@ std::optional<int> handle_number(std::string_view text) {
 DoorFileFormat door_file_format(std::string_view path) {
   const auto slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return profile::names_equal(name, "door32.sys") ? DoorFileFormat::door32
-                                                  : DoorFileFormat::dorinfo;
+  if (profile::names_equal(name, "door32.sys")) return DoorFileFormat::door32;
+  if (profile::names_equal(name, "DOOR.SYS")) return DoorFileFormat::door_sys;
+  return DoorFileFormat::dorinfo;
+}
+
+int graphics_line_number(DoorFileFormat format) {
+  const unsigned skip =
+      format == DoorFileFormat::door_sys ? config::kDoorSysGraphicsLine : config::kGraphicsLine;
+  return static_cast<int>(skip) + 1;
+}
+
+std::string graphics_line_text(const char* path, DoorFileFormat format) {
+  // One byte more than is shown tells a longer line from one that fits.
+  std::array<char, kLoggedLineMax + 2> line{};
+  const auto skip = static_cast<std::uint8_t>(graphics_line_number(format) - 1);
+  if (profile::read_file_line(path, skip, line.data(), static_cast<std::int16_t>(line.size())) != 0)
+    return {};
+  std::string text(line.data());
+  if (text.size() > kLoggedLineMax) {
+    text.resize(kLoggedLineMax);
+    text += "...";
+  }
+  return text;
 }
 
 CallLines read_call_lines(const char* path) {
   CallLines lines;
   lines.format = door_file_format(path);
-  if (lines.format == DoorFileFormat::door32) {
-    read_line(path, kCommTypeLine, lines.comm_type);
-    read_line(path, kHandleLine, lines.handle);
-  } else {
-    read_line(path, config::kPortLine, lines.port);
+  switch (lines.format) {
+    case DoorFileFormat::door32:
+      read_line(path, kCommTypeLine, lines.comm_type);
+      read_line(path, kHandleLine, lines.handle);
+      break;
+    case DoorFileFormat::door_sys:
+      read_line(path, config::kDoorSysPortLine, lines.port);
+      break;
+    case DoorFileFormat::dorinfo:
+      read_line(path, config::kPortLine, lines.port);
+      break;
   }
-  read_line(path, config::kGraphicsLine, lines.graphics);
+  read_line(path, static_cast<std::uint8_t>(graphics_line_number(lines.format) - 1),
+            lines.graphics);
   return lines;
 }
 
 bool graphics_accepted(const CallLines& lines) {
-  const std::int16_t mode = to_int16(lines.graphics.data());
-  if (lines.format == DoorFileFormat::door32) return emulation_accepted(mode);
-  return graphics_mode_accepted(mode);
+  switch (lines.format) {
+    case DoorFileFormat::door32:
+      return emulation_accepted(to_int16(lines.graphics.data()));
+    case DoorFileFormat::door_sys:
+      return door_sys_graphics_accepted(lines.graphics.data());
+    case DoorFileFormat::dorinfo:
+      break;
+  }
+  return graphics_mode_accepted(to_int16(lines.graphics.data()));
 }
 
 LineChoice choose_line(const CallLines& lines, bool local_option,
                        const profile::ProfileSource& config) {
   LineChoice choice;
-  if (lines.format == DoorFileFormat::dorinfo) {
+  if (lines.format != DoorFileFormat::door32) {
     const std::string_view port = chosen_port(lines.port.data(), local_option);
     choice.name = std::string(port);
     choice.local = port == kLocalPort;

@@ -3,9 +3,12 @@
 // start (which must know before it writes anything whether standard output
 // is the caller's line) all decide through these.
 //
-// Two formats are read:
+// Three formats are read:
 //  - DORINFO and the like: line 4 the port name (COM1, COM1:, COM0 ...),
 //    line 10 the graphics mode (1 and 3 accepted).
+//  - DOOR.SYS (the last path component, in any case): line 1 the port name,
+//    read as DORINFO's is, line 20 the graphics mode (GR and RIP accepted,
+//    in any case; NG, 7E and anything else refused).
 //  - door32.sys (the last path component, in any case): line 1 the comm
 //    type (0 local, 1 serial, 2 telnet), line 2 the handle (a descriptor the
 //    door inherited), line 10 the emulation (1 ANSI, 3 RIP and 4 max
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,26 +28,34 @@
 
 namespace vorlix::presenter {
 
-enum class DoorFileFormat { dorinfo, door32 };
+enum class DoorFileFormat { dorinfo, door32, door_sys };
 
-// door32 when the last path component is "door32.sys" in any case.
+// door32 when the last path component is "door32.sys" in any case,
+// door_sys when it is "DOOR.SYS" in any case, else dorinfo.
 DoorFileFormat door_file_format(std::string_view path);
 
 struct CallLines {
   using Line = std::array<char, config::kDoorLineSize>;
   DoorFileFormat format = DoorFileFormat::dorinfo;
-  Line port{};       // DORINFO line 4
+  Line port{};       // DORINFO line 4, DOOR.SYS line 1
   Line comm_type{};  // door32.sys line 1
   Line handle{};     // door32.sys line 2
-  Line graphics{};   // line 10: the graphics mode, or the emulation
+  Line graphics{};   // the graphics mode (DOOR.SYS line 20, else line 10), or the emulation
 };
 
 // Reads the lines the format needs. A file that cannot be read, or that
 // ends early, leaves the lines it did not give empty.
 CallLines read_call_lines(const char* path);
 
-// The 1-based line the graphics mode or emulation stands on.
-inline constexpr int kGraphicsLineNumber = 10;
+// The 1-based line the graphics mode or emulation stands on: 20 in a
+// DOOR.SYS, 10 in the others.
+int graphics_line_number(DoorFileFormat format);
+
+// The graphics line of the door file at path as far as a log line shows it:
+// whole up to kLoggedLineMax bytes, a longer one cut there with "..." after
+// it; empty when the file cannot be read or has no such line.
+inline constexpr std::size_t kLoggedLineMax = 255;
+std::string graphics_line_text(const char* path, DoorFileFormat format);
 
 // Whether the caller's graphics mode (emulation) is one the door serves.
 bool graphics_accepted(const CallLines& lines);
@@ -63,10 +75,10 @@ struct LineChoice {
   std::optional<doorlink::LineTarget> target;
 };
 
-// The caller's line the call asks for: a local call for DORINFO's COM0 (or
-// COM0:), door32.sys comm type 0, the option /L (local_option) and a port
-// name that does not begin with "COM"; else the port under the
-// configuration's [PORTS], or the handle of the comm type.
+// The caller's line the call asks for: a local call for a port name COM0
+// (or COM0:) of DORINFO or DOOR.SYS, door32.sys comm type 0, the option /L
+// (local_option) and a port name that does not begin with "COM"; else the
+// port under the configuration's [PORTS], or the handle of the comm type.
 LineChoice choose_line(const CallLines& lines, bool local_option,
                        const profile::ProfileSource& config);
 

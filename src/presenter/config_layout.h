@@ -18,6 +18,8 @@ inline constexpr const char* kFiletocheckKey = "FILETOCHECK";
 inline constexpr std::size_t kFiletocheckSize = 180;
 inline constexpr const char* kStartclsKey = "STARTCLS";
 inline constexpr std::size_t kStartclsSize = 10;
+inline constexpr const char* kCharsetKey = "CHARSET";
+inline constexpr std::size_t kCharsetSize = 10;
 
 // [STRING_1] .. [STRING_n], n the STRINGANZ value; every key is required,
 // FGCOLOR_m and BGCOLOR_m for m from 1 to the COLORS value. Numbers carry no
@@ -44,8 +46,12 @@ inline constexpr const char* kPortsSection = "PORTS";
 inline constexpr std::size_t kPortDeviceSize = 256;
 
 // The door information file: lines counted from 0, each read into 8 bytes.
+// DORINFO: the port on line 4, the graphics mode on line 10.
 inline constexpr unsigned kPortLine = 3;
 inline constexpr unsigned kGraphicsLine = 9;
+// DOOR.SYS: the port on line 1, the graphics mode on line 20.
+inline constexpr unsigned kDoorSysPortLine = 0;
+inline constexpr unsigned kDoorSysGraphicsLine = 19;
 inline constexpr std::size_t kDoorLineSize = 8;
 
 }  // namespace vorlix::presenter::config

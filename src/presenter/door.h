@@ -9,7 +9,7 @@
 //   3. from here on, a caller's line that fails for good (the critical
 //      error) ends the run at once, with exit code 2 and no message;
 //   4. the configuration beside the program, which must exist;
-//   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS;
+//   5. [MAIN]: STRINGANZ, DOORINFO, FILETOCHECK, STARTCLS, CHARSET;
 //   6. the door checks: the caller's line and graphics mode from the door
 //      information file (DOORINFO, or -D on the command line; DORINFO or
 //      door32.sys), FILETOCHECK, the line (or local mode), STARTCLS;
@@ -17,6 +17,7 @@
 //   8. the closing code VLX_END on both screens, the close of the line.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ namespace vorlix::presenter {
 struct RunReport {
   std::string config_path;  // once known
   std::string line;         // the caller's line once chosen: "COM1 /dev/ttyS0", "local"
+  std::string charset;      // the caller's character set once the line is open: "CP437"
   std::string ending;       // "complete", "carrier dropped", "parameter not found", ...
   std::string detail;       // what the operator's message leaves out
   std::string note;         // what every line of the run says besides ("integrity not checked")
@@ -71,9 +73,19 @@ struct Platform {
       open_line = [](const doorlink::LineTarget& target) { return doorlink::open_line(target); };
   // Told every operator message the run shows, as it shows it.
   MessageObserver message_shown;
+  // The environment's value of a variable, or null (the locale of
+  // CHARSET=AUTO).
+  std::function<const char*(const char* name)> environment = [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  };
   // Told about the remote line as soon as it is open (the program keeps the
   // operator's screen off standard output when that is the caller's line).
   std::function<void(doorlink::RemoteLine&)> line_opened;
+
+  // False while nothing shows the operator's messages (the operator's
+  // screen is silent, as the caller is on standard output): their pauses
+  // are then left out. Empty: always shown.
+  std::function<bool()> messages_shown;
 
   RunReport report;
   // Told whenever the report's configuration or line changes.

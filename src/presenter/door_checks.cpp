@@ -31,10 +31,11 @@ bool DoorRun::door_checks() {
   const CallLines lines = read_call_lines(door_file_.c_str());
 
   if (!graphics_accepted(lines)) {
-    const std::string line_number = std::to_string(kGraphicsLineNumber);
+    // The line judged, quoted whole: the mode buffer keeps only its start.
+    const std::string line_number = std::to_string(graphics_line_number(lines.format));
     note_end("graphics mode not supported",
              join({"door file ", printable(door_file_), " line ", line_number, " \"",
-                   printable(lines.graphics.data()), "\""}));
+                   printable(graphics_line_text(door_file_.c_str(), lines.format)), "\""}));
     operator_message({text::kGraphicsMode.view(), {}, {}, false}, kGraphicsMessagePauseMs, false);
     return false;
   }
@@ -80,8 +81,34 @@ bool DoorRun::open_remote_line(const LineChoice& choice) {
   if (!device) return false;
   line_ = std::make_unique<doorlink::RemoteLine>(std::move(device));
   screens_.attach(line_.get());
+  choose_charset(*choice.target);
   if (platform_.line_opened) platform_.line_opened(*line_);
   return true;
+}
+
+void DoorRun::choose_charset(const doorlink::LineTarget& target) {
+  const std::string_view value =
+      command_.charset ? std::string_view(*command_.charset) : std::string_view(charset_.data());
+  const CharsetSetting setting = charset_setting(value);
+  bool utf8 = setting == CharsetSetting::utf8;
+  if (setting == CharsetSetting::automatic) {
+    // Only a caller on the door's own standard I/O brings a locale along
+    // (sshd passes the client's LANG, telnetd none); the first of these that
+    // is set and not empty is the one setlocale(3) would take.
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      locale = platform_.environment(name);
+      if (locale != nullptr && *locale != '\0') break;
+      locale = nullptr;
+    }
+    utf8 = target.kind == doorlink::LineTarget::Kind::standard_output && locale != nullptr &&
+           locale_names_utf8(locale);
+  }
+  line_->set_charset(utf8 ? doorlink::Charset::utf8 : doorlink::Charset::cp437);
+  if (target.kind == doorlink::LineTarget::Kind::null_device) return;  // no caller to name it for
+  platform_.report.charset =
+      join({utf8 ? "UTF-8" : "CP437", setting == CharsetSetting::automatic ? " (AUTO)" : ""});
+  report_changed();
 }
 
 }  // namespace vorlix::presenter

@@ -61,6 +61,9 @@ class DoorRun {
   // is gone: the end is noted, and the run must end at once, writing
   // nothing more.
   [[nodiscard]] bool flush();
+  // A message's pause, left out when nothing shows the message (the
+  // operator's screen is silent: the caller is on standard output).
+  void message_pause(std::uint16_t ms);
   void close_all();
   // What ended the run, for the report.
   void note_end(std::string_view ending, std::string detail = {});
@@ -70,6 +73,8 @@ class DoorRun {
   // Door checks (door_checks.cpp).
   bool door_checks();
   bool open_remote_line(const LineChoice& choice);
+  // The caller's character set on the open line, from --charset or CHARSET.
+  void choose_charset(const doorlink::LineTarget& target);
 
   // Presentation and closing (presentation.cpp).
   bool present();
@@ -103,6 +108,7 @@ class DoorRun {
   std::array<char, config::kDoorinfoSize> doorinfo_{};
   std::array<char, config::kFiletocheckSize> filetocheck_{};
   std::array<char, config::kStartclsSize> startcls_{};
+  std::array<char, config::kCharsetSize> charset_{};
   // The port name after the port choice ("NUL" in local mode); its last
   // character is the carrier test's digit.
   std::array<char, config::kDoorLineSize> port_{};

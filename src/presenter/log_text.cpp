@@ -35,6 +35,7 @@ std::string log_context(const RunReport& report) {
   };
   if (!report.config_path.empty()) add("config " + printable(report.config_path));
   if (!report.line.empty()) add("line " + report.line);
+  if (!report.charset.empty()) add("charset " + report.charset);
   return text;
 }
 

@@ -15,8 +15,8 @@ std::string join(std::initializer_list<std::string_view> pieces);
 // text with every byte that is no printable ASCII written as \xNN.
 std::string printable(std::string_view text);
 
-// "[NOTE; ]config PATH; line COM1 /dev/ttyS0": what every log line of the
-// run carries after its ending.
+// "[NOTE; ]config PATH; line COM1 /dev/ttyS0; charset CP437": what every
+// log line of the run carries after its ending.
 std::string log_context(const RunReport& report);
 
 // The whole line: "ENDING: DETAIL; exit N; config ...; line ...".

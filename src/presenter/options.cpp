@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace vorlix::presenter {
 
@@ -36,25 +37,36 @@ std::uint8_t find_option(int argc, const char* const* argv, const char* option, 
 namespace vorlix::presenter {
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
-  constexpr std::string_view kDropfile = "--dropfile";
+  // The options that take a value, as "--name VALUE" (or "-D VALUE") and as
+  // "--name=VALUE": the first one given counts.
+  struct Valued {
+    std::string_view name;
+    std::string_view short_name;
+    std::optional<std::string> CommandLine::*value;
+  };
+  static constexpr Valued kValued[] = {{"--dropfile", "-D", &CommandLine::dropfile},
+                                       {"--charset", "", &CommandLine::charset}};
   CommandLine line;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
-    if (i > 0 && (arg == "-D" || arg == kDropfile)) {
-      line.options.push_back(argv[i]);
-      if (i + 1 < argc) {
-        if (!line.dropfile) line.dropfile = argv[i + 1];
-        ++i;  // the path is the option's value, never an option itself
+    bool separate = false;
+    for (const Valued& v : kValued) {
+      if (i == 0) break;
+      if (arg == v.name || (!v.short_name.empty() && arg == v.short_name)) {
+        separate = true;
+        if (i + 1 < argc && !(line.*v.value)) line.*v.value = argv[i + 1];
+      } else if (arg.starts_with(v.name) && arg.size() > v.name.size() &&
+                 arg[v.name.size()] == '=' && !(line.*v.value)) {
+        line.*v.value = std::string(arg.substr(v.name.size() + 1));
       }
-      continue;
     }
-    if (i > 0 && arg.starts_with(kDropfile) && arg.size() > kDropfile.size() &&
-        arg[kDropfile.size()] == '=') {
-      if (!line.dropfile) line.dropfile = std::string(arg.substr(kDropfile.size() + 1));
+    line.options.push_back(argv[i]);
+    if (separate) {
+      if (i + 1 < argc) ++i;  // the value is the option's, never an option itself
+      continue;
     }
     if (i > 0 && arg == "--help") line.help = true;
     if (i > 0 && arg == "--version") line.version = true;
-    line.options.push_back(argv[i]);
   }
   return line;
 }

@@ -1,10 +1,12 @@
 // The command line's options: "/?" and "/L", found as case-insensitive
 // prefixes of any argument after the program path; and the Linux-style
-// ones, whole arguments: "--help" (as "/?"), "--version", and "-D PATH" or
+// ones, whole arguments: "--help" (as "/?"), "--version", "-D PATH" or
 // "--dropfile PATH" (also "--dropfile=PATH"), the door information file of
-// this run. Every other argument is ignored, as hosts pass node numbers and
-// paths. The PATH of -D is no option itself: a path such as /local/node1
-// does not ask for local mode.
+// this run, and "--charset VALUE" (also "--charset=VALUE"), the caller's
+// character set, which wins over [MAIN] CHARSET. Every other argument is
+// ignored, as hosts pass node numbers and paths. The value of an option is
+// no option itself: a path such as /local/node1 does not ask for local
+// mode.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +27,11 @@ std::uint8_t find_option(int argc, const char* const* argv, const char* option, 
 
 // The command line taken apart.
 struct CommandLine {
-  // argv without the values of -D and --dropfile: where "/?" and "/L" are
-  // looked for.
+  // argv without the values of -D, --dropfile and --charset: where "/?"
+  // and "/L" are looked for.
   std::vector<const char*> options;
   std::optional<std::string> dropfile;  // the first -D or --dropfile given
+  std::optional<std::string> charset;   // the first --charset given
   bool help = false;                    // --help
   bool version = false;                 // --version
 };

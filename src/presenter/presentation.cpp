@@ -12,6 +12,36 @@
 
 namespace vorlix::presenter {
 
+namespace {
+
+// The caller's line as a pause watches it.
+class LineWatch final : public console::PauseWatch {
+ public:
+  explicit LineWatch(doorlink::RemoteLine& line) : line_(line) {}
+  [[nodiscard]] Hangup hangup() const override {
+    const doorlink::HangupPoll poll = line_.hangup_poll();
+    return {poll.fd, poll.events};
+  }
+  bool caller_present() override { return line_.carrier_detected('\0') != 0; }
+
+ private:
+  doorlink::RemoteLine& line_;
+};
+
+}  // namespace
+
+bool DoorRun::pause(std::uint16_t ms) {
+  if (!flush()) return false;
+  if (local_ || !line_) {
+    console_.pause(ms);
+    return true;
+  }
+  // A hang-up ends the wait at once; the carrier test after it tells.
+  LineWatch watch(*line_);
+  (void)console_.pause(ms, watch);
+  return true;
+}
+
 bool DoorRun::present() {
   const std::int16_t count = to_int16(stringanz_.data());
   for (int i = 1; i <= count; ++i) {

@@ -113,7 +113,8 @@ bool DoorRun::read_main_values() {
   if (!get_config_value(kMainSection, kStringanzKey, stringanz_, true) ||
       !get_config_value(kMainSection, kDoorinfoKey, doorinfo_, doorinfo_required) ||
       !get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) ||
-      !get_config_value(kMainSection, kStartclsKey, startcls_, false))
+      !get_config_value(kMainSection, kStartclsKey, startcls_, false) ||
+      !get_config_value(kMainSection, kCharsetKey, charset_, false))
     return false;
   // A host may write the door file's name in any case, as on DOS.
   door_file_ =
@@ -140,7 +141,7 @@ void DoorRun::operator_message(const OperatorMessage& message, std::uint16_t pau
                                bool close_streams) {
   if (flush()) {
     screens_.message(message);
-    (void)pause(pause_ms);
+    message_pause(pause_ms);
   }
   if (close_streams || line_failed_) close_all();
 }
@@ -152,10 +153,11 @@ bool DoorRun::flush() {
   return false;
 }
 
-bool DoorRun::pause(std::uint16_t ms) {
-  if (!flush()) return false;
-  console_.pause(ms);
-  return true;
+void DoorRun::message_pause(std::uint16_t ms) {
+  if (!platform_.messages_shown || platform_.messages_shown())
+    console_.pause(ms);
+  else
+    console_.flush();
 }
 
 void DoorRun::close_all() {

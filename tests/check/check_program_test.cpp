@@ -2,8 +2,11 @@
 // holding a configuration and a door information file, and the exact lines
 // it prints.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +29,25 @@ std::string door_file(const std::string& port, const std::string& graphics, int 
 }
 
 const std::string kLocalCall = door_file("COM0", "1");
+
+// What vorlix-check says of a local call's picture.
+const std::string kLocalPicture =
+    "the presentation goes only to the door's standard output: the operator's screen, or the "
+    "caller's own behind a host that runs doors on a pseudo-terminal";
+
+// The UTF-8 warning's remedy for UTF-8 callers.
+const std::string kCharsetRemedy =
+    "the configuration's text must be code page 437 whatever CHARSET says (for callers whose "
+    "terminals speak UTF-8, CHARSET=UTF-8 in [MAIN] sends it to them as UTF-8)";
+
+// A DOOR.SYS of `lines` lines: the port on line 1, the graphics mode on
+// line 20.
+std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n)
+    text += (n == 1 ? port : n == 20 ? graphics : "line " + std::to_string(n)) + "\r\n";
+  return text;
+}
 
 // [MAIN] for the door file beside the configuration, and one string.
 std::string config(const std::string& main_extra = "", const std::string& rest = "") {
@@ -266,28 +288,45 @@ const Case kCases[] = {
      config(),
      door_file("com1", "3"),
      {"DORINFO1.DEF:4: warning: port \"com1\" is not COMn, COMn: or COM0 (COM must be in "
-      "capitals): the "
-      "call is taken as local; nothing reaches the caller",
+      "capitals): the call is taken as local; " +
+          kLocalPicture,
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"a port the door takes as local: a name of the front end's",
      config(),
      door_file("TELNET", "3"),
      {"DORINFO1.DEF:4: warning: port \"TELNET\" is not COMn, COMn: or COM0: the call is taken as "
-      "local; "
-      "nothing reaches the caller",
+      "local; " +
+          kLocalPicture,
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"a port the door takes as local: an empty line",
      config(),
      door_file("", "3"),
-     {"DORINFO1.DEF:4: warning: the port line is empty: the call is taken as local; nothing "
-      "reaches the caller",
+     {"DORINFO1.DEF:4: warning: the port line is empty: the call is taken as local; " +
+          kLocalPicture,
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"COM0: asks for a local call as COM0 does",
      config(),
      door_file("COM0:", "3"),
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"CHARSET: the three values in any case, and one the door does not know",
+     config("CHARSET=latin1\n"),
+     kLocalCall,
+     {"vorlix.CTL:4: warning: CHARSET \"latin1\" is not CP437, UTF-8 or AUTO; the door sends the "
+      "caller code page 437 as it stands",
+      "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
+     2},
+    {"CHARSET=utf8",
+     config("charset=utf8\n"),
+     kLocalCall,
+     {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"CHARSET=Auto",
+     config("CHARSET=Auto\n"),
+     kLocalCall,
      {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
      0},
     {"a negative STRINGANZ and a small y",
@@ -375,8 +414,9 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+2591 is its first character beyond ASCII), "
       "but the door sends the bytes as code page 437, so each such character shows as two or more "
-      "others; the STRING values at lines 24 and 33 are UTF-8 too; convert the file: iconv -f "
-      "UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "others; the STRING values at lines 24 and 33 are UTF-8 too; " +
+          kCharsetRemedy +
+          "; convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"many UTF-8 strings: the first five named",
@@ -390,8 +430,9 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+00E9 is its first character beyond ASCII), "
       "but the door sends the bytes as code page 437, so each such character shows as two or more "
-      "others; the STRING values at lines 15, 24, 33, 42, 51 and 1 further line are UTF-8 too; "
-      "convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
+      "others; the STRING values at lines 15, 24, 33, 42, 51 and 1 further line are UTF-8 too; " +
+          kCharsetRemedy +
+          "; convert the file: iconv -f UTF-8 -t CP437 vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"a UTF-8 character that code page 437 lacks",
@@ -399,8 +440,10 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:6: warning: STRING is UTF-8 text (U+2591 is its first character beyond ASCII), "
       "but the door sends the bytes as code page 437, so each such character shows as two or more "
-      "others; U+2026 at line 6 has no code page 437 form, where iconv stops: replace it, or let "
-      "iconv write near forms: iconv -f UTF-8 -t CP437//TRANSLIT vorlix.CTL > vorlix.CTL.new",
+      "others; " +
+          kCharsetRemedy +
+          "; U+2026 at line 6 has no code page 437 form, where iconv stops: replace it, or let "
+          "iconv write near forms: iconv -f UTF-8 -t CP437//TRANSLIT vorlix.CTL > vorlix.CTL.new",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"code page 437 art is no UTF-8, even where two of its bytes would be",
@@ -413,8 +456,10 @@ const Case kCases[] = {
      kLocalCall,
      {"vorlix.CTL:15: warning: STRING is UTF-8 text (U+00E9 is its first character beyond "
       "ASCII), but the door sends the bytes as code page 437, so each such character shows as two "
-      "or more others; line 6 holds bytes that are no UTF-8 (code page 437 already?), where iconv "
-      "stops: convert the UTF-8 values alone",
+      "or more others; " +
+          kCharsetRemedy +
+          "; line 6 holds bytes that are no UTF-8 (code page 437 already?), where iconv "
+          "stops: convert the UTF-8 values alone",
       "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
      2},
     {"byte order mark and Ctrl-Z",
@@ -719,10 +764,9 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
        d32,
        {{"door32.sys", door32("0", "5", "1")}},
        {},
-       {"door32.sys:1: warning: comm type 0: the call is taken as local; nothing reaches the "
-        "caller",
-        "vorlix.CTL: 0 errors, 1 warning (relative paths taken from {DIR})"},
-       2},
+       {"door32.sys:1: note: comm type 0: a local call; " + kLocalPicture,
+        "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
       {"comm type 9, emulation 2",
        d32,
        {{"door32.sys", door32("9", "5", "2")}},
@@ -763,6 +807,35 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
         "hands to the door; that can only be checked when the door runs",
         "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
        0},
+      {"DOOR.SYS, port COM1: and graphics GR",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DOOR.SYS\n[PORTS]\nCOM1=STDIO\n",
+       {{"DOOR.SYS", door_sys("COM1:", "GR")}},
+       {},
+       {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"door.sys named by -D, local, RIP in small letters",
+       "[MAIN]\nSTRINGANZ=0\n",
+       {{"node1/door.sys", door_sys("COM0:", "rip")}},
+       {"-D", "node1/door.sys"},
+       {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+       0},
+      {"DOOR.SYS without a graphics mode it serves, on a port without its device",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DOOR.SYS\n",
+       {{"DOOR.SYS", door_sys("COM99", "NG")}},
+       {},
+       {"DOOR.SYS:1: error: port COM99 is /dev/ttyS98, which does not exist",
+        "DOOR.SYS:20: error: graphics mode \"NG\" is not GR (ANSI) or RIP; the door refuses the "
+        "caller",
+        "vorlix.CTL: 2 errors, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a short DOOR.SYS",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DOOR.SYS\n",
+       {{"DOOR.SYS", door_sys("COM0", "GR", 19)}},
+       {},
+       {"DOOR.SYS:0: error: the DOOR.SYS has 19 lines; the door reads the graphics mode from "
+        "line 20",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
       {"no DOORINFO and no -D",
        "[MAIN]\nSTRINGANZ=0\n",
        {},
@@ -785,6 +858,50 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
     EXPECT_EQ(r.out, expected) << c.name;
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
   }
+}
+
+// A port that exists but that the user running vorlix-check cannot open is
+// an error that says why and what helps; the door would refuse the caller.
+TEST(CheckProgram, APortTheUserCannotOpenIsAnErrorForThatUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a device and become nobody";
+  constexpr gid_t kDialout = 20;
+  constexpr uid_t kNobody = 65534;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // A device node of the null device's numbers, of group dialout, 0660:
+  // what a serial port looks like to a user outside that group.
+  const std::string port = dir.file("ttyS0");
+  if (::mknod(port.c_str(), S_IFCHR | 0660, ::makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here";
+  ASSERT_EQ(::chown(port.c_str(), 0, kDialout), 0);
+  ASSERT_EQ(::chmod(port.c_str(), 0660), 0);
+  ::chmod(dir.write("vorlix.CTL", config("", "[PORTS]\nCOM1=" + port + "\n")).c_str(), 0644);
+  ::chmod(dir.write("DORINFO1.DEF", door_file("COM1", "1")).c_str(), 0644);
+
+  ProcessOptions o;
+  o.program = program_path("vorlix-check");
+  o.args = {"vorlix.CTL"};
+  o.cwd = dir.path().string();
+  o.in_child = [] {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+  };
+  const auto as_nobody = run_process(o);
+  EXPECT_EQ(as_nobody.out,
+            "vorlix.CTL:14: error: COM1 maps to \"" + port +
+                "\", which user nobody cannot open for reading and writing: Permission denied; "
+                "the device belongs to group dialout (the usual remedy: adduser nobody dialout, "
+                "then log in again). The check is made for the user who runs vorlix-check: run "
+                "it as the user the BBS starts the door as\n"
+                "vorlix.CTL: 1 error, 0 warnings (relative paths taken from " +
+                dir.path().string() + ")\n");
+  EXPECT_EQ(as_nobody.exit_code, 1);
+
+  // In the group, the same user may.
+  o.in_child = [] {
+    const gid_t groups[] = {kDialout};
+    return ::setgroups(1, groups) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+  };
+  EXPECT_EQ(run_process(o).exit_code, 0);
 }
 
 // The checker and the door read the same configuration alike: what the

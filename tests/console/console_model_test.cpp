@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -136,6 +137,44 @@ TEST(ConsoleModel, SizeIsClampedToWhatEightBitPositionsReach) {
   wide.go_to(255, 1);
   EXPECT_EQ(wide.where_x(), 255);
   EXPECT_EQ(wide.window_info().right, 255);
+}
+
+// A terminal that stays behind for its first `behind_for` flushes, as a
+// terminal held by XOFF and let go again does.
+class LaggingTerminal final : public console::Terminal {
+ public:
+  explicit LaggingTerminal(int behind_for) : behind_for_(behind_for) {}
+  void flush() override { ++flushes; }
+  [[nodiscard]] bool behind() const override { return flushes <= behind_for_; }
+  int flushes = 0;
+
+ private:
+  int behind_for_;
+};
+
+TEST(ConsoleModel, APauseWhileTheTerminalIsBehindBringsItUpToDateInPieces) {
+  struct Case {
+    const char* what;
+    int behind_for;  // flushes
+    std::uint16_t ms;
+    std::vector<std::uint16_t> pauses;
+  };
+  const Case cases[] = {
+      {"never behind: one wait", 0, 350, {350}},
+      {"behind for two flushes: pieces, then the rest at once", 2, 350, {100, 100, 150}},
+      {"behind throughout", 100, 250, {100, 100, 50}},
+      {"no pause at all", 100, 0, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaggingTerminal terminal(c.behind_for);
+    FakeClock clock;
+    Console console({80, 25}, terminal, clock);
+    console.pause(c.ms);
+    EXPECT_EQ(clock.pauses, c.pauses) << "the pieces add up to the pause asked for";
+    EXPECT_GE(terminal.flushes, static_cast<int>(c.pauses.size()))
+        << "the terminal is brought up to date before each piece";
+  }
 }
 
 }  // namespace

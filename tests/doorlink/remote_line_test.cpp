@@ -40,6 +40,46 @@ TEST_F(RemoteLineTest, LineFeedAndCarriageReturnHandOverAtOnce) {
   EXPECT_EQ(writes(), (std::vector<std::string>{"ab\n", "cd\r", "ef"}));
 }
 
+TEST_F(RemoteLineTest, AUtf8CallerGetsEveryHighByteAsItsCharacterAndTheRestAsItIs) {
+  struct Case {
+    const char* what;
+    std::string cp437;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"blocks", "\xdb\xdb\xb2\xb1\xb0", "\u2588\u2588\u2593\u2592\u2591"},
+      {"the first and the last", "\x80\xff", "\u00c7\u00a0"},
+      {"two-byte forms", "\x81\xe1\xf8", "\u00fc\u00df\u00b0"},
+      {"display codes and controls", "\x1b[0;31m\x07\x01\x7f", "\x1b[0;31m\x07\x01\x7f"},
+  };
+  line.set_charset(Charset::utf8);
+  for (const Case& c : cases) {
+    log->events.clear();
+    line.write(c.cp437);
+    line.flush();
+    EXPECT_EQ(log->bytes(), c.sent) << c.what;
+  }
+
+  // A full buffer of the widest characters goes out whole, line ends still
+  // handing over at once.
+  log->events.clear();
+  line.write(std::string(600, '\xb0') + "\n");
+  line.flush();
+  const auto light_shades = [](int n) {
+    std::string all;
+    for (int i = 0; i < n; ++i) all += "\u2591";
+    return all;
+  };
+  EXPECT_EQ(writes(), (std::vector<std::string>{light_shades(512), light_shades(88) + "\n"}));
+
+  // Back to CP437: the bytes as they stand.
+  log->events.clear();
+  line.set_charset(Charset::cp437);
+  line.write("\xdb\xff");
+  line.flush();
+  EXPECT_EQ(log->bytes(), "\xdb\xff");
+}
+
 TEST_F(RemoteLineTest, AFullBufferHandsOver512Bytes) {
   line.write(std::string(600, 'x'));
   ASSERT_EQ(writes().size(), 1U);

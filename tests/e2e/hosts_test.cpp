@@ -11,12 +11,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -152,25 +154,39 @@ std::string presentation(bool complete) {
 }
 const Colours kColours = {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLACK"}};
 
+// One whole run of the door on a door32.sys telnet socket (handle 7): how
+// it ended, what the caller received, and in how many TCP segments.
+struct SocketRun {
+  ProcessResult result;
+  std::string received;
+  unsigned data_segments = 0;  // the segments that carried data to the caller
+};
+SocketRun run_on_socket(const InstalledDoor& door) {
+  door.dir().write("door32.sys", door32("2", "7", "1"));
+  TcpCall call;
+  FarEnd caller(call.caller);
+  auto o = door.options();
+  o.inherit = {{call.host, 7}};
+  SocketRun run{run_process(o), {}};
+  run.received = caller.settled();
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(caller.fd(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0)
+    run.data_segments = info.tcpi_data_segs_in;
+  return run;
+}
+
 // Each flush of the door is one write, so each colour step leaves in one
 // TCP segment: the caller's side counts the segments that carried data.
 TEST(Door32Socket, ThePresentationArrivesByteForByteWith255DoubledAStepASegment) {
   InstalledDoor door("glow");
   door.write_config(
       InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours, 30, 30)));
-  door.dir().write("door32.sys", door32("2", "7", "1"));
-  TcpCall call;
-  FarEnd caller(call.caller);
-  auto o = door.options();
-  o.inherit = {{call.host, 7}};
-  const auto r = run_process(o);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(caller.settled(), telnet_escaped(presentation(true)));
-  EXPECT_EQ(r.out, "Glow\u00a0onGlow\u00a0on") << "the operator's screen, as text";
-  tcp_info info{};
-  socklen_t size = sizeof info;
-  ASSERT_EQ(::getsockopt(caller.fd(), IPPROTO_TCP, TCP_INFO, &info, &size), 0);
-  EXPECT_EQ(info.tcpi_data_segs_in, 4U) << "the start clear, two steps, the closing code";
+  const SocketRun run = run_on_socket(door);
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.received, telnet_escaped(presentation(true)));
+  EXPECT_EQ(run.result.out, "Glow\u00a0onGlow\u00a0on") << "the operator's screen, as text";
+  EXPECT_EQ(run.data_segments, 4U) << "the start clear, two steps, the closing code";
 }
 
 TEST(Door32Socket, ThePeerClosingAfterTwoStepsEndsTheRun) {
@@ -220,6 +236,20 @@ TEST(Door32Terminal, AHandedOverMasterCarriesThePresentationToItsCaller) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
+TEST(Door32Socket, AUtf8CallerGetsUtf8AndNothingDoubled) {
+  InstalledDoor door("glow");
+  const std::string text = "\xdb\xb2" + kText;  // two blocks before it
+  door.write_config(InstalledDoor::config(kMain + "CHARSET=UTF-8\r\n", "",
+                                          string_section(1, text, 10, 5, kColours)));
+  const SocketRun run = run_on_socket(door);
+  EXPECT_EQ(run.result.exit_code, 0);
+  const std::string shown = "\u2588\u2593Glow\u00a0on";
+  EXPECT_EQ(run.received, "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, shown) +
+                              step_bytes("\x1b[1;37m", "\x1b[40m", 5, 10, shown) + kEndBytes)
+      << "no byte 255 to double";
+  EXPECT_EQ(run.result.out, shown + shown) << "the operator's screen as ever";
+}
+
 enum class Stdio { socket_pair, pipe };
 
 struct StdioLine {
@@ -266,6 +296,92 @@ TEST(StandardIo, TheLineIsStandardOutputByteForByteWithoutEscapes) {
   }
 }
 
+TEST(StandardIo, AutoSpeaksUtf8ToACallerWhoseLocaleNamesIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;  // for env(1)
+    std::string charset;                   // the key's value
+    std::string door_file;
+    bool utf8;
+  };
+  const std::vector<std::string> no_locale = {"-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = no_locale;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"LANG names UTF-8", with({"LANG=en_GB.UTF-8"}), "AUTO", "DORINFO1.DEF", true},
+      {"LC_ALL says otherwise", with({"LANG=en_GB.UTF-8", "LC_ALL=C"}), "AUTO", "DORINFO1.DEF",
+       false},
+      {"no locale", no_locale, "AUTO", "DORINFO1.DEF", false},
+      {"CP437 whatever the locale", with({"LANG=C.UTF-8"}), "CP437", "DORINFO1.DEF", false},
+      {"a DOOR.SYS", with({"LC_CTYPE=C.UTF-8"}), "auto", "DOOR.SYS", true},
+  };
+  for (const Case& c : cases) {
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    std::string door_sys;
+    for (int n = 1; n <= 30; ++n)
+      door_sys += (n == 1 ? "COM1:" : n == 20 ? "GR" : "x") + std::string("\r\n");
+    door.dir().write("DOOR.SYS", door_sys);
+    door.write_config(InstalledDoor::config(
+        "STRINGANZ=1\r\nDOORINFO=" + c.door_file + "\r\nCHARSET=" + c.charset + "\r\n", "STDIO",
+        string_section(1, "\xb0\xb1\xb2", 1, 1, {{"FG_RED", "BG_BLUE"}})));
+    StdioLine line(Stdio::socket_pair);
+    FarEnd caller(line.far);
+    auto o = door.options();
+    o.program = "/usr/bin/env";
+    o.args = c.environment;
+    o.args.push_back(door.path());
+    line.give_to(o);
+    EXPECT_EQ(run_process(o).exit_code, 0) << c.what;
+    const std::string shown = c.utf8 ? "\u2591\u2592\u2593" : "\xb0\xb1\xb2";
+    EXPECT_EQ(caller.settled(), step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, shown) + kEndBytes)
+        << c.what;
+  }
+}
+
+TEST(StandardIo, ARelayThatEndsWithTheDoorStillGetsTheClosingSequence) {
+  // A front end on a pseudo-terminal that ends the call as soon as the door
+  // ends (as inetutils-telnetd does), reading its side only every 100 ms: a
+  // loaded host. What it has not read when the door is gone is lost.
+  InstalledDoor door("glow");
+  door.write_door_file("COM1", "1");
+  door.write_config(
+      InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n", "STDIO",
+                            string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, 1, 1)));
+  for (int run = 1; run <= 3; ++run) {
+    const PtyPair pty;
+    const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    auto o = door.options();
+    o.stdout_fd = slave;
+    o.stdin_fd = slave;
+    Process p(o);
+    ::close(slave);
+    std::string relayed;
+    bool door_ended = false;
+    while (!door_ended) {
+      std::this_thread::sleep_for(100ms);
+      siginfo_t ended{};  // left to be reaped by p.wait()
+      door_ended =
+          ::waitid(P_PID, static_cast<id_t>(p.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          ended.si_pid == p.pid();
+      if (door_ended) break;  // the relay ends the call with the door
+      pollfd ready{pty.master(), POLLIN, 0};
+      while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+        const std::string some = pty.read_some();
+        if (some.empty()) break;
+        relayed += some;
+      }
+    }
+    EXPECT_EQ(p.wait().exit_code, 0);
+    EXPECT_EQ(relayed, step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, "Glow") + kEndBytes)
+        << "run " << run;
+  }
+}
+
 TEST(StandardIo, TheReadingEndClosedMidRunEndsTheRun) {
   for (const Stdio kind : {Stdio::socket_pair, Stdio::pipe}) {
     InstalledDoor door("glow");
@@ -309,6 +425,66 @@ TEST(StandardIo, ACallerOnStandardIoGetsNothingOfTheOperatorsScreen) {
     char keys[8] = {};
     EXPECT_EQ(::recv(line.door, keys, sizeof keys, MSG_DONTWAIT), 4) << c.what;
     EXPECT_STREQ(keys, "keys") << c.what << ": the door read nothing of the caller's";
+  }
+}
+
+TEST(EveryKindOfLine, AHangUpInsideALongPauseEndsTheRunAtOnce) {
+  // The first step's pause is 9999 ms: a hang-up in it ends the run within
+  // the carrier message's own pause. The bound has room for a loaded
+  // machine and still fails a door that waits for the pause to end.
+  const auto bound = 4s;
+  const std::string section =
+      string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 9999);
+  const std::string first_step = step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, "Glow");
+  enum class Kind { pty, stdio_pipe, stdio_socket, door32_socket };
+  for (const Kind kind : {Kind::pty, Kind::stdio_pipe, Kind::stdio_socket, Kind::door32_socket}) {
+    const char* what = kind == Kind::pty            ? "a pseudo-terminal by path"
+                       : kind == Kind::stdio_pipe   ? "a pipe on standard output"
+                       : kind == Kind::stdio_socket ? "a socket on standard I/O"
+                                                    : "a door32.sys socket";
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.dir().write("door32.sys", door32("2", "7", "1"));
+    auto o = door.options();
+    std::optional<PtyCaller> pty;
+    std::optional<StdioLine> stdio;
+    std::optional<TcpCall> tcp;
+    std::optional<FarEnd> far;
+    std::string main = "STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n";
+    std::string com1 = "STDIO";
+    if (kind == Kind::pty) {
+      pty.emplace();
+      com1 = pty->slave_path();
+    } else if (kind == Kind::door32_socket) {
+      tcp.emplace();
+      far.emplace(tcp->caller);
+      o.inherit = {{tcp->host, 7}};
+      main = "STRINGANZ=1\r\nDOORINFO=door32.sys\r\n";
+    } else {
+      stdio.emplace(kind == Kind::stdio_pipe ? Stdio::pipe : Stdio::socket_pair);
+      far.emplace(stdio->far);
+      stdio->give_to(o);
+    }
+    door.write_config(InstalledDoor::config(main, com1, section));
+    Process p(o);
+    ASSERT_TRUE(pty ? pty->wait_for(first_step) : far->wait_for(telnet_escaped(first_step)))
+        << what;
+    std::this_thread::sleep_for(200ms);  // well inside the pause
+    const auto hung_up = std::chrono::steady_clock::now();
+    if (pty)
+      pty->hang_up();
+    else
+      far->close_fd();
+    const auto r = p.wait();
+    const auto took = std::chrono::steady_clock::now() - hung_up;
+    EXPECT_EQ(r.exit_code, 1) << what;
+    EXPECT_LT(took, bound) << what << ": "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                           << " ms";
+    if (kind == Kind::pty) {
+      EXPECT_NE(r.out.find("CÆRRIεR DRσPεD"), std::string::npos) << r.out;
+      EXPECT_GE(took, 1s) << "the message's own pause stays";
+    }
   }
 }
 
@@ -372,20 +548,6 @@ INSTANTIATE_TEST_SUITE_P(Handles, Door32Refused, ::testing::ValuesIn(kRefusedHan
                            return std::string(test.param.name);
                          });
 
-// A free TCP port on loopback, as the test picks one for its telnet server.
-int free_port() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
-    throw std::runtime_error("no free port");
-  ::close(s);
-  return ntohs(addr.sin_port);
-}
-
 // Waits until something listens on the loopback TCP port, as the kernel's
 // table of sockets shows it, so that a client started next is not refused
 // by a server still starting. Connecting to find out would use up the one
@@ -411,7 +573,7 @@ TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
       "STRINGANZ=1\r\nSTARTCLS=Y\r\n", "STDIO",
       string_section(1, "Hello telnet", 10, 5,
                      {{"FG_YELLOW", "BG_BLUE"}, {"FG_WHITE", "BG_RED"}, {"FG_GREEN", "BG_BLACK"}},
-                     2000)));
+                     9999)));  // the hang-up ends the pause: a long one only widens the window
   const std::string node =
       door.dir().write("node1.sh", "#!/bin/sh\nexec /usr/sbin/telnetd -h -E \"" + door.path() +
                                        " -D " + door.dir().file("DORINFO1.DEF") + "\"\n");
@@ -448,7 +610,7 @@ TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_EQ(SyslogCapture::message_of(lines[0]), "carrier dropped; exit 1; config " +
                                                      door.dir().file("glow.CTL") +
-                                                     "; line COM1 standard output");
+                                                     "; line COM1 standard output; charset CP437");
   EXPECT_FALSE(server.wait().timed_out) << "the host ends with its call";
 }
 

@@ -1,7 +1,10 @@
 #include "e2e/installed_door.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -108,6 +111,19 @@ void expect_same_settings(const termios& before, const termios& after, const cha
   EXPECT_EQ(after.c_cflag & ~hupcl, before.c_cflag & ~hupcl) << what;
   EXPECT_EQ(after.c_cflag & hupcl, 0U) << what;
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
+}
+
+int free_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
+  ::close(s);
+  if (!bound) throw std::runtime_error("no free port");
+  return ntohs(addr.sin_port);
 }
 
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

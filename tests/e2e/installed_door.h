@@ -56,6 +56,9 @@ termios settings_of(const std::string& tty);
 // the door clears so that closing the line never hangs up the caller.
 void expect_same_settings(const termios& before, const termios& after, const char* what);
 
+// A free TCP port on loopback, for a server of a test's own.
+int free_port();
+
 // The pieces a colour step sends the caller, and the closing code.
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,
                        const std::string& text);

@@ -157,12 +157,27 @@ VtermScreen settled_pane(const TmuxSession& tmux) {
   return last;
 }
 
+// The pane once it shows wanted, or as it is after limit: a held pane is
+// brought up to date in pieces (the door hands it more every 100 ms of a
+// pause), so two captures alike need not be the end of it.
+VtermScreen pane_showing(const TmuxSession& tmux, const console::Screen& wanted,
+                         std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  VtermScreen now = tmux.capture();
+  while (now.to_screen() != wanted && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    now = tmux.capture();
+  }
+  return now;
+}
+
 std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start);
 }
 
-HeldRun run_held(Hold hold) {
+// free: a run without a hold, whose panes a held run is to come back to.
+HeldRun run_held(Hold hold, const HeldRun* free = nullptr) {
   InstalledDoor door;
   PtyCaller caller;
   door.write_door_file("COM1", "1");
@@ -184,13 +199,19 @@ HeldRun run_held(Hold hold) {
   run.to_still = since(start);
   if (hold == Hold::until_still) tmux.send_key("C-q");
   EXPECT_TRUE(caller.wait_for(kGlow));
-  if (hold != Hold::whole_run) run.at_glow = settled_pane(tmux);
+  // Within "Glow"'s pause of 3 s.
+  if (hold != Hold::whole_run)
+    run.at_glow = free != nullptr
+                      ? pane_showing(tmux, free->at_glow.to_screen(), std::chrono::milliseconds(2500))
+                      : settled_pane(tmux);
   while (::kill(pid, 0) == 0 && since(start) < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   run.to_end = since(start);
   if (hold == Hold::whole_run) tmux.send_key("C-q");  // the pane's shell may go on
   EXPECT_EQ(tmux.wait_for_exit(), 0);
-  run.at_end = settled_pane(tmux);
+  run.at_end = free != nullptr && hold != Hold::whole_run
+                   ? pane_showing(tmux, free->at_end.to_screen(), std::chrono::seconds(5))
+                   : settled_pane(tmux);
   run.caller_bytes = caller.received_after_exit();
   return run;
 }
@@ -199,7 +220,7 @@ TEST(Screens, AnOperatorsScreenHeldByCtrlSHoldsNothingAndShowsTheModelOnceLetGo)
   const HeldRun free = run_held(Hold::none);
   for (const Hold hold : {Hold::until_still, Hold::whole_run}) {
     SCOPED_TRACE(hold == Hold::until_still ? "held until Still" : "held for the whole run");
-    const HeldRun held = run_held(hold);
+    const HeldRun held = run_held(hold, &free);
     EXPECT_EQ(held.caller_bytes, free.caller_bytes) << "the caller gets what it would have got";
     // A margin for a loaded machine: a held terminal that held the door
     // would hold it for good.

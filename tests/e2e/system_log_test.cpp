@@ -129,7 +129,7 @@ TEST(SystemLog, EveryEndLeavesOneLineThatTellsItApart) {
                              string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, 3000)),
        "1",
        {},
-       "carrier dropped; exit 1; config DIR/glow.CTL; line HANDLE 7 socket 7",
+       "carrier dropped; exit 1; config DIR/glow.CTL; line HANDLE 7 socket 7; charset CP437",
        5,
        1,
        0,
@@ -147,7 +147,8 @@ TEST(SystemLog, EveryEndLeavesOneLineThatTellsItApart) {
                std::vector<std::pair<std::string, std::string>>(4000, {"FG_RED", "BG_BLUE"}), 0)),
        "1",
        {},
-       "the caller's line failed: Broken pipe; exit 2; config DIR/glow.CTL; line HANDLE 7 socket 7",
+       "the caller's line failed: Broken pipe; exit 2; config DIR/glow.CTL; line HANDLE 7 socket "
+       "7; charset CP437",
        3,
        2,
        0,

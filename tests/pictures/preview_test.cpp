@@ -92,10 +92,37 @@ TEST_F(Preview, TheExampleBecomesAFrameForEveryColourStep) {
   EXPECT_TRUE(row_has(*last, 6, Rgb{0xFF, 0xFF, 0xFF}));
 }
 
+TEST_F(Preview, ADoorSysAndCharsetUtf8GiveTheSamePicture) {
+  copy_examples();
+  ASSERT_EQ(preview("vorlix.CTL --png dorinfo.png").status, 0);
+  std::string config = vorlix::testing::read_file(dir.file("vorlix.CTL"));
+  config.replace(config.find("DOORINFO=DORINFO1.DEF"), 21, "DOORINFO=DOOR.SYS\nCHARSET=UTF-8");
+  dir.write("vorlix.CTL", config);
+  std::string door_sys;
+  for (int n = 1; n <= 52; ++n)
+    door_sys += (n == 1 ? "COM1:" : n == 20 ? "GR" : "x") + std::string("\r\n");
+  dir.write("DOOR.SYS", door_sys);
+  const Outcome r = preview("vorlix.CTL --png door_sys.png");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto a = read_png(dir.file("dorinfo.png"));
+  const auto b = read_png(dir.file("door_sys.png"));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b) << first_difference(*a, *b);
+
+  // A graphics mode the door refuses ends it as it ends a call.
+  door_sys.replace(door_sys.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
+  dir.write("DOOR.SYS", door_sys);
+  const Outcome refused = preview("vorlix.CTL --png refused.png");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("only \u00c6SC / only \u00c6V\u00c6T\u00c6R"), std::string::npos)
+      << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("refused.png")));
+}
+
 TEST_F(Preview, DelaysAreRoundedWithAShortestAndPausesWithoutStepsJoinTheFrameBefore) {
-  dir.write("DOOR.SYS", "a\nb\nc\nCOM1\ne\nf\ng\nh\ni\n1\n");
+  dir.write("DORINFO1.DEF", "a\nb\nc\nCOM1\ne\nf\ng\nh\ni\n1\n");
   dir.write("show.CTL",
-            "[MAIN]\nSTRINGANZ=3\nDOORINFO=DOOR.SYS\n"
+            "[MAIN]\nSTRINGANZ=3\nDOORINFO=DORINFO1.DEF\n"
             "[STRING_1]\nDELAY_COLORS=14\nSTRING=one\nCOLORS=2\nXPOS=1\nYPOS=1\n"
             "FGCOLOR_1=FG_RED\nBGCOLOR_1=BG_BLACK\nFGCOLOR_2=FG_WHITE\nBGCOLOR_2=BG_BLUE\n"
             "DELAY_STRINGS=100\n"

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "doorlink/line_device.h"
 #include "presenter/door_fixture.h"
@@ -28,6 +29,20 @@ std::string door32(const std::string& comm, const std::string& handle,
                    const std::string& emulation) {
   std::string text = comm + "\r\n" + handle + "\r\n38400\r\nHost BBS\r\n1\r\nJoe Caller\r\n";
   text += "Joe\r\n100\r\n60\r\n" + emulation + "\r\n1\r\n";
+  return text;
+}
+
+// A DOOR.SYS of `lines` lines: the port on line 1, the caller's name on
+// line 10, the graphics mode on line 20.
+std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n) {
+    text += n == 1    ? port
+            : n == 10 ? std::string("Joe Caller")
+            : n == 20 ? graphics
+                      : "line " + std::to_string(n);
+    text += "\r\n";
+  }
   return text;
 }
 
@@ -106,6 +121,159 @@ TEST_F(CallerLineTest, Door32SysEmulations) {
   }
 }
 
+TEST_F(CallerLineTest, DoorSysGivesThePortOnLineOneAndTheGraphicsModeOnLineTwenty) {
+  struct Case {
+    std::string name;
+    std::string port;
+    std::string graphics;
+    std::string line;  // the line opened; empty: refused with the graphics message
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", "COM1:", "GR", "/fake/com1"},
+      {"door.sys", "COM1", "gr", "/fake/com1"},
+      {"Door.Sys", "COM2:", "RIP", "/dev/ttyS1"},
+      {"DOOR.SYS", "COM1:", "Rip", "/fake/com1"},
+      {"DOOR.SYS", "COM0:", "GR", "/dev/null"},
+      {"DOOR.SYS", "COM0", "GR", "/dev/null"},
+      {"DOOR.SYS", "com1:", "GR", "/dev/null"},
+      {"DOOR.SYS", "COM1:", "NG", ""},
+      {"DOOR.SYS", "COM1:", "7E", ""},
+      {"DOOR.SYS", "COM1:", "1", ""},
+      {"DOOR.SYS", "COM1:", "GR ", ""},
+      {"DOOR.SYS", "COM1:", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.name + " " + c.port + " '" + c.graphics + "'";
+    opened.clear();
+    terminal.text.clear();
+    clock.pauses.clear();
+    use_door_file(c.name, door_sys(c.port, c.graphics));
+    const int code = run();
+    std::filesystem::remove(dir.file(c.name));
+    if (c.line.empty()) {
+      EXPECT_EQ(code, presenter::kExitFailure) << what;
+      EXPECT_NE(local_text().find(cp437("only ÆSC / only ÆVÆTÆR")), std::string::npos) << what;
+      EXPECT_EQ(clock.pauses, std::vector<std::uint16_t>{2000}) << what;
+      EXPECT_TRUE(opened.empty()) << what;
+    } else {
+      EXPECT_EQ(code, presenter::kExitComplete) << what << local_text();
+      EXPECT_EQ(opened, std::vector<std::string>{c.line}) << what;
+    }
+  }
+
+  // Fewer than 20 lines: no graphics mode.
+  opened.clear();
+  use_door_file("DOOR.SYS", door_sys("COM1:", "GR", 19));
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_TRUE(opened.empty());
+  // Named by -D too (its line 10, the caller's name, is no graphics mode).
+  write_config({{"STRINGANZ", "1"}}, {StringSection{}});
+  dir.write("DOOR.SYS", door_sys("COM1", "GR"));
+  EXPECT_EQ(run({"-D", dir.file("DOOR.SYS")}), presenter::kExitComplete);
+  EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"});
+}
+
+TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string detail;
+  };
+  const std::string long_mode = "3" + std::string(300, 'x');
+  const Case cases[] = {
+      {"DOOR.SYS", door_sys("COM1:", "NG"), "line 20 \"NG\""},
+      {"DORINFO1.DEF", door_file("COM1", "ANSI graphics"), "line 10 \"ANSI graphics\""},
+      {"door32.sys", door32("2", "5", "2 AVATAR"), "line 10 \"2 AVATAR\""},
+      {"DOOR.SYS", door_sys("COM1:", "GR", 12), "line 20 \"\""},
+      {"DOOR.SYS", door_sys("COM1:", std::string(300, 'G')),
+       "line 20 \"" + std::string(255, 'G') + "...\""},
+  };
+  for (const Case& c : cases) {
+    platform.report = {};
+    use_door_file(c.name, c.text);
+    EXPECT_EQ(run(), presenter::kExitFailure) << c.detail;
+    EXPECT_EQ(platform.report.ending, "graphics mode not supported");
+    EXPECT_EQ(platform.report.detail, "door file " + dir.file(c.name) + " " + c.detail);
+    std::filesystem::remove(dir.file(c.name));
+  }
+}
+
+TEST_F(CallerLineTest, TheCallersCharacterSetComesFromTheOptionOrCharsetOrTheLocale) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> charset;  // [MAIN] CHARSET; nothing: no such key
+    std::vector<std::string> args;
+    std::string port;  // COM1 a device, COM2 STDIO
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool utf8;
+    std::string named;  // in the report
+  };
+  const Case cases[] = {
+      {"no key", std::nullopt, {}, "COM1", {}, false, "CP437"},
+      {"empty", "", {}, "COM1", {}, false, "CP437"},
+      {"CP437", "cp437", {}, "COM1", {}, false, "CP437"},
+      {"UTF-8", "UTF-8", {}, "COM1", {}, true, "UTF-8"},
+      {"utf8", "utf8", {}, "COM2", {}, true, "UTF-8"},
+      {"unknown", "latin1", {}, "COM1", {}, false, "CP437"},
+      {"the option wins", "UTF-8", {"--charset", "CP437"}, "COM1", {}, false, "CP437"},
+      {"the option, joined", std::nullopt, {"--charset=Utf-8"}, "COM1", {}, true, "UTF-8"},
+      {"AUTO, STDIO, LANG", "AUTO", {}, "COM2", {{"LANG", "en_US.UTF-8"}}, true, "UTF-8 (AUTO)"},
+      {"AUTO, STDIO, LC_CTYPE before LANG",
+       "auto",
+       {},
+       "COM2",
+       {{"LC_CTYPE", "C.utf8"}, {"LANG", "C"}},
+       true,
+       "UTF-8 (AUTO)"},
+      {"AUTO, STDIO, LC_ALL before the others",
+       "AUTO",
+       {},
+       "COM2",
+       {{"LC_ALL", "de_DE@euro"}, {"LANG", "de_DE.UTF-8"}},
+       false,
+       "CP437 (AUTO)"},
+      {"AUTO, STDIO, an empty LC_ALL passed over",
+       "AUTO",
+       {},
+       "COM2",
+       {{"LC_ALL", ""}, {"LANG", "sv_SE.UTF-8@euro"}},
+       true,
+       "UTF-8 (AUTO)"},
+      {"AUTO, STDIO, no locale", "AUTO", {}, "COM2", {}, false, "CP437 (AUTO)"},
+      {"AUTO on a device", "AUTO", {}, "COM1", {{"LANG", "C.UTF-8"}}, false, "CP437 (AUTO)"},
+      {"AUTO given as the option",
+       "CP437",
+       {"--charset", "auto"},
+       "COM2",
+       {{"LANG", "C.UTF-8"}},
+       true,
+       "UTF-8 (AUTO)"},
+  };
+  for (const Case& c : cases) {
+    line = std::make_shared<LineLog>();
+    platform.report = {};
+    std::string main = "STRINGANZ=1\r\nDOORINFO=" + dir.file("DORINFO1.DEF") + "\r\n";
+    if (c.charset) main += "CHARSET=" + *c.charset + "\r\n";
+    StringSection glow;
+    glow.text = "\xb0\xb1 Hi\xff";
+    glow.colours = {{"FG_RED", "BG_BLUE"}};
+    dir.write("VORLIX.CTL", "[MAIN]\r\n" + main + "[PORTS]\r\nCOM1=/fake/com1\r\nCOM2=STDIO\r\n" +
+                                glow.render(1));
+    write_door(c.port, "1");
+    platform.environment = [&c](const char* name) -> const char* {
+      for (const auto& [key, value] : c.environment)
+        if (key == name) return value.c_str();
+      return nullptr;
+    };
+    EXPECT_EQ(run(c.args), presenter::kExitComplete) << c.what;
+    const std::string sent = c.utf8 ? "\u2591\u2592 Hi\u00a0" : "\xb0\xb1 Hi\xff";
+    EXPECT_NE(line->bytes().find("\x1b[5;10H\x1b[44m" + sent + "\x1b[30m"), std::string::npos)
+        << c.what;
+    EXPECT_EQ(platform.report.charset, c.named) << c.what;
+  }
+  EXPECT_EQ(local_text().substr(0, 6), "\xb0\xb1 Hi\xff") << "the operator's screen as ever";
+}
+
 TEST_F(CallerLineTest, OtherNamesAreReadAsDorinfo) {
   // A file named like door32.sys but not quite is a DORINFO: line 4 "5" is
   // no COM port, so the call is local.
@@ -155,11 +323,18 @@ TEST(CommandLine, ThePathOfDIsNoOption) {
 
   const char* no_value[] = {"door", "-D"};
   EXPECT_FALSE(presenter::parse_command_line(2, no_value).dropfile.has_value());
+
+  // So is the value of --charset; the first one given counts.
+  const char* charset[] = {"door", "--charset", "/L", "--charset=UTF-8"};
+  const presenter::CommandLine with_charset = presenter::parse_command_line(4, charset);
+  EXPECT_EQ(with_charset.charset, "/L");
+  const int m = static_cast<int>(with_charset.options.size());
+  EXPECT_EQ(presenter::find_option(m, with_charset.options.data(), "/L", nullptr, 0), 0);
 }
 
 TEST_F(CallerLineTest, StdioInPortsIsStandardOutput) {
   for (const std::string value : {"STDIO", "stdio"}) {
-    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                                 "\r\n[PORTS]\r\nCOM2=" + value + "\r\n");
     write_door("COM2:", "1");
     opened.clear();
@@ -224,7 +399,7 @@ TEST_F(CallerLineTest, TheReportTellsEveryEndApart) {
       {"file to check",
        [this] {
          write_config({{"STRINGANZ", "0"},
-                       {"DOORINFO", dir.file("DOOR.SYS")},
+                       {"DOORINFO", dir.file("DORINFO1.DEF")},
                        {"FILETOCHECK", dir.file("none-*.flg")}},
                       {});
          write_door("COM1", "1");
@@ -290,7 +465,7 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   flood.text = std::string(79, 'X');
   flood.delay_colors = "0";
   flood.colours.assign(2000, {"FG_RED", "BG_BLUE"});
-  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                               "\r\n[PORTS]\r\nCOM1=" + slave + "\r\n" + flood.render(1));
   write_door("COM1", "1");
   EXPECT_EQ(run(), presenter::kExitFailure);

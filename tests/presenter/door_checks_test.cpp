@@ -50,14 +50,14 @@ TEST_F(DoorChecksTest, AMissingOrShortDoorFileGivesTheGraphicsMessage) {
   EXPECT_EQ(run(), presenter::kExitFailure);
   EXPECT_EQ(local_text(), kGraphicsMessage);
   terminal.text.clear();
-  dir.write("DOOR.SYS", door_file("COM1", "1", 9));  // no tenth line
+  dir.write("DORINFO1.DEF", door_file("COM1", "1", 9));  // no tenth line
   EXPECT_EQ(run(), presenter::kExitFailure);
   EXPECT_EQ(local_text(), kGraphicsMessage);
 }
 
 TEST_F(DoorChecksTest, TheDoorFileMayBeNamedInAnyCase) {
-  dir.write("door.sys", door_file("COM1", "1"));
-  EXPECT_EQ(run(), presenter::kExitComplete) << "DOOR.SYS is configured" << local_text();
+  dir.write("dorinfo1.def", door_file("COM1", "1"));
+  EXPECT_EQ(run(), presenter::kExitComplete) << "DORINFO1.DEF is configured" << local_text();
   EXPECT_EQ(opened, std::vector<std::string>{"/fake/com1"});
 }
 
@@ -92,7 +92,7 @@ TEST_F(DoorChecksTest, PortChoice) {
 }
 
 TEST_F(DoorChecksTest, PortsKeysMayCarryTheColon) {
-  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+  dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=0\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                               "\r\n[PORTS]\r\nCOM3:=/fake/com3\r\n");
   for (const char* port : {"COM3", "COM3:"}) {
     opened.clear();
@@ -159,8 +159,8 @@ TEST_F(DoorChecksTest, FileToCheck) {
   };
   for (const auto& c : cases) {
     terminal.text.clear();
-    write_config({{"STRINGANZ", "0"}, {"DOORINFO", dir.file("DOOR.SYS")}, {"FILETOCHECK", c.value}},
-                 {});
+    write_config(
+        {{"STRINGANZ", "0"}, {"DOORINFO", dir.file("DORINFO1.DEF")}, {"FILETOCHECK", c.value}}, {});
     const int code = run();
     EXPECT_EQ(code, c.found ? presenter::kExitComplete : presenter::kExitFailure) << c.value;
     if (!c.found) {
@@ -214,7 +214,7 @@ TEST_F(DoorChecksTest, FileToCheckWildcardsPassOverTheDotEntries) {
   for (const auto& c : cases) {
     terminal.text.clear();
     write_config({{"STRINGANZ", "0"},
-                  {"DOORINFO", dir.file("DOOR.SYS")},
+                  {"DOORINFO", dir.file("DORINFO1.DEF")},
                   {"FILETOCHECK", dir.file(c.value)}},
                  {});
     EXPECT_EQ(run(), c.found ? presenter::kExitComplete : presenter::kExitFailure) << c.value;
@@ -225,7 +225,7 @@ TEST_F(DoorChecksTest, FileToCheckIsNeverGivenToAShell) {
   write_door("COM0", "1");
   const std::string marker = dir.file("marker");
   write_config({{"STRINGANZ", "0"},
-                {"DOORINFO", dir.file("DOOR.SYS")},
+                {"DOORINFO", dir.file("DORINFO1.DEF")},
                 {"FILETOCHECK", "$(touch " + marker + ")"}},
                {});
   EXPECT_EQ(run(), presenter::kExitFailure);
@@ -241,8 +241,8 @@ TEST_F(DoorChecksTest, StartClearOnlyForACapitalY) {
   write_door("COM1", "1");
   for (const auto& c : cases) {
     line->events.clear();
-    write_config({{"STRINGANZ", "0"}, {"DOORINFO", dir.file("DOOR.SYS")}, {"STARTCLS", c.value}},
-                 {});
+    write_config(
+        {{"STRINGANZ", "0"}, {"DOORINFO", dir.file("DORINFO1.DEF")}, {"STARTCLS", c.value}}, {});
     ASSERT_EQ(run(), presenter::kExitComplete);
     EXPECT_EQ(line->bytes().starts_with("\x1b[2J"), c.clears) << "'" << c.value << "'";
   }

@@ -80,13 +80,13 @@ void DoorTest::write_config(const std::vector<std::pair<std::string, std::string
 
 void DoorTest::write_standard_config(const std::vector<StringSection>& sections) {
   write_config({{"STRINGANZ", std::to_string(sections.size())},
-                {"DOORINFO", dir.file("DOOR.SYS")},
+                {"DOORINFO", dir.file("DORINFO1.DEF")},
                 {"STARTCLS", "N"}},
                sections);
 }
 
 void DoorTest::write_door(const std::string& port, const std::string& graphics) {
-  dir.write("DOOR.SYS", door_file(port, graphics));
+  dir.write("DORINFO1.DEF", door_file(port, graphics));
 }
 
 int DoorTest::run(const std::vector<std::string>& options) {

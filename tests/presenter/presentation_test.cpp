@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "console/clock.h"
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
 
 namespace vorlix::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::string kEnd = "\x1b[0m\x1b[40m\x1b[0m  \x1b[D\x1b[2J";
 const std::string kHidden = "\x1b[30m  \x1b[D";
@@ -160,7 +165,8 @@ TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
     line->events.clear();
     line->closed = false;
     const std::string count = c.name == "second section missing" ? "2" : "1";
-    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=" + count + "\r\nDOORINFO=" + dir.file("DOOR.SYS") +
+    dir.write("VORLIX.CTL", "[MAIN]\r\nSTRINGANZ=" + count +
+                                "\r\nDOORINFO=" + dir.file("DORINFO1.DEF") +
                                 "\r\n[PORTS]\r\nCOM1=/fake/com1\r\n" + c.config);
     EXPECT_EQ(run(), presenter::kExitFailure) << c.name;
     EXPECT_EQ(line->writes(), c.sent) << c.name;
@@ -191,6 +197,49 @@ TEST_F(PresentationTest, CarrierLostEndsWithTheMessageAndSendsNothingMore) {
   EXPECT_EQ(console.cursor_shape(), console::CursorShape::hidden) << "no closing code";
 }
 
+TEST_F(PresentationTest, APauseOnTheRealClockEndsWhenTheCarrierDrops) {
+  // A line with nothing to poll, its carrier read as a serial port's DCD
+  // is: it drops 300 ms into a pause of 9999 ms.
+  console::MonotonicClock real;
+  console::Console on_time({80, 25}, terminal, real);
+  presenter::Platform timed{on_time};
+  timed.open_line = platform.open_line;
+  StringSection s;
+  s.delay_colors = "9999";
+  write_standard_config({s});
+  const auto start = std::chrono::steady_clock::now();
+  line->carrier_fn = [&] { return std::chrono::steady_clock::now() - start < 300ms ? 1 : 0; };
+  std::vector<const char*> argv{program.c_str()};
+  EXPECT_EQ(presenter::run_door(1, argv.data(), timed), presenter::kExitFailure);
+  // The message's pause of 1000 ms stays; the bound leaves room for a
+  // loaded machine, far below the 9999 ms asked.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
+  EXPECT_EQ(timed.report.ending, "carrier dropped");
+  EXPECT_GE(line->carrier_tests, 4) << "read at least every 100 ms";
+  EXPECT_EQ(line->writes().size(), 1U) << "one step, then nothing";
+}
+
+TEST_F(PresentationTest, AMessageNobodySeesHasNoPause) {
+  // The operator's screen is silent (the caller is on standard output):
+  // every message's pause is left out; the rest stays as it was.
+  platform.messages_shown = [] { return false; };
+  write_standard_config();
+  write_door("COM1", "0");
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "graphics mode not supported");
+
+  write_door("COM1", "1");
+  line->carrier = 0;
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "carrier dropped");
+
+  line->carrier = 1;
+  write_config({{"STRINGANZ", "2"}, {"DOORINFO", dir.file("DORINFO1.DEF")}}, {StringSection{}});
+  EXPECT_EQ(run(), presenter::kExitFailure);
+  EXPECT_EQ(platform.report.ending, "parameter not found");
+  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 100, 500})) << "the steps' pauses only";
+}
+
 TEST_F(PresentationTest, ACloseThatFailsGives255) {
   write_standard_config({});
   line->close_result = -1;
@@ -203,7 +252,7 @@ TEST_F(PresentationTest, ACloseThatFailsGives255) {
 TEST_F(PresentationTest, ALineThatIsGoneEndsTheRunAtTheFailedWrite) {
   StringSection s;
   s.colours = {{"FG_RED", "BG_BLUE"}, {"FG_YELLOW", "BG_BLACK"}, {"FG_WHITE", "BG_RED"}};
-  write_config({{"STRINGANZ", "1"}, {"DOORINFO", dir.file("DOOR.SYS")}, {"STARTCLS", "Y"}}, {s});
+  write_config({{"STRINGANZ", "1"}, {"DOORINFO", dir.file("DORINFO1.DEF")}, {"STARTCLS", "Y"}}, {s});
   struct Case {
     const char* name;
     int error;

@@ -238,7 +238,7 @@ TEST_F(StartupTest, RequiredMainValuesAreReportedInOrder) {
 TEST_F(StartupTest, OptionalValuesMayBeAbsentAndShortValuesRun) {
   write_door("COM0", "1");
   // STRINGANZ= is present and empty: no message, no section.
-  write_config({{"STRINGANZ", ""}, {"DOORINFO", dir.file("DOOR.SYS")}}, {});
+  write_config({{"STRINGANZ", ""}, {"DOORINFO", dir.file("DORINFO1.DEF")}}, {});
   EXPECT_EQ(run(), presenter::kExitComplete);
   EXPECT_EQ(local_text(), "");
 }
@@ -253,7 +253,8 @@ TEST_F(StartupTest, StringCountIsCutToFourCharactersAndReadAsANumber) {
   const Case cases[] = {{"00001", 0}, {"abc", 0}, {"-3", 0}, {" 1", 1}, {"1x", 1}};
   for (const auto& c : cases) {
     clock.pauses.clear();
-    write_config({{"STRINGANZ", c.value}, {"DOORINFO", dir.file("DOOR.SYS")}}, {StringSection{}});
+    write_config({{"STRINGANZ", c.value}, {"DOORINFO", dir.file("DORINFO1.DEF")}},
+                 {StringSection{}});
     EXPECT_EQ(run(), presenter::kExitComplete) << c.value;
     EXPECT_EQ(clock.pauses.size(), c.sections_run ? 3U : 0U) << c.value;
   }

@@ -78,7 +78,8 @@ constexpr std::string_view kStringKeys[] = {cfg::kDelayColorsKey, cfg::kStringKe
                                             cfg::kColorsKey,      cfg::kXposKey,
                                             cfg::kYposKey,        cfg::kDelayStringsKey};
 constexpr std::string_view kMainKeys[] = {cfg::kStringanzKey, cfg::kDoorinfoKey,
-                                          cfg::kFiletocheckKey, cfg::kStartclsKey};
+                                          cfg::kFiletocheckKey, cfg::kStartclsKey,
+                                          cfg::kCharsetKey};
 
 }  // namespace
 
@@ -199,6 +200,11 @@ void Checker::check_encoding() {
     const std::vector<std::size_t> others(utf8_strings_.begin() + 1, utf8_strings_.end());
     message += "; the STRING values at " + line_list(others) + " are UTF-8 too";
   }
+  // The other remedy, for the callers: the text stays code page 437 in the
+  // file, and the door sends it to a UTF-8 terminal as UTF-8.
+  message +=
+      "; the configuration's text must be code page 437 whatever CHARSET says (for callers "
+      "whose terminals speak UTF-8, CHARSET=UTF-8 in [MAIN] sends it to them as UTF-8)";
   // What iconv makes of the whole file: it stops at the first byte that is
   // no UTF-8 and, without //TRANSLIT, at the first character that has no
   // code page 437 form.

@@ -63,6 +63,7 @@ class Checker {
   void check_pause(const ConfigFile::Value& value, std::string_view key, std::size_t size);
   void check_display_code(const ConfigFile::Value& value, std::string_view key, Slot slot);
   void check_start_clear(const ConfigFile::Value& value);
+  void check_charset(const ConfigFile::Value& value);
   void check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
                             std::int16_t y);
 
@@ -73,7 +74,8 @@ class Checker {
   void check_door_file_at(const std::string& written, FileId where, std::size_t line);
   void check_dorinfo(const std::string& path, FileId where, std::size_t line);
   void check_door32(const std::string& path, FileId where, std::size_t line);
-  void check_port_line(const std::string& path, std::string_view port);
+  // port_line: the 1-based line the port name stands on.
+  void check_port_line(const std::string& path, std::string_view port, std::size_t port_line);
   // Whether [PORTS] maps the port, under either spelling (COMn, COMn:).
   [[nodiscard]] bool ports_maps(std::string_view port) const;
   void check_file_to_check(const ConfigFile::Value& filetocheck);

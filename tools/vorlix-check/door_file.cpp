@@ -3,6 +3,8 @@
 // devices of the ports.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,9 +66,38 @@ std::size_t count_lines(const std::string& path) {
   return reader.line_number();
 }
 
+// Where a local call's presentation goes. Behind a host that runs its
+// doors on a pseudo-terminal the door's standard output is the caller's
+// screen, so "nothing reaches the caller" would not be true there.
+constexpr std::string_view kLocalPicture =
+    "the presentation goes only to the door's standard output: the operator's screen, or the "
+    "caller's own behind a host that runs doors on a pseudo-terminal";
+
 std::string lines_text(std::size_t n) {
   if (n == 0) return "is empty";
   return "has " + std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
+// Why the user running the check cannot open a device, and what usually
+// helps: a serial port belongs to a group (dialout) that the BBS's user must
+// be in.
+std::string no_access_text(const struct stat& device, int error) {
+  const passwd* user = getpwuid(geteuid());
+  const group* owner = getgrgid(device.st_gid);
+  const std::string user_name = user != nullptr ? user->pw_name : std::to_string(geteuid());
+  const std::string group_name =
+      owner != nullptr ? owner->gr_name : "number " + std::to_string(device.st_gid);
+  std::string text = "which user " + user_name +
+                     " cannot open for reading and writing: " + std::strerror(error) +
+                     "; the device belongs to group " + group_name;
+  const bool group_may = (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  if (owner != nullptr && group_may)
+    text += " (the usual remedy: adduser " + user_name + " " + group_name + ", then log in again)";
+  else
+    text += ", which may not read and write it either";
+  return text +
+         ". The check is made for the user who runs vorlix-check: run it as the user the BBS "
+         "starts the door as";
 }
 
 }  // namespace
@@ -117,6 +148,7 @@ void Checker::check_main() {
   }
   if (const auto v = fetch(cfg::kFiletocheckKey, false)) check_file_to_check(*v);
   if (const auto v = fetch(cfg::kStartclsKey, false)) check_start_clear(*v);
+  if (const auto v = fetch(cfg::kCharsetKey, false)) check_charset(*v);
 }
 
 void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
@@ -147,24 +179,35 @@ void Checker::check_door_file_at(const std::string& written, FileId where, std::
 }
 
 void Checker::check_dorinfo(const std::string& path, FileId /*where*/, std::size_t /*line*/) {
-  // The door reads line 4 and line 10, each into 8 bytes, as it does here.
+  // The door reads the port line and the graphics line, each into 8 bytes,
+  // as it does here: lines 4 and 10 of a DORINFO, lines 1 and 20 of a
+  // DOOR.SYS.
   const presenter::CallLines lines = presenter::read_call_lines(path.c_str());
+  const bool door_sys = lines.format == presenter::DoorFileFormat::door_sys;
+  const std::size_t graphics_line =
+      static_cast<std::size_t>(presenter::graphics_line_number(lines.format));
+  const std::size_t port_line = (door_sys ? cfg::kDoorSysPortLine : cfg::kPortLine) + 1;
   const std::size_t count = count_lines(path);
-  if (count <= cfg::kGraphicsLine) {
+  if (count < graphics_line) {
     report_.error(door_file(path), 0,
-                  "the door information file " + lines_text(count) +
-                      "; the door reads the graphics mode from line 10");
+                  (door_sys ? "the DOOR.SYS " : "the door information file ") + lines_text(count) +
+                      "; the door reads the graphics mode from line " +
+                      std::to_string(graphics_line));
+  } else if (door_sys && !presenter::graphics_accepted(lines)) {
+    report_.error(door_file(path), graphics_line,
+                  "graphics mode " + quoted(lines.graphics.data()) +
+                      " is not GR (ANSI) or RIP; the door refuses the caller");
   } else if (!presenter::graphics_accepted(lines)) {
     const std::int16_t mode = presenter::to_int16(lines.graphics.data());
     const std::string as_read =
         std::string(trimmed(lines.graphics.data())) == std::to_string(mode)
             ? std::to_string(mode)
             : quoted(lines.graphics.data()) + " reads as " + std::to_string(mode) + ", which";
-    report_.error(door_file(path), cfg::kGraphicsLine + 1,
+    report_.error(door_file(path), graphics_line,
                   "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller");
   }
-  // A file without line 4 is said to be short above.
-  if (count > cfg::kPortLine) check_port_line(path, lines.port.data());
+  // A file without the port line is said to be short above.
+  if (count >= port_line) check_port_line(path, lines.port.data(), port_line);
 }
 
 void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_t /*line*/) {
@@ -187,8 +230,7 @@ void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_
   const presenter::LineChoice choice = presenter::choose_line(lines, false, file_.index());
   const std::int16_t comm = presenter::to_int16(lines.comm_type.data());
   if (choice.local) {
-    report_.warning(door_file(path), 1,
-                    "comm type 0: the call is taken as local; nothing reaches the caller");
+    report_.note(door_file(path), 1, "comm type 0: a local call; " + std::string(kLocalPicture));
     return;
   }
   if (comm != presenter::kCommSerial && comm != presenter::kCommTelnet) {
@@ -212,9 +254,9 @@ void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_
                    "runs");
 }
 
-void Checker::check_port_line(const std::string& path, std::string_view port) {
+void Checker::check_port_line(const std::string& path, std::string_view port,
+                              std::size_t port_line) {
   const std::string_view chosen = presenter::chosen_port(port, false);
-  const std::size_t port_line = cfg::kPortLine + 1;
   if (chosen == presenter::kLocalPort) {
     // A call the host means to be remote that the door takes as local.
     if (presenter::names_local_call(port)) return;
@@ -222,7 +264,7 @@ void Checker::check_port_line(const std::string& path, std::string_view port) {
                                     : "port " + quoted(port) + " is not COMn, COMn: or COM0";
     if (doorlink::serial_port_number(upper(port))) what += " (COM must be in capitals)";
     report_.warning(door_file(path), port_line,
-                    what + ": the call is taken as local; nothing reaches the caller");
+                    what + ": the call is taken as local; " + std::string(kLocalPicture));
     return;
   }
   const std::string port_name(chosen);
@@ -299,7 +341,12 @@ void Checker::check_device(FileId file, std::size_t line, const std::string& wha
                        : S_ISREG(st.st_mode) ? " (a regular file)"
                                              : "";
     report_.error(file, line, what + ", which is not a character device" + kind);
+    return;
   }
+  // The door opens the port for reading and writing. Asked of the
+  // permissions alone: opening a serial port would raise its DTR line.
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+    report_.error(file, line, what + ", " + no_access_text(st, errno));
 }
 
 }  // namespace vorlix::check

@@ -147,6 +147,16 @@ void Checker::check_start_clear(const ConfigFile::Value& value) {
             " does not clear the screens: only a value beginning with a capital Y does");
 }
 
+void Checker::check_charset(const ConfigFile::Value& value) {
+  const std::string door =
+      kept(value, presenter::config::kCharsetKey, presenter::config::kCharsetSize, false);
+  if (presenter::charset_setting(door) != presenter::CharsetSetting::unknown) return;
+  report_.warning(config_, value.line,
+                  "CHARSET " + quoted(door) +
+                      " is not CP437, UTF-8 or AUTO; the door sends the caller code page 437 as "
+                      "it stands");
+}
+
 void Checker::check_string_columns(const std::string& text, std::size_t line, std::int16_t x,
                                    std::int16_t y) {
   // An empty string still gets its two blanks.

@@ -184,8 +184,12 @@ int main(int argc, char** argv) {
     platform.open_line = [&transcript](const vorlix::doorlink::LineTarget& /*line*/) {
       return std::make_unique<vorlix::preview::RecordingDevice>(transcript);
     };
-    const char* const door_argv[] = {argc > 0 ? argv[0] : "vorlix-preview", nullptr};
-    result = vorlix::presenter::run_door(1, door_argv, platform);
+    // The caller's bytes are recorded as code page 437, whatever CHARSET
+    // says: a UTF-8 caller sees the same characters, and the renderer
+    // reads code page 437.
+    const char* const door_argv[] = {argc > 0 ? argv[0] : "vorlix-preview", "--charset=CP437",
+                                     nullptr};
+    result = vorlix::presenter::run_door(2, door_argv, platform);
     console.finish();
   }
   // The door stopped with its message, now on standard output: as on a call,
