@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "common/unique_fd.h"
-
 namespace vorlix::console {
 
 // What a watched pause looks at besides the time: the caller's line.
@@ -28,7 +26,7 @@ class PauseWatch {
   [[nodiscard]] virtual Hangup hangup() const = 0;
   // True while the caller is there. Asked when the pause wakes on the
   // descriptor or a signal, and at least every kWatchInterval, for what no
-  // poll shows (a serial port's DCD).
+  // poll shows (a serial port's DCD, a SIGHUP just before the wait).
   virtual bool caller_present() = 0;
 };
 
@@ -53,17 +51,15 @@ class Clock {
 
 // Sleeps on CLOCK_MONOTONIC until an absolute deadline, resumed after
 // signals, so the wait is never shorter than asked and costs no processor
-// time while it lasts. A watched pause sleeps in poll(2) on the line and on
-// a timer of the same absolute deadline, waking besides every
-// kWatchInterval to ask the watch, so it ends at the very moment an
-// unwatched one would.
+// time while it lasts. A watched pause sleeps in poll(2) on the line, its
+// time-out the time left to the same absolute deadline, waking besides
+// every kWatchInterval to ask the watch, so it ends at the very moment an
+// unwatched one would; a pause of kWatchInterval or less is one system
+// call.
 class MonotonicClock final : public Clock {
  public:
   void pause_ms(std::uint16_t ms) override;
   bool watched_pause_ms(std::uint16_t ms, PauseWatch& watch) override;
-
- private:
-  UniqueFd timer_;  // a timerfd, made at the first watched pause
 };
 
 // Asks the kernel for a small timer slack for this process, so that pauses

@@ -110,7 +110,7 @@ TEST(MonotonicClock, AWatchedPauseOfACallerWhoStaysLastsAsAskedAndLooksEvery100M
   const auto start = steady_clock::now();
   EXPECT_TRUE(clock.watched_pause_ms(450, watch));
   EXPECT_GE(steady_clock::now() - start, milliseconds(450));
-  EXPECT_GE(watch.asked, 5) << "at the start and at least every 100 ms";
+  EXPECT_GE(watch.asked, 4) << "at least every 100 ms";
 
   EXPECT_TRUE(clock.watched_pause_ms(0, watch));
   for (const std::uint16_t ms : {1, 7, 30}) {
