@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,6 +51,25 @@ void MonotonicClock::pause_ms(std::uint16_t ms) {
   sleep_until(deadline_after(ms));
 }
 
+MonotonicClock::MonotonicClock() {
+  // The kernel gives poll(2)'s time-out a slack of 0.1 % (0.5 % for a
+  // process with a positive nice value), at least the process's timer slack.
+  // Both are taken once: a clock lives as long as its program.
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  slack_divisor_ = errno == 0 && nice > 0 ? 200 : 1000;
+  const int slack = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+  if (slack > 0) least_slack_ns_ = slack;
+}
+
+long long MonotonicClock::poll_timeout_for(long long left_ns) const {
+  // A time-out t may end as late as t + slack(t), and does so when nothing
+  // else wakes the processor first: the t whose late end is the deadline.
+  const long long scaled = left_ns * slack_divisor_ / (slack_divisor_ + 1);
+  if (left_ns - scaled >= least_slack_ns_) return scaled;
+  return left_ns > least_slack_ns_ ? left_ns - least_slack_ns_ : left_ns;
+}
+
 bool MonotonicClock::watched_pause_ms(std::uint16_t ms, PauseWatch& watch) {
   if (ms == 0) return true;
   const timespec deadline = deadline_after(ms);
@@ -59,12 +79,14 @@ bool MonotonicClock::watched_pause_ms(std::uint16_t ms, PauseWatch& watch) {
   const long long interval = std::chrono::nanoseconds(kWatchInterval).count();
   for (;;) {
     // One poll(2) a pause for a short one: its time-out is the time left to
-    // the absolute deadline (the clock read without a system call), so the
-    // pause ends no earlier, and no later, than a sleep to that deadline.
-    // A longer one wakes besides every kWatchInterval to ask the watch.
+    // the absolute deadline (the clock read without a system call), less the
+    // slack the kernel may add, so the pause ends no earlier, and hardly
+    // later, than a sleep to that deadline. A longer one wakes besides
+    // every kWatchInterval to ask the watch.
     const long long left = ns_until(deadline);
     if (left <= 0) return true;
-    const long long wait = std::min(left, interval);
+    const bool last = left <= interval;
+    const long long wait = last ? poll_timeout_for(left) : interval;
     const timespec timeout{static_cast<time_t>(wait / kNanosPerSecond),
                            static_cast<long>(wait % kNanosPerSecond)};
     const int r = ::ppoll(count > 0 ? &line : nullptr, count, &timeout, nullptr);
@@ -72,7 +94,12 @@ bool MonotonicClock::watched_pause_ms(std::uint16_t ms, PauseWatch& watch) {
       sleep_until(deadline);  // nothing to poll after all: the pause as ever, unwatched
       return true;
     }
-    if (r == 0 && ns_until(deadline) <= 0) return true;
+    if (r == 0 && last) {
+      // Woken before its late end by something else: the few microseconds
+      // left are slept to the deadline itself.
+      if (ns_until(deadline) > 0) sleep_until(deadline);
+      return true;
+    }
     if (!watch.caller_present()) return false;
     // Woken by the line while the caller is still there (a state poll keeps
     // reporting): the line is no longer polled in this pause, only asked.

@@ -58,8 +58,17 @@ class Clock {
 // call.
 class MonotonicClock final : public Clock {
  public:
+  MonotonicClock();
   void pause_ms(std::uint16_t ms) override;
   bool watched_pause_ms(std::uint16_t ms, PauseWatch& watch) override;
+
+ private:
+  // The time-out to give poll(2) so that, with the slack the kernel adds,
+  // it ends at left_ns from now.
+  [[nodiscard]] long long poll_timeout_for(long long left_ns) const;
+
+  long long slack_divisor_ = 1000;
+  long long least_slack_ns_ = 50'000;  // the kernel's default timer slack
 };
 
 // Asks the kernel for a small timer slack for this process, so that pauses
