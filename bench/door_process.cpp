@@ -14,7 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "presenter/numbers.h"
+#include "rules/numbers.h"
 #include "profile/profile.h"
 
 extern char** environ;
@@ -83,7 +83,7 @@ std::vector<SectionPlan> section_plan(const std::string& config_path) {
     value.fill('\0');
     (void)profile::get_profile_string(path, section, key, value.data(),
                                       static_cast<std::int16_t>(value.size()));
-    return presenter::to_int16(value.data());
+    return rules::to_int16(value.data());
   };
   std::vector<SectionPlan> plan;
   const int count = number("MAIN", "STRINGANZ");

@@ -3,7 +3,7 @@
 // line, STDIO in [PORTS]; the Linux-style options; and the report of how a
 // run ended, for the system log.
 
-#include "presenter/caller_line.h"
+#include "rules/caller_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
-#include "presenter/options.h"
+#include "rules/options.h"
 #include "support/pty_pair.h"
 
 namespace vorlix::testing {
@@ -313,23 +313,23 @@ TEST_F(CallerLineTest, TheDoorFileOnTheCommandLineStandsInForDoorinfo) {
 TEST(CommandLine, ThePathOfDIsNoOption) {
   // A path that begins like /L or /? is the door file's: no local mode, no help.
   const char* argv[] = {"door", "-D", "/Local/node1/door32.sys", "--dropfile", "/?x", "/l"};
-  const presenter::CommandLine line = presenter::parse_command_line(6, argv);
+  const rules::CommandLine line = rules::parse_command_line(6, argv);
   EXPECT_EQ(line.dropfile, "/Local/node1/door32.sys");
   const std::vector<const char*> options = {"door", "-D", "--dropfile", "/l"};
   EXPECT_EQ(line.options, options);
   const int n = static_cast<int>(line.options.size());
-  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/?", nullptr, 0), 0);
-  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/L", nullptr, 0), 1) << "a real /l";
+  EXPECT_EQ(rules::find_option(n, line.options.data(), "/?", nullptr, 0), 0);
+  EXPECT_EQ(rules::find_option(n, line.options.data(), "/L", nullptr, 0), 1) << "a real /l";
 
   const char* no_value[] = {"door", "-D"};
-  EXPECT_FALSE(presenter::parse_command_line(2, no_value).dropfile.has_value());
+  EXPECT_FALSE(rules::parse_command_line(2, no_value).dropfile.has_value());
 
   // So is the value of --charset; the first one given counts.
   const char* charset[] = {"door", "--charset", "/L", "--charset=UTF-8"};
-  const presenter::CommandLine with_charset = presenter::parse_command_line(4, charset);
+  const rules::CommandLine with_charset = rules::parse_command_line(4, charset);
   EXPECT_EQ(with_charset.charset, "/L");
   const int m = static_cast<int>(with_charset.options.size());
-  EXPECT_EQ(presenter::find_option(m, with_charset.options.data(), "/L", nullptr, 0), 0);
+  EXPECT_EQ(rules::find_option(m, with_charset.options.data(), "/L", nullptr, 0), 0);
 }
 
 TEST_F(CallerLineTest, StdioInPortsIsStandardOutput) {

@@ -9,15 +9,15 @@
 
 #include "checker_impl.h"
 #include "doorlink/port_names.h"
-#include "presenter/config_layout.h"
-#include "presenter/paths.h"
+#include "rules/config_layout.h"
+#include "rules/paths.h"
 #include "profile/profile_format.h"
 #include "suggest.h"
 #include "utf8.h"
 
 namespace vorlix::check {
 
-namespace cfg = presenter::config;
+namespace cfg = rules::config;
 using profile::names_equal;
 
 namespace {
@@ -111,7 +111,7 @@ void check_configuration(const Setup& setup, Report& report) {
   // The door finds its configuration whatever the case of the name (as on
   // DOS); the report names the file it takes. A name of another case has
   // the same length, so only the name at the label's end changes.
-  const std::string path = presenter::file_of_any_case(setup.config_path);
+  const std::string path = rules::file_of_any_case(setup.config_path);
   std::string label = setup.config_label;
   if (path != setup.config_path && label.size() <= path.size())
     label = path.substr(path.size() - label.size());

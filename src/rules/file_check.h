@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 // The most steps one walk takes: entries read from folders, folders opened
 // and names looked up, each one step. Real values take a handful (a flag
@@ -37,4 +37,4 @@ FileCheck check_file_to_check(const char* value);
 // check_file_to_check(value) == FileCheck::kFound.
 bool file_to_check_found(const char* value);
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 // 1 when an argument from argv[1] on begins with `option` (ASCII letters
 // compared without regard to case, every other byte exactly), else 0. At the
@@ -37,4 +37,4 @@ struct CommandLine {
 };
 CommandLine parse_command_line(int argc, const char* const* argv);
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -1,4 +1,4 @@
-#include "presenter/paths.h"
+#include "rules/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "profile/profile_format.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string file_of_any_case(const std::string& path) {
   return best.empty() ? path : folder + best;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

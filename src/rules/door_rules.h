@@ -8,7 +8,7 @@
 
 #include "profile/profile_format.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 // The port name of a local run: everything for the caller goes to the null
 // device, and the carrier is never tested.
@@ -86,4 +86,4 @@ constexpr std::string_view chosen_port(std::string_view port_name, bool local_op
   return port_name;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

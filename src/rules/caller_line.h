@@ -23,10 +23,10 @@
 #include <string_view>
 
 #include "doorlink/line_target.h"
-#include "presenter/config_layout.h"
+#include "rules/config_layout.h"
 #include "profile/profile_source.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 enum class DoorFileFormat { dorinfo, door32, door_sys };
 
@@ -91,4 +91,4 @@ LineChoice choose_line(const CallLines& lines, bool local_option,
 std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* const* argv,
                                                          const profile::ProfileSource& config);
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -1,7 +1,7 @@
 // FILETOCHECK's walk on its own: the wildcards against a plain reference
 // matcher, link loops that used to take exponential time, and the step
 // limit of a walk that would take too long.
-#include "presenter/file_check.h"
+#include "rules/file_check.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "support/temp_dir.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ TEST(FileCheck, AWalkBeyondTheStepLimitIsCutShortAndFindsNothing) {
 }
 
 }  // namespace
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -1,17 +1,17 @@
-#include "presenter/caller_line.h"
+#include "rules/caller_line.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "presenter/door_rules.h"
-#include "presenter/numbers.h"
-#include "presenter/options.h"
-#include "presenter/paths.h"
-#include "presenter/ports.h"
+#include "rules/door_rules.h"
+#include "rules/numbers.h"
+#include "rules/options.h"
+#include "rules/paths.h"
+#include "rules/ports.h"
 #include "profile/line_file.h"
 #include "profile/profile_format.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* c
   return choose_line(read_call_lines(file_of_any_case(door_file).c_str()), local, config).target;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

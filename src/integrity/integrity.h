@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorlix::presenter {
+namespace vorlix::integrity {
 
 inline constexpr std::string_view kStampNoteName = "Vorlix";  // with a NUL in the note
 inline constexpr std::uint32_t kStampNoteType = 0x564C5831;   // "VLX1" read as a number
@@ -49,4 +49,4 @@ Integrity check_program_file(const std::string& path);
 // program of this machine carrying the note.
 bool stamp_program_file(const std::string& path);
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::integrity

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "doorlink/remote_line.h"
 
-namespace vorlix::ansi {
+namespace vorlix::display {
 
 enum class LocalAction : std::uint8_t {
   clear_screen,
@@ -89,4 +89,4 @@ int send_display_code(DisplayTarget target, std::string_view name, std::string_v
 // console acts at once.
 void apply_display_code(DisplayTarget target, std::string_view name);
 
-}  // namespace vorlix::ansi
+}  // namespace vorlix::display

@@ -1,4 +1,4 @@
-#include "presenter/integrity.h"
+#include "integrity/integrity.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -30,7 +30,7 @@ asm(R"(
   .popsection
 )");
 
-namespace vorlix::presenter {
+namespace vorlix::integrity {
 
 namespace {
 
@@ -282,4 +282,4 @@ bool stamp_program_file(const std::string& path) {
   return fd.close() == 0;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::integrity

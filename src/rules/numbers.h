@@ -5,7 +5,7 @@
 
 #include "common/decimal.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 // The decimal integer at the start of text: leading white space skipped,
 // one optional sign, digits up to the first other character; no digits give
@@ -18,4 +18,4 @@ inline std::uint16_t to_pause_ms(const char* text) {
   return static_cast<std::uint16_t>(to_int16(text));
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

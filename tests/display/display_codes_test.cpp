@@ -1,7 +1,7 @@
 // The display code table: every code's bytes on the caller's line and its
 // effect on the local console, VLX_END's order, and names that match nothing.
 
-#include "ansi/display_codes.h"
+#include "display/display_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_line.h"
 
-namespace vorlix::ansi {
+namespace vorlix::display {
 namespace {
 
 using testing::FakeLineDevice;
@@ -168,4 +168,4 @@ TEST_F(DisplayCodeTest, TheDeviceNameChangesNothing) {
 }
 
 }  // namespace
-}  // namespace vorlix::ansi
+}  // namespace vorlix::display

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 // The path the program was started by: argv0 when it holds a "/" (made
 // absolute against the current folder, symbolic links not resolved, so a
@@ -39,4 +39,4 @@ std::string default_configuration(std::string_view argv0);
 // written. The name found has the length of the name written.
 std::string file_of_any_case(const std::string& path);
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

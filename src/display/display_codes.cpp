@@ -1,6 +1,6 @@
-#include "ansi/display_codes.h"
+#include "display/display_codes.h"
 
-namespace vorlix::ansi {
+namespace vorlix::display {
 
 const DisplayCode* find_display_code(std::string_view name) {
   const DisplayCode* found = nullptr;
@@ -57,4 +57,4 @@ void apply_display_code(DisplayTarget target, std::string_view name) {
   act_locally(target.console, *code);
 }
 
-}  // namespace vorlix::ansi
+}  // namespace vorlix::display

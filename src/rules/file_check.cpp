@@ -1,4 +1,4 @@
-#include "presenter/file_check.h"
+#include "rules/file_check.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 namespace {
 
@@ -219,4 +219,4 @@ bool file_to_check_found(const char* value) {
   return check_file_to_check(value) == FileCheck::kFound;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

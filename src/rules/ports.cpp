@@ -1,12 +1,12 @@
-#include "presenter/ports.h"
+#include "rules/ports.h"
 
 #include <array>
 
 #include "doorlink/port_names.h"
-#include "presenter/config_layout.h"
+#include "rules/config_layout.h"
 #include "profile/profile_format.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<doorlink::LineTarget> port_line_target(const profile::ProfileSourc
   return doorlink::LineTarget{Kind::device, *path, -1};
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -1,10 +1,10 @@
-#include "presenter/options.h"
+#include "rules/options.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 namespace {
 
@@ -32,9 +32,9 @@ std::uint8_t find_option(int argc, const char* const* argv, const char* option, 
   return 0;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   // The options that take a value, as "--name VALUE" (or "-D VALUE") and as
@@ -71,4 +71,4 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   return line;
 }
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -8,7 +8,7 @@
 #include "doorlink/line_target.h"
 #include "profile/profile_source.h"
 
-namespace vorlix::presenter {
+namespace vorlix::rules {
 
 // The device path that port_name stands for: "NUL" is /dev/null; COMn is
 // the [PORTS] entry of that port in the configuration when there is one
@@ -27,4 +27,4 @@ inline constexpr std::string_view kStandardIoPort = "STDIO";
 std::optional<doorlink::LineTarget> port_line_target(const profile::ProfileSource& config,
                                                      const char* port_name);
 
-}  // namespace vorlix::presenter
+}  // namespace vorlix::rules

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace vorlix::presenter::config {
+namespace vorlix::rules::config {
 
 // [MAIN], read in this order; STRINGANZ and DOORINFO are required.
 inline constexpr const char* kMainSection = "MAIN";
@@ -54,4 +54,4 @@ inline constexpr unsigned kDoorSysPortLine = 0;
 inline constexpr unsigned kDoorSysGraphicsLine = 19;
 inline constexpr std::size_t kDoorLineSize = 8;
 
-}  // namespace vorlix::presenter::config
+}  // namespace vorlix::rules::config
