@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_names.h"
 #include "common/shutdown.h"
 #include "common/system_log.h"
 #include "console/clock.h"
@@ -52,11 +53,6 @@ void end_run(vorlix::console::LocalConsole& local, const vorlix::presenter::Plat
     (void)vorlix::log_line(severity_of(code), vorlix::presenter::log_text(platform.report, code));
 }
 
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +62,7 @@ int main(int argc, char** argv) {
   vorlix::console::reduce_timer_slack();
 
   const std::string program = vorlix::rules::resolve_program_path(argc > 0 ? argv[0] : "");
-  const std::string_view ident = base_name(
+  const std::string_view ident = vorlix::base_name(
       argc > 0 && argv[0] != nullptr ? std::string_view(argv[0]) : std::string_view(program));
   vorlix::set_log_identity(ident.empty() ? std::string_view("vorlix") : ident);
   std::vector<const char*> args(argv, argv + argc);

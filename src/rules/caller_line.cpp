@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/path_names.h"
 #include "rules/door_rules.h"
 #include "rules/numbers.h"
 #include "rules/options.h"
@@ -39,8 +40,7 @@ std::optional<int> handle_number(std::string_view text) {
 }  // namespace
 
 DoorFileFormat door_file_format(std::string_view path) {
-  const auto slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view name = base_name(path);
   if (profile::names_equal(name, "door32.sys")) return DoorFileFormat::door32;
   if (profile::names_equal(name, "DOOR.SYS")) return DoorFileFormat::door_sys;
   return DoorFileFormat::dorinfo;

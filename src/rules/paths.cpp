@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/path_names.h"
 #include "profile/profile_format.h"
 
 namespace vorlix::rules {
@@ -52,8 +53,7 @@ std::string resolve_program_path(std::string_view argv0) {
 }
 
 std::string configuration_path(std::string_view program_path) {
-  const auto slash = program_path.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t name_start = folder_prefix(program_path).size();
   const auto dot = program_path.rfind('.');
   if (dot != std::string_view::npos && dot > name_start)
     return std::string(program_path.substr(0, dot + 1)) + "CTL";
@@ -73,16 +73,15 @@ std::string current_folder() {
 
 std::string default_configuration(std::string_view argv0) {
   const std::string self = resolve_program_path(argv0);
-  const auto slash = self.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
-  return configuration_path(folder + "/vorlix");
+  // vorlix beside self, its folder as written ("./vorlix" for a bare name).
+  const std::string_view folder = folder_prefix(self);
+  return configuration_path((folder.empty() ? std::string("./") : std::string(folder)) + "vorlix");
 }
 
 std::string file_of_any_case(const std::string& path) {
   if (is_regular_file(path)) return path;
-  const auto slash = path.rfind('/');
   // The folder exactly as written: "dir/" (or "/") in front of the name.
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string folder(folder_prefix(path));
   const std::string_view name = std::string_view(path).substr(folder.size());
   if (name.empty()) return path;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),

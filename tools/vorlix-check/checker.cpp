@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checker_impl.h"
+#include "common/path_names.h"
 #include "doorlink/port_names.h"
 #include "rules/config_layout.h"
 #include "rules/paths.h"
@@ -98,13 +99,11 @@ std::string step_key(Slot slot, int m) {
 }
 
 std::string other_case_note(const std::string& written, const std::string& found) {
-  const auto name = [](const std::string& path) {
-    return std::string_view(path).substr(path.rfind('/') + 1);  // npos + 1: the whole path
-  };
   struct stat st {};
   const std::string why =
       stat(written.c_str(), &st) == 0 ? " is no regular file" : " not found as written";
-  return std::string(name(written)) + why + "; the door takes " + std::string(name(found));
+  return std::string(base_name(written)) + why + "; the door takes " +
+         std::string(base_name(found));
 }
 
 void check_configuration(const Setup& setup, Report& report) {
