@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "display/display_codes.h"
+#include "common/hex_escape.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -338,18 +339,7 @@ std::string describe(const std::vector<Event>& events, std::size_t k) {
   const Event& e = events[k];
   switch (e.kind) {
     case Event::Kind::piece: {
-      std::string text = "piece \"";
-      for (const char c : e.bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
-          text += c;
-        } else {
-          std::array<char, 8> hex{};
-          std::snprintf(hex.data(), hex.size(), "\\x%02x", b);
-          text += hex.data();
-        }
-      }
-      text += '"';
+      std::string text = "piece \"" + vorlix::hex_escaped(e.bytes, ' ', "\"") + '"';
       if (!e.drained) text += " not drained";
       if (e.writes != 1) text += " in " + std::to_string(e.writes) + " writes";
       if (e.value != 0) text += " error " + std::to_string(e.value);
