@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_util.h"
 #include "rules/file_check.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::bench {
 namespace {
@@ -31,16 +31,16 @@ void make_link(const std::string& target, const std::string& path) {
 }
 
 // The tree, made once for every benchmark of this file.
-const TempFolder& tree() {
-  static const std::unique_ptr<TempFolder> folder = [] {
-    auto f = std::make_unique<TempFolder>();
+const testing::TempDir& tree() {
+  static const std::unique_ptr<testing::TempDir> folder = [] {
+    auto f = std::make_unique<testing::TempDir>();
     make_folder(f->file("wide"));
     const std::string long_name(200, 'a');
     for (int d = 0; d < kWideFolders; ++d) {
       const std::string sub = f->file("wide/d" + std::to_string(d));
       make_folder(sub);
       for (int n = 0; n < kFilesEach; ++n)
-        write_whole_file(sub + "/" + long_name + std::to_string(n), "");
+        testing::write_file(sub + "/" + long_name + std::to_string(n), "");
     }
     make_folder(f->file("loop"));
     make_link(".", f->file("loop/a"));
@@ -59,7 +59,7 @@ const TempFolder& tree() {
 // Taken from the tree's folder, as the door takes a value from the folder
 // it was started in.
 void run_check(benchmark::State& state, const std::string& value, rules::FileCheck expected) {
-  const std::string folder = tree().path();
+  const std::string folder = tree().path().string();
   char back[4096];
   if (value.size() > 179 || ::getcwd(back, sizeof back) == nullptr ||
       ::chdir(folder.c_str()) != 0) {

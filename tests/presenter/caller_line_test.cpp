@@ -24,28 +24,6 @@
 namespace vorlix::testing {
 namespace {
 
-// A door32.sys of 11 lines: the comm type, the handle, and line 10.
-std::string door32(const std::string& comm, const std::string& handle,
-                   const std::string& emulation) {
-  std::string text = comm + "\r\n" + handle + "\r\n38400\r\nHost BBS\r\n1\r\nJoe Caller\r\n";
-  text += "Joe\r\n100\r\n60\r\n" + emulation + "\r\n1\r\n";
-  return text;
-}
-
-// A DOOR.SYS of `lines` lines: the port on line 1, the caller's name on
-// line 10, the graphics mode on line 20.
-std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n) {
-    text += n == 1    ? port
-            : n == 10 ? std::string("Joe Caller")
-            : n == 20 ? graphics
-                      : "line " + std::to_string(n);
-    text += "\r\n";
-  }
-  return text;
-}
-
 class CallerLineTest : public DoorTest {
  protected:
   // The configuration with DOORINFO naming `door_file` in the folder.
@@ -454,7 +432,7 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   // stall limit made short: the door fills the line, waits, and ends as a
   // lost carrier; the line's settings are back afterwards.
   const PtyPair pty;  // its master is never read
-  const std::string& slave = pty.slave();
+  const std::string& slave = pty.slave_path();
   const int observer = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios before{};
   tcgetattr(observer, &before);

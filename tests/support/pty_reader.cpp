@@ -1,13 +1,10 @@
-#include "pty.h"
+#include "support/pty_reader.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,31 +12,17 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "bench_util.h"
+namespace vorlix::testing {
 
-namespace vorlix::bench {
+namespace {
 
-PtyPair::PtyPair() {
-  master_ = UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!master_ || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0)
-    throw std::runtime_error("no pseudo-terminal");
-  std::array<char, 64> name{};
-  if (ptsname_r(master_.get(), name.data(), name.size()) != 0) throw std::runtime_error("ptsname");
-  slave_path_ = name.data();
-  slave_ = UniqueFd(::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave_) throw std::runtime_error("cannot open " + slave_path_);
-  termios raw{};
-  if (tcgetattr(slave_.get(), &raw) == 0) {
-    cfmakeraw(&raw);
-    (void)tcsetattr(slave_.get(), TCSANOW, &raw);
-  }
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  (void)ioctl(master_.get(), TIOCSWINSZ, &size);
-  const int flags = fcntl(master_.get(), F_GETFL);
-  (void)fcntl(master_.get(), F_SETFL, flags | O_NONBLOCK);
+std::int64_t monotonic_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
+
+}  // namespace
 
 std::int64_t Received::arrival_of(std::size_t offset) const {
   const auto it = std::upper_bound(chunks.begin(), chunks.end(), offset,
@@ -112,7 +95,7 @@ void PtyReader::drain(std::size_t index) {
     const ssize_t n = ::read(fds_[index], buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // EAGAIN: nothing more for now
-    const std::int64_t t = now_ns();
+    const std::int64_t t = monotonic_ns();
     if (r.first_ns == 0) r.first_ns = t;
     r.total += static_cast<std::size_t>(n);
     if (r.keep) {
@@ -137,4 +120,4 @@ void PtyReader::loop() {
   }
 }
 
-}  // namespace vorlix::bench
+}  // namespace vorlix::testing

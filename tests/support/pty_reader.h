@@ -1,10 +1,7 @@
-// Pseudo-terminals standing for a caller's line or an operator's screen,
-// and one background reader that drains any number of them and notes when
-// each byte arrived.
-//
-// The slave side stays open in this process for the pair's whole life, so
-// the master never reports a hang-up while no program has the slave open
-// (before a door starts, after it ends), and the reader never spins.
+// One background reader that drains any number of pseudo-terminal masters
+// (PtyPair, held_raw: the master never reports a hang-up, so the reader
+// never spins) and notes when each byte arrived, for measurements of when
+// a program's output reaches its caller and its operator.
 #pragma once
 
 #include <cstdint>
@@ -16,27 +13,11 @@
 
 #include "common/unique_fd.h"
 
-namespace vorlix::bench {
-
-class PtyPair {
- public:
-  // An 80 x 25 pseudo-terminal in raw mode.
-  PtyPair();
-  PtyPair(PtyPair&&) = default;
-  PtyPair& operator=(PtyPair&&) = default;
-
-  [[nodiscard]] int master() const { return master_.get(); }
-  [[nodiscard]] int slave() const { return slave_.get(); }
-  [[nodiscard]] const std::string& slave_path() const { return slave_path_; }
-
- private:
-  UniqueFd master_;
-  UniqueFd slave_;
-  std::string slave_path_;
-};
+namespace vorlix::testing {
 
 // What one master received: every byte (when kept) and, for every read,
-// the time it returned and the offset just past its bytes.
+// the time it returned (nanoseconds on CLOCK_MONOTONIC, the clock the
+// door's pauses run on) and the offset just past its bytes.
 struct Received {
   struct Chunk {
     std::int64_t at_ns;
@@ -56,11 +37,10 @@ struct Received {
   [[nodiscard]] std::vector<std::size_t> ends_of(std::string_view marker) const;
 };
 
+// Not copyable or movable: its thread works on the object itself.
 class PtyReader {
  public:
   PtyReader();
-  PtyReader(const PtyReader&) = delete;
-  PtyReader& operator=(const PtyReader&) = delete;
   ~PtyReader();
 
   // Before start(): adds a master to drain; keep = false counts bytes only.
@@ -84,4 +64,4 @@ class PtyReader {
   std::thread thread_;
 };
 
-}  // namespace vorlix::bench
+}  // namespace vorlix::testing
