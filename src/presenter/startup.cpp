@@ -92,7 +92,8 @@ void DoorRun::show_version() {
 bool DoorRun::locate_configuration() {
   config_path_ = !platform_.config_path.empty() ? platform_.config_path
                                                 : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
-  config_path_ = rules::file_of_any_case(config_path_);  // DOS names have no case: glow.ctl serves glow
+  // DOS names have no case: glow.ctl serves glow.
+  config_path_ = rules::file_of_any_case(config_path_);
   platform_.report.config_path = config_path_;
   report_changed();
   if (platform_.configuration != nullptr && platform_.configuration->path() == config_path_)
