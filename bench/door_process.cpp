@@ -64,12 +64,9 @@ std::string one_section_configuration(const std::string& com1_device, int steps,
                                       int delay_strings) {
   static constexpr std::array<const char*, 4> kGlow = {"FG_BLUE", "FG_LIGHTBLUE", "FG_LIGHTCYAN",
                                                        "FG_WHITE"};
-  testing::StringSection welcome{std::to_string(delay_colors),
-                                 "-=*  W E L C O M E   T O   V O R L I X  *=-",
-                                 "18",
-                                 "7",
-                                 {},
-                                 std::to_string(delay_strings)};
+  testing::StringSection welcome{
+      std::to_string(delay_colors), "-=*  W E L C O M E   T O   V O R L I X  *=-", "18", "7", {},
+      std::to_string(delay_strings)};
   for (int m = 1; m <= steps; ++m)
     welcome.colours.emplace_back(kGlow[static_cast<std::size_t>(m % 4)], "BG_BLACK");
   return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\nFILETOCHECK=\nSTARTCLS=Y\n[PORTS]\nCOM1=" +

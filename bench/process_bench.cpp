@@ -20,8 +20,8 @@
 #include "console/clock.h"
 #include "door_process.h"
 #include "support/door_files.h"
-#include "support/pty_reader.h"
 #include "support/pty_pair.h"
+#include "support/pty_reader.h"
 
 namespace vorlix::bench {
 namespace {

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "support/temp_dir.h"
 #include "profile/profile.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::bench {
 namespace {

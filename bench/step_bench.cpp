@@ -163,7 +163,8 @@ void BM_StepFloor(benchmark::State& state) {
       benchmark::DoNotOptimize(::stat(path.c_str(), &st));
     }
     benchmark::DoNotOptimize(::write(caller.slave_fd(), kStepBytes.data(), kStepBytes.size()));
-    benchmark::DoNotOptimize(::write(screen.slave_fd(), kConsoleBytes.data(), kConsoleBytes.size()));
+    benchmark::DoNotOptimize(
+        ::write(screen.slave_fd(), kConsoleBytes.data(), kConsoleBytes.size()));
   }
 }
 BENCHMARK(BM_StepFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -23,13 +23,13 @@
 #include "common/system_log.h"
 #include "console/clock.h"
 #include "console/local_console.h"
-#include "rules/caller_line.h"
+#include "integrity/integrity.h"
 #include "presenter/door.h"
 #include "presenter/exit_codes.h"
-#include "integrity/integrity.h"
 #include "presenter/log_text.h"
-#include "rules/paths.h"
 #include "profile/profile_cache.h"
+#include "rules/caller_line.h"
+#include "rules/paths.h"
 
 namespace {
 
@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
   // configuration through the reading that the run then goes on with.
   const vorlix::profile::CachedProfile configuration(
       vorlix::rules::file_of_any_case(vorlix::rules::configuration_path(program)));
-  const auto caller_line =
-      vorlix::rules::expected_caller_line(nargs, args.data(), configuration);
+  const auto caller_line = vorlix::rules::expected_caller_line(nargs, args.data(), configuration);
   const bool caller_on_stdout =
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 

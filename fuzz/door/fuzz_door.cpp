@@ -57,19 +57,19 @@
 #include <string_view>
 #include <vector>
 
-#include "display/display_codes.h"
 #include "common/hex_escape.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "display/display_codes.h"
 #include "doorlink/line_device.h"
-#include "rules/config_layout.h"
 #include "presenter/door.h"
-#include "rules/door_rules.h"
 #include "presenter/exit_codes.h"
-#include "rules/numbers.h"
 #include "profile/profile.h"
+#include "rules/config_layout.h"
+#include "rules/door_rules.h"
+#include "rules/numbers.h"
 
 namespace {
 

@@ -131,7 +131,8 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
     // for a file that exists is its owner's alone: the new text may be
     // meant for fewer eyes than the umask would let see it.
     const mode_t mode = kind == Kind::kReplacing ? 0600 : 0666;
-    const std::string stem = std::string(folder_of(target)) + "/." + std::string(base_name(target)) + ".";
+    const std::string stem =
+        std::string(folder_of(target)) + "/." + std::string(base_name(target)) + ".";
     for (int n = 0; n < kTemporaryNames; ++n) {
       std::string candidate = stem + random_suffix();
       if (create_listed(candidate.c_str(), mode)) {

@@ -3,8 +3,7 @@
 namespace vorlix {
 
 void append_hex_escape(std::string& out, unsigned char byte, HexDigits digits) {
-  const std::string_view hex =
-      digits == HexDigits::upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const std::string_view hex = digits == HexDigits::upper ? "0123456789ABCDEF" : "0123456789abcdef";
   out += "\\x";
   out += hex[byte >> 4];
   out += hex[byte & 0xF];

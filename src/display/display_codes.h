@@ -65,7 +65,7 @@ inline constexpr std::array<DisplayCode, 29> kDisplayCodes = {{
 // What VLX_END stands for, applied in this order: both screens back to light
 // gray on black, the normal cursor, both cleared.
 inline constexpr std::array<std::string_view, 4> kEndCodes = {"FG_LIGHTGRAY", "BG_BLACK",
-                                                               "CUR_BACK", "CLS"};
+                                                              "CUR_BACK", "CLS"};
 
 // The entry of that exact name (case matters, nothing trimmed), or null.
 const DisplayCode* find_display_code(std::string_view name);

@@ -141,7 +141,7 @@ class CharDevice final : public LineDevice {
   LineFd line_;
   bool is_terminal_ = false;
   bool is_pty_ = false;
-  bool sent_ = false;  // the last write handed every byte over
+  bool sent_ = false;    // the last write handed every byte over
   bool linger_ = false;  // a pseudo-terminal a host relays: see kRelayLinger
   std::optional<std::chrono::steady_clock::time_point> last_write_;
   termios saved_{};

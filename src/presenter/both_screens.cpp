@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "display/display_codes.h"
 #include "console/attribute.h"
+#include "display/display_codes.h"
 
 namespace vorlix::presenter {
 

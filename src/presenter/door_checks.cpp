@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "presenter/door_run.h"
+#include "presenter/log_text.h"
+#include "presenter/messages.h"
 #include "rules/caller_line.h"
 #include "rules/config_layout.h"
 #include "rules/door_rules.h"
-#include "presenter/door_run.h"
 #include "rules/file_check.h"
-#include "presenter/log_text.h"
-#include "presenter/messages.h"
 
 namespace vorlix::presenter {
 
@@ -40,12 +40,14 @@ bool DoorRun::door_checks() {
     return false;
   }
 
-  if (const rules::FileCheck check =
-          filetocheck_[0] == '\0' ? rules::FileCheck::kFound : rules::check_file_to_check(filetocheck_.data());
+  if (const rules::FileCheck check = filetocheck_[0] == '\0'
+                                         ? rules::FileCheck::kFound
+                                         : rules::check_file_to_check(filetocheck_.data());
       check != rules::FileCheck::kFound) {
     note_end("file to check not found",
-             join({printable(filetocheck_.data()),
-                   check == rules::FileCheck::kCutShort ? " (the walk stopped at its step limit)" : ""}));
+             join({printable(filetocheck_.data()), check == rules::FileCheck::kCutShort
+                                                       ? " (the walk stopped at its step limit)"
+                                                       : ""}));
     operator_message({text::kFileToCheck.view(), {}, {}, false}, kMessagePauseMs, false);
     return false;
   }
@@ -106,8 +108,8 @@ void DoorRun::choose_charset(const doorlink::LineTarget& target) {
   }
   line_->set_charset(utf8 ? doorlink::Charset::utf8 : doorlink::Charset::cp437);
   if (target.kind == doorlink::LineTarget::Kind::null_device) return;  // no caller to name it for
-  platform_.report.charset =
-      join({utf8 ? "UTF-8" : "CP437", setting == rules::CharsetSetting::automatic ? " (AUTO)" : ""});
+  platform_.report.charset = join(
+      {utf8 ? "UTF-8" : "CP437", setting == rules::CharsetSetting::automatic ? " (AUTO)" : ""});
   report_changed();
 }
 

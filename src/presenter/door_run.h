@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "presenter/both_screens.h"
+#include "presenter/door.h"
 #include "rules/caller_line.h"
 #include "rules/config_layout.h"
-#include "presenter/door.h"
 #include "rules/door_rules.h"
 #include "rules/options.h"
 

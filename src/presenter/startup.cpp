@@ -48,8 +48,8 @@ int DoorRun::failure_code() const {
 }
 
 bool DoorRun::has_option(const char* option) const {
-  return rules::find_option(static_cast<int>(command_.options.size()), command_.options.data(), option,
-                     nullptr, 0) == 1;
+  return rules::find_option(static_cast<int>(command_.options.size()), command_.options.data(),
+                            option, nullptr, 0) == 1;
 }
 
 void DoorRun::note_end(std::string_view ending, std::string detail) {
@@ -90,8 +90,9 @@ void DoorRun::show_version() {
 }
 
 bool DoorRun::locate_configuration() {
-  config_path_ = !platform_.config_path.empty() ? platform_.config_path
-                                                : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
+  config_path_ = !platform_.config_path.empty()
+                     ? platform_.config_path
+                     : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
   // DOS names have no case: glow.ctl serves glow.
   config_path_ = rules::file_of_any_case(config_path_);
   platform_.report.config_path = config_path_;
@@ -118,8 +119,8 @@ bool DoorRun::read_main_values() {
       !get_config_value(kMainSection, kCharsetKey, charset_, false))
     return false;
   // A host may write the door file's name in any case, as on DOS.
-  door_file_ =
-      rules::file_of_any_case(command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data()));
+  door_file_ = rules::file_of_any_case(command_.dropfile ? *command_.dropfile
+                                                         : std::string(doorinfo_.data()));
   return true;
 }
 

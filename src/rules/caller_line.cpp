@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "common/path_names.h"
+#include "profile/line_file.h"
+#include "profile/profile_format.h"
 #include "rules/door_rules.h"
 #include "rules/numbers.h"
 #include "rules/options.h"
 #include "rules/paths.h"
 #include "rules/ports.h"
-#include "profile/line_file.h"
-#include "profile/profile_format.h"
 
 namespace vorlix::rules {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "doorlink/line_target.h"
-#include "rules/config_layout.h"
 #include "profile/profile_source.h"
+#include "rules/config_layout.h"
 
 namespace vorlix::rules {
 

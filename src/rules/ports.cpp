@@ -3,8 +3,8 @@
 #include <array>
 
 #include "doorlink/port_names.h"
-#include "rules/config_layout.h"
 #include "profile/profile_format.h"
+#include "rules/config_layout.h"
 
 namespace vorlix::rules {
 

@@ -35,8 +35,7 @@ const std::string kCharsetRemedy =
 // [MAIN] for the door file beside the configuration, and one string.
 std::string config(const std::string& main_extra = "", const std::string& rest = "") {
   const StringSection hello{"10", "Hello", "1", "1", {{"FG_WHITE", "BG_BLACK"}}, "10"};
-  return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n" + main_extra + hello.render(1, "\n") +
-         rest;
+  return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n" + main_extra + hello.render(1, "\n") + rest;
 }
 
 // Strings shown at their positions, one section each: section n's header

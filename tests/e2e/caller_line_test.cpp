@@ -34,8 +34,9 @@ class CallerLineTest : public ::testing::Test {
 };
 
 TEST_F(CallerLineTest, AWholeRunArrivesByteForByte) {
-  write(kMain, string_section(1, "Glow", 10, 5, {{"FG_RED", "BG_BLUE"}, {"FG_LIGHTRED", "BG_BLACK"}}) +
-                   string_section(2, "On", 1, 25, {{"FG_DARKGRAY", "BG_LIGHTGRAY"}}));
+  write(kMain,
+        string_section(1, "Glow", 10, 5, {{"FG_RED", "BG_BLUE"}, {"FG_LIGHTRED", "BG_BLACK"}}) +
+            string_section(2, "On", 1, 25, {{"FG_DARKGRAY", "BG_LIGHTGRAY"}}));
   const auto r = door.run();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(received_after(r), "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, "Glow") +
@@ -80,8 +81,9 @@ TEST_F(CallerLineTest, APortThatIsNoDeviceIsRefusedAndLeftAlone) {
 }
 
 TEST_F(CallerLineTest, ACarrierLostDuringAPauseEndsWithTheMessage) {
-  write(kMain, string_section(1, "Wait", 3, 3, {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 1500) +
-                   string_section(2, "Never", 1, 1, {{"FG_RED", "BG_BLUE"}}));
+  write(kMain,
+        string_section(1, "Wait", 3, 3, {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 1500) +
+            string_section(2, "Never", 1, 1, {{"FG_RED", "BG_BLUE"}}));
   Process p(door.options());
   ASSERT_TRUE(caller.wait_for("Wait\x1b[30m  \x1b[D"));
   caller.hang_up();  // during the first step's pause

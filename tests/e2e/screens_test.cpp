@@ -199,9 +199,9 @@ HeldRun run_held(Hold hold, const HeldRun* free = nullptr) {
   EXPECT_TRUE(caller.wait_for(kGlow));
   // Within "Glow"'s pause of 3 s.
   if (hold != Hold::whole_run)
-    run.at_glow = free != nullptr
-                      ? pane_showing(tmux, free->at_glow.to_screen(), std::chrono::milliseconds(2500))
-                      : settled_pane(tmux);
+    run.at_glow = free != nullptr ? pane_showing(tmux, free->at_glow.to_screen(),
+                                                 std::chrono::milliseconds(2500))
+                                  : settled_pane(tmux);
   while (::kill(pid, 0) == 0 && since(start) < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   run.to_end = since(start);

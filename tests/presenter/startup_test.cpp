@@ -114,8 +114,7 @@ TEST(Paths, AFileIsFoundWhateverTheCaseOfItsName) {
       << "two variants: the first in byte order";
   EXPECT_EQ(rules::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def"))
       << "the exact name wins over an earlier variant";
-  EXPECT_EQ(rules::file_of_any_case(dir.file("NODE/DORINFO1.DEF")),
-            dir.file("NODE/DORINFO1.DEF"))
+  EXPECT_EQ(rules::file_of_any_case(dir.file("NODE/DORINFO1.DEF")), dir.file("NODE/DORINFO1.DEF"))
       << "a folder in the wrong case is not looked for";
   EXPECT_EQ(rules::file_of_any_case(in("DORINFO2.DEF")), in("DORINFO2.DEF")) << "none";
 
@@ -131,8 +130,7 @@ TEST(Paths, AFileIsFoundWhateverTheCaseOfItsName) {
 
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.file("Node"));
-  EXPECT_EQ(rules::file_of_any_case("DORINFO1.dEF"), "DorInfo1.Def")
-      << "no folder: the current";
+  EXPECT_EQ(rules::file_of_any_case("DORINFO1.dEF"), "DorInfo1.Def") << "no folder: the current";
   std::filesystem::current_path(cwd);
 }
 

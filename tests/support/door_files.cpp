@@ -26,8 +26,8 @@ std::string door_sys(const std::string& port, const std::string& graphics, int l
   return numbered_lines(lines, {{1, port}, {20, graphics}});
 }
 
-std::string door32(const std::string& comm, const std::string& handle,
-                   const std::string& emulation, int lines) {
+std::string door32(const std::string& comm, const std::string& handle, const std::string& emulation,
+                   int lines) {
   return numbered_lines(lines, {{1, comm}, {2, handle}, {10, emulation}});
 }
 
@@ -50,8 +50,9 @@ std::string StringSection::render(int number, std::string_view line_end) const {
 std::string string_section(int n, const std::string& text, int x, int y,
                            const std::vector<std::pair<std::string, std::string>>& colours,
                            int delay_colors, int delay_strings) {
-  const StringSection section{std::to_string(delay_colors), text,    std::to_string(x),
-                              std::to_string(y),            colours, std::to_string(delay_strings)};
+  const StringSection section{
+      std::to_string(delay_colors), text, std::to_string(x), std::to_string(y), colours,
+      std::to_string(delay_strings)};
   return section.render(n);
 }
 

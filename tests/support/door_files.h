@@ -22,8 +22,8 @@ std::string door_sys(const std::string& port, const std::string& graphics, int l
 
 // door32.sys: the comm type on line 1, the handle on line 2, the emulation
 // on line 10.
-std::string door32(const std::string& comm, const std::string& handle,
-                   const std::string& emulation, int lines = 11);
+std::string door32(const std::string& comm, const std::string& handle, const std::string& emulation,
+                   int lines = 11);
 
 // One [STRING_n] section: DELAY_COLORS, STRING, COLORS (the number of
 // colour pairs), XPOS, YPOS, FGCOLOR_m and BGCOLOR_m of every pair,

@@ -10,9 +10,9 @@
 #include "checker_impl.h"
 #include "common/path_names.h"
 #include "doorlink/port_names.h"
+#include "profile/profile_format.h"
 #include "rules/config_layout.h"
 #include "rules/paths.h"
-#include "profile/profile_format.h"
 #include "suggest.h"
 #include "utf8.h"
 

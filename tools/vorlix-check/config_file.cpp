@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "rules/paths.h"
 #include "profile/fd_io.h"
 #include "profile/line_reader.h"
 #include "profile/profile_scan.h"
+#include "rules/paths.h"
 #include "utf8.h"
 
 namespace vorlix::check {

@@ -14,6 +14,10 @@
 
 #include "checker_impl.h"
 #include "doorlink/port_names.h"
+#include "profile/fd_io.h"
+#include "profile/line_file.h"
+#include "profile/line_reader.h"
+#include "profile/profile_format.h"
 #include "rules/caller_line.h"
 #include "rules/config_layout.h"
 #include "rules/door_rules.h"
@@ -21,10 +25,6 @@
 #include "rules/numbers.h"
 #include "rules/paths.h"
 #include "rules/ports.h"
-#include "profile/fd_io.h"
-#include "profile/line_file.h"
-#include "profile/line_reader.h"
-#include "profile/profile_format.h"
 #include "suggest.h"
 
 namespace vorlix::check {

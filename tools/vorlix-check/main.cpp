@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "checker.h"
-#include "rules/paths.h"
 #include "report.h"
+#include "rules/paths.h"
 
 namespace {
 

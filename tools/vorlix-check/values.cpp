@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "display/display_codes.h"
 #include "checker_impl.h"
+#include "display/display_codes.h"
 #include "rules/config_layout.h"
 #include "rules/door_rules.h"
 #include "rules/numbers.h"

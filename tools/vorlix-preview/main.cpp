@@ -19,8 +19,8 @@
 #include "frames.h"
 #include "picture/picture_file.h"
 #include "presenter/door.h"
-#include "rules/paths.h"
 #include "recording.h"
+#include "rules/paths.h"
 
 namespace {
 
