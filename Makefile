@@ -11,6 +11,9 @@
 #                examples/; make check fails while it is out of date
 #   make soak    10,000 runs of a Release door on mutated configurations and
 #                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
+#   make format-check  every C and C++ file of the project as .clang-format
+#                lays it out (the first step of make check); make format
+#                rewrites them so
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -28,7 +31,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check deb fuzz bench example-gif soak clean
+.PHONY: all deps release demo check format-check format deb fuzz bench example-gif soak clean
 
 all: release
 
@@ -47,14 +50,14 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
-# Two builds, two compilers: clang with AddressSanitizer and UBSan (and the
-# fuzz targets, whose saved corpora are replayed), and g++ optimised (the
-# presets dev and check-release), each with every warning an error and every
-# test run. The Debian package is then made from the g++ Release build and
-# checked.
+# The layout first (scripts/check-format), then two builds, two compilers:
+# clang with AddressSanitizer and UBSan (and the fuzz targets, whose saved
+# corpora are replayed), and g++ optimised (the presets dev and
+# check-release), each with every warning an error and every test run. The
+# Debian package is then made from the g++ Release build and checked.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
-check: deps
+check: deps format-check
 	$(call configure,dev,$(CHECK_DIR))
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -63,6 +66,15 @@ check: deps
 	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(call make_deb,$(CHECK_RELEASE_DIR))
 	scripts/check-deb $(DEB_PACKAGES)
+
+# clang-format over the project's own C and C++ files, never the test data
+# or the fuzz corpora: checked (clang-format --dry-run --Werror), or
+# rewritten in place.
+format-check: deps
+	scripts/check-format
+
+format: deps
+	scripts/check-format --fix
 
 # The Debian packages (vorlix, libvorlix1, libvorlix-dev): CPack over a
 # Release build, installed under /usr; the packages left in $(DEB_DIR) are

@@ -14,8 +14,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "presenter/numbers.h"
 #include "profile/profile.h"
+#include "rules/numbers.h"
+#include "support/door_files.h"
 
 extern char** environ;
 
@@ -48,7 +49,7 @@ void write_file_with_long_run(const std::string& path, std::string_view head, ch
 }
 
 std::string example_configuration() {
-  return read_whole_file(std::string(VORLIX_SOURCE_DIR) + "/examples/vorlix.CTL");
+  return testing::read_file(std::string(VORLIX_SOURCE_DIR) + "/examples/vorlix.CTL");
 }
 
 std::string with_com1(std::string text, const std::string& device) {
@@ -61,19 +62,15 @@ std::string with_com1(std::string text, const std::string& device) {
 
 std::string one_section_configuration(const std::string& com1_device, int steps, int delay_colors,
                                       int delay_strings) {
-  std::string text = "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\nFILETOCHECK=\nSTARTCLS=Y\n";
-  text += "[PORTS]\nCOM1=" + com1_device + "\n";
-  text += "[STRING_1]\nDELAY_COLORS=" + std::to_string(delay_colors) +
-          "\nSTRING=-=*  W E L C O M E   T O   V O R L I X  *=-\nCOLORS=" + std::to_string(steps) +
-          "\nXPOS=18\nYPOS=7\n";
   static constexpr std::array<const char*, 4> kGlow = {"FG_BLUE", "FG_LIGHTBLUE", "FG_LIGHTCYAN",
                                                        "FG_WHITE"};
-  for (int m = 1; m <= steps; ++m) {
-    text += "FGCOLOR_" + std::to_string(m) + "=" + kGlow[static_cast<std::size_t>(m % 4)] + "\n";
-    text += "BGCOLOR_" + std::to_string(m) + "=BG_BLACK\n";
-  }
-  text += "DELAY_STRINGS=" + std::to_string(delay_strings) + "\n";
-  return text;
+  testing::StringSection welcome{
+      std::to_string(delay_colors), "-=*  W E L C O M E   T O   V O R L I X  *=-", "18", "7", {},
+      std::to_string(delay_strings)};
+  for (int m = 1; m <= steps; ++m)
+    welcome.colours.emplace_back(kGlow[static_cast<std::size_t>(m % 4)], "BG_BLACK");
+  return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\nFILETOCHECK=\nSTARTCLS=Y\n[PORTS]\nCOM1=" +
+         com1_device + "\n" + welcome.render(1, "\n");
 }
 
 std::vector<SectionPlan> section_plan(const std::string& config_path) {
@@ -83,7 +80,7 @@ std::vector<SectionPlan> section_plan(const std::string& config_path) {
     value.fill('\0');
     (void)profile::get_profile_string(path, section, key, value.data(),
                                       static_cast<std::int16_t>(value.size()));
-    return presenter::to_int16(value.data());
+    return rules::to_int16(value.data());
   };
   std::vector<SectionPlan> plan;
   const int count = number("MAIN", "STRINGANZ");
@@ -107,7 +104,7 @@ std::int64_t total_pause_ms(const std::vector<SectionPlan>& plan) {
 
 DoorFolder::DoorFolder() {
   if (symlink(built_door_path().c_str(), program().c_str()) != 0)
-    throw std::runtime_error("cannot link the door into " + folder_.path());
+    throw std::runtime_error("cannot link the door into " + path());
 }
 
 void DoorFolder::install(std::string_view config_text) const {
@@ -117,13 +114,8 @@ void DoorFolder::install(std::string_view config_text) const {
   const std::string relative = "DOORINFO=DORINFO1.DEF";
   if (const std::size_t at = text.find(relative); at != std::string::npos)
     text.replace(at, relative.size(), "DOORINFO=" + folder_.file("DORINFO1.DEF"));
-  write_whole_file(config_path(), text);
-  std::string door_file;
-  for (int n = 1; n <= 12; ++n) {
-    door_file += n == 4 ? "COM1" : n == 10 ? "1" : "line " + std::to_string(n);
-    door_file += "\r\n";
-  }
-  write_whole_file(folder_.file("DORINFO1.DEF"), door_file);
+  testing::write_file(config_path(), text);
+  testing::write_file(folder_.file("DORINFO1.DEF"), testing::door_file("COM1", "1"));
 }
 
 double DoorRun::cpu_ms() const {

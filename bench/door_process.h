@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::bench {
 
@@ -57,10 +58,10 @@ class DoorFolder {
   void install(std::string_view config_text) const;
   [[nodiscard]] std::string program() const { return folder_.file("VORLIX.EXE"); }
   [[nodiscard]] std::string config_path() const { return folder_.file("VORLIX.CTL"); }
-  [[nodiscard]] const std::string& path() const { return folder_.path(); }
+  [[nodiscard]] std::string path() const { return folder_.path().string(); }
 
  private:
-  TempFolder folder_;
+  testing::TempDir folder_;
 };
 
 struct DoorRun {

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_util.h"
-#include "presenter/file_check.h"
+#include "rules/file_check.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::bench {
 namespace {
@@ -31,16 +31,16 @@ void make_link(const std::string& target, const std::string& path) {
 }
 
 // The tree, made once for every benchmark of this file.
-const TempFolder& tree() {
-  static const std::unique_ptr<TempFolder> folder = [] {
-    auto f = std::make_unique<TempFolder>();
+const testing::TempDir& tree() {
+  static const std::unique_ptr<testing::TempDir> folder = [] {
+    auto f = std::make_unique<testing::TempDir>();
     make_folder(f->file("wide"));
     const std::string long_name(200, 'a');
     for (int d = 0; d < kWideFolders; ++d) {
       const std::string sub = f->file("wide/d" + std::to_string(d));
       make_folder(sub);
       for (int n = 0; n < kFilesEach; ++n)
-        write_whole_file(sub + "/" + long_name + std::to_string(n), "");
+        testing::write_file(sub + "/" + long_name + std::to_string(n), "");
     }
     make_folder(f->file("loop"));
     make_link(".", f->file("loop/a"));
@@ -58,8 +58,8 @@ const TempFolder& tree() {
 
 // Taken from the tree's folder, as the door takes a value from the folder
 // it was started in.
-void run_check(benchmark::State& state, const std::string& value, presenter::FileCheck expected) {
-  const std::string folder = tree().path();
+void run_check(benchmark::State& state, const std::string& value, rules::FileCheck expected) {
+  const std::string folder = tree().path().string();
   char back[4096];
   if (value.size() > 179 || ::getcwd(back, sizeof back) == nullptr ||
       ::chdir(folder.c_str()) != 0) {
@@ -67,7 +67,7 @@ void run_check(benchmark::State& state, const std::string& value, presenter::Fil
     return;
   }
   for (auto _ : state) {
-    if (presenter::check_file_to_check(value.c_str()) != expected) {
+    if (rules::check_file_to_check(value.c_str()) != expected) {
       state.SkipWithError("a wrong answer");
       break;
     }
@@ -81,24 +81,24 @@ std::string wildcards(std::string start, std::size_t end_size) {
 }
 
 void BM_FileCheckLinkLoop(benchmark::State& state) {
-  run_check(state, wildcards("loop", 8) + "/nomatch", presenter::FileCheck::kNotFound);
+  run_check(state, wildcards("loop", 8) + "/nomatch", rules::FileCheck::kNotFound);
 }
 BENCHMARK(BM_FileCheckLinkLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FileCheckLinkLevels(benchmark::State& state) {
   std::string value = "level0";
   for (int i = 0; i < 10; ++i) value += "/*";
-  run_check(state, value + "/nomatch", presenter::FileCheck::kCutShort);
+  run_check(state, value + "/nomatch", rules::FileCheck::kCutShort);
 }
 BENCHMARK(BM_FileCheckLinkLevels)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FileCheckLongNames(benchmark::State& state) {
-  run_check(state, "wide/*/*" + std::string(168, 'a') + "b", presenter::FileCheck::kCutShort);
+  run_check(state, "wide/*/*" + std::string(168, 'a') + "b", rules::FileCheck::kCutShort);
 }
 BENCHMARK(BM_FileCheckLongNames)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FileCheckWholeTree(benchmark::State& state) {
-  run_check(state, wildcards("*", 8) + "/nomatch", presenter::FileCheck::kCutShort);
+  run_check(state, wildcards("*", 8) + "/nomatch", rules::FileCheck::kCutShort);
 }
 BENCHMARK(BM_FileCheckWholeTree)->UseRealTime()->Unit(benchmark::kMillisecond);
 

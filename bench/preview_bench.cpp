@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "ansi/display_codes.h"
+#include "display/display_codes.h"
 #include "frames.h"
 #include "picture/gif_animation.h"
 #include "picture/glyphs.h"
@@ -34,7 +34,7 @@ namespace vorlix::bench {
 namespace {
 
 std::string_view sequence_of(std::string_view name) {
-  const ansi::DisplayCode* code = ansi::find_display_code(name);
+  const display::DisplayCode* code = display::find_display_code(name);
   return code != nullptr ? code->sequence : std::string_view();
 }
 

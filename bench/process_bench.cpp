@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -18,10 +19,16 @@
 
 #include "console/clock.h"
 #include "door_process.h"
-#include "pty.h"
+#include "support/door_files.h"
+#include "support/pty_pair.h"
+#include "support/pty_reader.h"
 
 namespace vorlix::bench {
 namespace {
+
+using testing::PtyPair;
+using testing::PtyReader;
+using testing::Received;
 
 // The bytes that end every colour step on the caller's line (CUR_HIDDEN).
 constexpr std::string_view kStepEnd = "\x1b[30m  \x1b[D";
@@ -78,8 +85,8 @@ void example_runs(const ProcessOptions& options, ProcessFigures& f) {
   std::vector<double> rss;
   std::vector<double> overshoot;
   for (int r = 0; r < options.example_runs; ++r) {
-    PtyPair caller;
-    PtyPair screen;
+    const PtyPair caller(PtyPair::Slave::held_raw);
+    const PtyPair screen(PtyPair::Slave::held_raw);
     PtyReader reader;
     const Received& line = reader.add(caller.master());
     reader.add(screen.master(), false);
@@ -90,7 +97,7 @@ void example_runs(const ProcessOptions& options, ProcessFigures& f) {
     const auto pauses = static_cast<double>(total_pause_ms(plan));
     f.pauses_ms = pauses;
 
-    DoorRun run = start_door(folder, screen.slave(), true);
+    DoorRun run = start_door(folder, screen.slave_fd(), true);
     if (r == 0) {
       // The door asks for a small timer slack at its start: see that it has it.
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -226,7 +233,7 @@ void in_process_pauses(const ProcessOptions& options, ProcessFigures& f) {
 void caller_reference(const ProcessOptions& options, ProcessFigures& f) {
   progress("reference: a bare sleep and write, seen by a pty caller");
   static constexpr std::uint16_t kSleeps[] = {20, 40, 60, 90};
-  PtyPair caller;
+  const PtyPair caller(PtyPair::Slave::held_raw);
   PtyReader reader;
   const Received& line = reader.add(caller.master());
   reader.start(true);
@@ -243,7 +250,7 @@ void caller_reference(const ProcessOptions& options, ProcessFigures& f) {
       deadline.tv_nsec = static_cast<long>(end % 1'000'000'000);
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
       }
-      (void)!::write(caller.slave(), "x", 1);
+      (void)!::write(caller.slave_fd(), "x", 1);
       deadlines.push_back(end);
     }
   });
@@ -278,8 +285,8 @@ struct StartupRun {
 
 template <typename Prepare>
 StartupRun startup_run(const std::string& config, Prepare prepare) {
-  PtyPair caller;
-  PtyPair screen;
+  const PtyPair caller(PtyPair::Slave::held_raw);
+  const PtyPair screen(PtyPair::Slave::held_raw);
   PtyReader reader;
   const Received& line = reader.add(caller.master(), false);
   reader.add(screen.master(), false);
@@ -287,7 +294,7 @@ StartupRun startup_run(const std::string& config, Prepare prepare) {
   DoorFolder folder;
   folder.install(with_com1(config, caller.slave_path()));
   prepare(folder);
-  DoorRun run = start_door(folder, screen.slave(), true);
+  DoorRun run = start_door(folder, screen.slave_fd(), true);
   wait_door(run);
   reader.stop();
   return {run, line.first_ns};
@@ -313,8 +320,12 @@ void node_runs(const ProcessOptions& options, ProcessFigures& f) {
   std::fprintf(stderr, "== %d doors at once\n", options.nodes);
   raise_descriptor_limit();
   const auto count = static_cast<std::size_t>(options.nodes);
-  std::vector<PtyPair> callers(count);
-  std::vector<PtyPair> screens(count);
+  std::vector<PtyPair> callers;
+  std::vector<PtyPair> screens;
+  for (std::size_t i = 0; i < count; ++i) {
+    callers.emplace_back(PtyPair::Slave::held_raw);
+    screens.emplace_back(PtyPair::Slave::held_raw);
+  }
   std::vector<std::unique_ptr<DoorFolder>> folders;
   PtyReader reader;
   std::vector<const Received*> lines;
@@ -331,7 +342,7 @@ void node_runs(const ProcessOptions& options, ProcessFigures& f) {
   std::vector<DoorRun> runs;
   runs.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
-    runs.push_back(start_door(*folders[i], screens[i].slave()));
+    runs.push_back(start_door(*folders[i], screens[i].slave_fd()));
   for (std::size_t left = count; left > 0; --left) {
     DoorRun* which = nullptr;
     if (wait_any_door(which, runs.data(), runs.size()) < 0) break;
@@ -369,23 +380,23 @@ void long_line_runs(const ProcessOptions& options, ProcessFigures& f) {
   // Every lookup of the door passes over the line to the configuration's
   // first header.
   f.config_prefix = door_with([n](const DoorFolder& folder) {
-    const std::string text = read_whole_file(folder.config_path());
+    const std::string text = testing::read_file(folder.config_path());
     write_file_with_long_run(folder.config_path(), ";", 'x', n, "\r\n" + text);
   });
   // Both reads of the door file pass over it to lines 4 and 10.
   f.door_file_line = door_with([n](const DoorFolder& folder) {
-    write_file_with_long_run(folder.path() + "/DORINFO1.DEF", "", 'y', n,
-                             "\r\nline 2\r\nline 3\r\nCOM1\r\nline 5\r\nline 6\r\nline 7\r\n"
-                             "line 8\r\nline 9\r\n1\r\nline 11\r\nline 12\r\n");
+    // n bytes in place of the first line, "line 1".
+    const std::string rest = testing::door_file("COM1", "1").substr(std::strlen("line 1"));
+    write_file_with_long_run(folder.path() + "/DORINFO1.DEF", "", 'y', n, rest);
   });
 
   // The update carries the line over, in pieces, into the new profile.
-  TempFolder folder;
+  const testing::TempDir folder;
   const std::string path = folder.file("BIG.INI");
   write_file_with_long_run(path, "BIG=", 'z', n, "");
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   DoorRun run = start_program(built_profile_tool_path(), {"set", "BIG.INI", "MAIN", "KEY", "1"},
-                              folder.path(), null, true);
+                              folder.path().string(), null, true);
   wait_door(run);
   ::close(null);
   const std::string_view added = "\r\n[MAIN]\r\nKEY=1\r\n";
@@ -428,8 +439,8 @@ CallCount count_calls(const std::string& log) {
 
 // One traced run of a one-section door with `steps` colour steps.
 std::optional<CallCount> traced_run(const std::string& strace, int steps) {
-  PtyPair caller;
-  PtyPair screen;
+  const PtyPair caller(PtyPair::Slave::held_raw);
+  const PtyPair screen(PtyPair::Slave::held_raw);
   PtyReader reader;
   reader.add(caller.master(), false);
   reader.add(screen.master(), false);
@@ -438,7 +449,7 @@ std::optional<CallCount> traced_run(const std::string& strace, int steps) {
   folder.install(one_section_configuration(caller.slave_path(), steps, 1, 0));
   const std::string log = folder.path() + "/strace.log";
   DoorRun run =
-      start_program(strace, {"-qq", "-o", log, folder.program()}, folder.path(), screen.slave());
+      start_program(strace, {"-qq", "-o", log, folder.program()}, folder.path(), screen.slave_fd());
   wait_door(run);
   reader.stop();
   if (run.exit_code != 0) return std::nullopt;

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "bench_util.h"
 #include "profile/profile.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::bench {
 namespace {
@@ -27,10 +27,9 @@ std::string large_profile(std::size_t at_least) {
 }
 
 void BM_GetProfileString1MB(benchmark::State& state) {
-  TempFolder folder;
-  const std::string path = folder.file("BIG.INI");
+  const testing::TempDir folder;
   const std::string text = large_profile(1 << 20);
-  write_whole_file(path, text);
+  const std::string path = folder.write("BIG.INI", text);
   std::array<char, 64> value{};
   for (auto _ : state) {
     const std::uint8_t r = profile::get_profile_string(path.c_str(), "LAST", "WANTED", value.data(),

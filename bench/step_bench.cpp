@@ -38,16 +38,20 @@
 #include "presenter/door.h"
 #include "profile/profile.h"
 #include "profile/profile_cache.h"
-#include "pty.h"
+#include "support/pty_pair.h"
+#include "support/pty_reader.h"
 
 namespace vorlix::bench {
 namespace {
 
+using testing::PtyPair;
+using testing::PtyReader;
+
 // A caller's line and an operator's screen, both pseudo-terminals, whose
 // other sides a reader thread drains while a benchmark writes.
 struct DrainedPtys {
-  PtyPair caller;
-  PtyPair screen;
+  PtyPair caller{PtyPair::Slave::held_raw};
+  PtyPair screen{PtyPair::Slave::held_raw};
   PtyReader reader;
   DrainedPtys() {
     reader.add(caller.master(), false);
@@ -102,7 +106,7 @@ void BM_ColourStep(benchmark::State& state) {
   const std::array<const char*, 2> argv{program.c_str(), nullptr};
 
   StampClock clock;
-  console::AnsiTerminal terminal(screen.slave(), 80, 25);
+  console::AnsiTerminal terminal(screen.slave_fd(), 80, 25);
   console::Console console(console::Size{80, 25}, terminal, clock);
   presenter::Platform platform(console);
 
@@ -152,14 +156,15 @@ void BM_StepFloor(benchmark::State& state) {
   folder.install(example_configuration());
   const std::string path = folder.config_path();
   for (auto _ : state) {
-    pollfd p{caller.slave(), POLLOUT, 0};
+    pollfd p{caller.slave_fd(), POLLOUT, 0};
     benchmark::DoNotOptimize(::poll(&p, 1, 0));
     for (int fetch = 0; fetch < 2; ++fetch) {
       struct stat st {};
       benchmark::DoNotOptimize(::stat(path.c_str(), &st));
     }
-    benchmark::DoNotOptimize(::write(caller.slave(), kStepBytes.data(), kStepBytes.size()));
-    benchmark::DoNotOptimize(::write(screen.slave(), kConsoleBytes.data(), kConsoleBytes.size()));
+    benchmark::DoNotOptimize(::write(caller.slave_fd(), kStepBytes.data(), kStepBytes.size()));
+    benchmark::DoNotOptimize(
+        ::write(screen.slave_fd(), kConsoleBytes.data(), kConsoleBytes.size()));
   }
 }
 BENCHMARK(BM_StepFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);

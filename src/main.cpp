@@ -18,17 +18,18 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_names.h"
 #include "common/shutdown.h"
 #include "common/system_log.h"
 #include "console/clock.h"
 #include "console/local_console.h"
-#include "presenter/caller_line.h"
+#include "integrity/integrity.h"
 #include "presenter/door.h"
 #include "presenter/exit_codes.h"
-#include "presenter/integrity.h"
 #include "presenter/log_text.h"
-#include "presenter/paths.h"
 #include "profile/profile_cache.h"
+#include "rules/caller_line.h"
+#include "rules/paths.h"
 
 namespace {
 
@@ -52,11 +53,6 @@ void end_run(vorlix::console::LocalConsole& local, const vorlix::presenter::Plat
     (void)vorlix::log_line(severity_of(code), vorlix::presenter::log_text(platform.report, code));
 }
 
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,8 +61,8 @@ int main(int argc, char** argv) {
   vorlix::shutdown::install_signal_handlers();
   vorlix::console::reduce_timer_slack();
 
-  const std::string program = vorlix::presenter::resolve_program_path(argc > 0 ? argv[0] : "");
-  const std::string_view ident = base_name(
+  const std::string program = vorlix::rules::resolve_program_path(argc > 0 ? argv[0] : "");
+  const std::string_view ident = vorlix::base_name(
       argc > 0 && argv[0] != nullptr ? std::string_view(argv[0]) : std::string_view(program));
   vorlix::set_log_identity(ident.empty() ? std::string_view("vorlix") : ident);
   std::vector<const char*> args(argv, argv + argc);
@@ -79,9 +75,8 @@ int main(int argc, char** argv) {
   // operator's screen is never written at all. The look-ahead reads the
   // configuration through the reading that the run then goes on with.
   const vorlix::profile::CachedProfile configuration(
-      vorlix::presenter::file_of_any_case(vorlix::presenter::configuration_path(program)));
-  const auto caller_line =
-      vorlix::presenter::expected_caller_line(nargs, args.data(), configuration);
+      vorlix::rules::file_of_any_case(vorlix::rules::configuration_path(program)));
+  const auto caller_line = vorlix::rules::expected_caller_line(nargs, args.data(), configuration);
   const bool caller_on_stdout =
       caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
 
@@ -93,8 +88,8 @@ int main(int argc, char** argv) {
   vorlix::presenter::Platform platform{local.console()};
   platform.configuration = &configuration;
   platform.program_intact = [&platform] {
-    using vorlix::presenter::Integrity;
-    const Integrity integrity = vorlix::presenter::check_program_file("/proc/self/exe");
+    using vorlix::integrity::Integrity;
+    const Integrity integrity = vorlix::integrity::check_program_file("/proc/self/exe");
     if (integrity != Integrity::unreadable) return integrity == Integrity::intact;
     // A door that may be run but not read (installed 0711 for other users,
     // a /proc without the image) cannot be checked; that is no sign of a

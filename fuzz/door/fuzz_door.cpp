@@ -57,22 +57,23 @@
 #include <string_view>
 #include <vector>
 
-#include "ansi/display_codes.h"
+#include "common/hex_escape.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "display/display_codes.h"
 #include "doorlink/line_device.h"
-#include "presenter/config_layout.h"
 #include "presenter/door.h"
-#include "presenter/door_rules.h"
 #include "presenter/exit_codes.h"
-#include "presenter/numbers.h"
 #include "profile/profile.h"
+#include "rules/config_layout.h"
+#include "rules/door_rules.h"
+#include "rules/numbers.h"
 
 namespace {
 
-namespace config = vorlix::presenter::config;
+namespace config = vorlix::rules::config;
 using vorlix::doorlink::kCarrierLost;
 
 // What a fake device's write or drain gives when it fails on cue: what a
@@ -222,9 +223,9 @@ class Model {
   // The run as the configuration tells it, with a line that never fails.
   Expected run() {
     using namespace config;
-    utf8_ = vorlix::presenter::charset_setting(fetch(kMainSection, kCharsetKey, kCharsetSize)) ==
-            vorlix::presenter::CharsetSetting::utf8;
-    if (vorlix::presenter::clears_at_start(fetch(kMainSection, kStartclsKey, kStartclsSize)))
+    utf8_ = vorlix::rules::charset_setting(fetch(kMainSection, kCharsetKey, kCharsetSize)) ==
+            vorlix::rules::CharsetSetting::utf8;
+    if (vorlix::rules::clears_at_start(fetch(kMainSection, kStartclsKey, kStartclsSize)))
       display_code("CLS");
     const std::int16_t count =
         vorlix::to_int16(fetch(kMainSection, kStringanzKey, kStringanzSize).c_str());
@@ -259,10 +260,10 @@ class Model {
       display_code(bg);
       pending_ += text;
       display_code("CUR_HIDDEN");
-      pause(vorlix::presenter::to_pause_ms(delay_colors.c_str()));
+      pause(vorlix::rules::to_pause_ms(delay_colors.c_str()));
     }
     if (!required(s, kDelayStringsKey, kDelayStringsSize, delay_strings)) return false;
-    pause(vorlix::presenter::to_pause_ms(delay_strings.c_str()));
+    pause(vorlix::rules::to_pause_ms(delay_strings.c_str()));
     carrier_test();
     return true;
   }
@@ -270,9 +271,9 @@ class Model {
   // The bytes one display code adds to what the next flush sends: its
   // sequence, nothing for a name that is none, VLX_END's four codes.
   void display_code(const std::string& name) {
-    const auto* code = vorlix::ansi::find_display_code(name);
-    if (code != nullptr && code->action == vorlix::ansi::LocalAction::expand) {
-      for (std::string_view part : vorlix::ansi::kEndCodes) display_code(std::string(part));
+    const auto* code = vorlix::display::find_display_code(name);
+    if (code != nullptr && code->action == vorlix::display::LocalAction::expand) {
+      for (std::string_view part : vorlix::display::kEndCodes) display_code(std::string(part));
     } else if (code != nullptr) {
       pending_ += code->sequence;
     }
@@ -338,18 +339,7 @@ std::string describe(const std::vector<Event>& events, std::size_t k) {
   const Event& e = events[k];
   switch (e.kind) {
     case Event::Kind::piece: {
-      std::string text = "piece \"";
-      for (const char c : e.bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
-          text += c;
-        } else {
-          std::array<char, 8> hex{};
-          std::snprintf(hex.data(), hex.size(), "\\x%02x", b);
-          text += hex.data();
-        }
-      }
-      text += '"';
+      std::string text = "piece \"" + vorlix::hex_escaped(e.bytes, ' ', "\"") + '"';
       if (!e.drained) text += " not drained";
       if (e.writes != 1) text += " in " + std::to_string(e.writes) + " writes";
       if (e.value != 0) text += " error " + std::to_string(e.value);

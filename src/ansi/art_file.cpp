@@ -7,15 +7,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/open_fd.h"
+
 namespace vorlix::ansi {
 
 ArtFile::ArtFile(const char* path) {
   if (path == nullptr) return;
-  int fd = -1;
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  UniqueFd file(fd);
+  UniqueFd file = open_fd(path, O_RDONLY | O_NOCTTY);
   struct stat st {};
   if (!file || ::fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode)) return;
   fd_ = std::move(file);

@@ -148,10 +148,9 @@ const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const
       const std::uint64_t letters = letter_bytes(word);
       if (letters != 0) {
         const int n = first_match(letters);
-        handler.short_sequence(q[n],
-                               std::string_view(reinterpret_cast<const char*>(q),
-                                                static_cast<std::size_t>(n)),
-                               word);
+        handler.short_sequence(
+            q[n], std::string_view(reinterpret_cast<const char*>(q), static_cast<std::size_t>(n)),
+            word);
         return q + n + 1;
       }
     }

@@ -10,6 +10,9 @@
 #include <ctime>
 #include <memory>
 
+#include "common/open_fd.h"
+#include "common/path_names.h"
+#include "common/same_file.h"
 #include "common/temp_files.h"
 #include "common/write_all.h"
 
@@ -24,30 +27,6 @@ constexpr int kTemporaryNames = 100;  // tries at a unique name before giving up
 constexpr int kTargetTries = 8;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-UniqueFd open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return UniqueFd(fd);
-}
-
 int sync_fd(int fd) {
   int rc;
   do {
@@ -60,7 +39,7 @@ int sync_fd(int fd) {
 // not reported: the change itself is done and visible, and some file
 // systems cannot sync a folder at all.
 void sync_directory_of(const std::string& path) {
-  const UniqueFd dir = open_retrying(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY);
+  const UniqueFd dir = open_fd(std::string(folder_of(path)).c_str(), O_RDONLY | O_DIRECTORY);
   if (dir) (void)::fsync(dir.get());
 }
 
@@ -104,7 +83,7 @@ std::string resolve_links(const char* path) {
       target.resize(target.size() * 2);  // the link grew meanwhile
     }
     target.resize(static_cast<std::size_t>(n));
-    current = target.starts_with('/') ? target : directory_of(current) + "/" + target;
+    current = target.starts_with('/') ? target : std::string(folder_of(current)) + "/" + target;
   }
   return current;
 }
@@ -116,7 +95,7 @@ int find_write_target(const char* path, WriteTarget& target) {
     target = {};
     // The kernel follows the links first, with its own rules for this
     // process; a chain it refuses is never read here.
-    const UniqueFd reached = open_retrying(path, O_PATH);
+    const UniqueFd reached = open_fd(path, O_PATH);
     if (!reached && errno != ENOENT) return errno;
     if (reached) {
       if (::fstat(reached.get(), &target.st) != 0) return errno;
@@ -141,7 +120,7 @@ int find_write_target(const char* path, WriteTarget& target) {
 }
 
 int may_write_in_place(const char* path) {
-  const UniqueFd fd = open_retrying(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+  const UniqueFd fd = open_fd(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
   return fd ? 0 : errno;
 }
 
@@ -152,7 +131,8 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
     // for a file that exists is its owner's alone: the new text may be
     // meant for fewer eyes than the umask would let see it.
     const mode_t mode = kind == Kind::kReplacing ? 0600 : 0666;
-    const std::string stem = directory_of(target) + "/." + name_of(target) + ".";
+    const std::string stem =
+        std::string(folder_of(target)) + "/." + std::string(base_name(target)) + ".";
     for (int n = 0; n < kTemporaryNames; ++n) {
       std::string candidate = stem + random_suffix();
       if (create_listed(candidate.c_str(), mode)) {
@@ -208,7 +188,7 @@ FileReplacement::~FileReplacement() {
 bool FileReplacement::create_listed(const char* path, mode_t mode) {
   // Created and listed with no removing signal in between (temp_files.h).
   const TempFileSignalsHeld held;
-  fd_ = open_retrying(path, O_RDWR | O_CREAT | O_EXCL, mode);
+  fd_ = open_fd(path, O_RDWR | O_CREAT | O_EXCL, mode);
   if (!fd_) return false;
   (void)listing_.list(path);
   return true;
@@ -250,7 +230,7 @@ int FileReplacement::commit(const struct stat* like) {
 int FileReplacement::copy_beside(const struct stat* like) {
   FileReplacement beside(target_, like != nullptr ? Kind::kReplacing : Kind::kNew);
   if (beside.error() != 0) return beside.error();
-  const UniqueFd in = open_retrying(path_.c_str(), O_RDONLY);
+  const UniqueFd in = open_fd(path_.c_str(), O_RDONLY);
   if (!in) return errno;
   const auto block = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   for (;;) {

@@ -20,8 +20,7 @@ bool same_open_file(int fd_a, int fd_b) {
   struct stat a {};
   struct stat b {};
   if (::fstat(fd_a, &a) != 0 || ::fstat(fd_b, &b) != 0) return false;
-  if (!S_ISCHR(a.st_mode) || !S_ISCHR(b.st_mode))
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (!S_ISCHR(a.st_mode) || !S_ISCHR(b.st_mode)) return same_file(a, b);
   if (a.st_rdev != b.st_rdev) return false;
   unsigned terminal_a = 0;
   unsigned terminal_b = 0;

@@ -1,7 +1,17 @@
-// Whether two descriptors are open on one file.
+// Whether two names or descriptors stand for one file.
 #pragma once
 
+#include <sys/stat.h>
+
 namespace vorlix {
+
+// True when a and b, as stat(2) or fstat(2) gave them, are one file: the
+// same inode of the same file system. For the files a program reads and
+// replaces; a character device opened twice is one file by this test even
+// when it gives two terminals (see same_open_file).
+[[nodiscard]] inline bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // True when fd_a and fd_b are open on one file: the same socket, pipe,
 // regular file or folder (device and inode), or the same character device.

@@ -18,7 +18,9 @@ constexpr std::size_t kPictureBytesPerCell = 16;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ECMA-48 the other
 // way round.
-constexpr int ansi_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+constexpr int ansi_colour(int pc) {
+  return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+}
 
 void append_number(std::string& s, int n) {
   std::array<char, 12> digits{};
@@ -113,9 +115,13 @@ void AnsiTerminal::clear(std::uint8_t attr) {
   for (int y = 1; y <= height_; ++y) blank_to_eol(1, y, attr);
 }
 
-void AnsiTerminal::clear_to_eol(int x, int y, std::uint8_t attr) { blank_to_eol(x, y, attr); }
+void AnsiTerminal::clear_to_eol(int x, int y, std::uint8_t attr) {
+  blank_to_eol(x, y, attr);
+}
 
-void AnsiTerminal::bell() { out_.append('\a'); }
+void AnsiTerminal::bell() {
+  out_.append('\a');
+}
 
 void AnsiTerminal::cursor_shape(CursorShape shape) {
   const int shown = shape == CursorShape::hidden ? 0 : 1;
@@ -124,7 +130,9 @@ void AnsiTerminal::cursor_shape(CursorShape shape) {
   shown_ = shown;
 }
 
-void AnsiTerminal::sync_cursor(int x, int y) { move_to(x, y); }
+void AnsiTerminal::sync_cursor(int x, int y) {
+  move_to(x, y);
+}
 
 void AnsiTerminal::finish() {
   out_.start_ending();

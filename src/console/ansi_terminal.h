@@ -71,8 +71,8 @@ class AnsiTerminal final : public Terminal {
   int height_;
   int cur_x_ = 0;  // 0: the terminal's cursor position is not known
   int cur_y_ = 0;
-  int sgr_ = -1;   // -1: the terminal's colours are not known
-  int shown_ = -1; // cursor visibility, -1 not known
+  int sgr_ = -1;             // -1: the terminal's colours are not known
+  int shown_ = -1;           // cursor visibility, -1 not known
   bool region_set_ = false;  // the scrolling region is the console's rows
   bool finished_ = false;
 };

@@ -32,9 +32,15 @@ enum Colour : std::uint8_t {
 inline constexpr std::uint8_t kNormalAttribute = 0x07;
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 
-[[nodiscard]] constexpr std::uint8_t foreground_of(std::uint8_t attr) { return attr & 0x0F; }
-[[nodiscard]] constexpr std::uint8_t background_of(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-[[nodiscard]] constexpr bool blinks(std::uint8_t attr) { return (attr & kBlinkBit) != 0; }
+[[nodiscard]] constexpr std::uint8_t foreground_of(std::uint8_t attr) {
+  return attr & 0x0F;
+}
+[[nodiscard]] constexpr std::uint8_t background_of(std::uint8_t attr) {
+  return (attr >> 4) & 0x07;
+}
+[[nodiscard]] constexpr bool blinks(std::uint8_t attr) {
+  return (attr & kBlinkBit) != 0;
+}
 
 [[nodiscard]] constexpr std::uint8_t make_attribute(std::uint8_t fg, std::uint8_t bg) {
   return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4));

@@ -7,7 +7,9 @@ namespace vorlix::console {
 namespace {
 constexpr int kMaxSide = 255;  // positions are 8-bit on the PC screen
 
-int clamp_side(int n) { return std::clamp(n, 1, kMaxSide); }
+int clamp_side(int n) {
+  return std::clamp(n, 1, kMaxSide);
+}
 }  // namespace
 
 Console::Console(Size size, Terminal& terminal, Clock& clock, int cursor_x, int cursor_y)
@@ -21,11 +23,17 @@ Console::Console(Size size, Terminal& terminal, Clock& clock, int cursor_x, int 
   }
 }
 
-void Console::set_foreground(std::uint8_t c) { screen_.attr = with_foreground(screen_.attr, c); }
+void Console::set_foreground(std::uint8_t c) {
+  screen_.attr = with_foreground(screen_.attr, c);
+}
 
-void Console::set_background(std::uint8_t c) { screen_.attr = with_background(screen_.attr, c); }
+void Console::set_background(std::uint8_t c) {
+  screen_.attr = with_background(screen_.attr, c);
+}
 
-void Console::set_attribute(std::uint8_t a) { screen_.attr = a; }
+void Console::set_attribute(std::uint8_t a) {
+  screen_.attr = a;
+}
 
 void Console::clear_screen() {
   std::fill(screen_.cells.begin(), screen_.cells.end(), Cell{' ', screen_.attr});

@@ -130,14 +130,10 @@ class CharDevice final : public LineDevice {
     if (!own_.fd) return -1;
     if (last_write_ && carrier() == 1) wait_until(*last_write_ + kRelayLinger);
     if (is_terminal_) (void)tcsetattr(line_.fd, TCSANOW, &back_);
-    if (watched_) shutdown::forget_caller_line();
-    own_.handed_down.reset();
-    return own_.fd.close();
+    return own_.close(watched_);
   }
 
-  [[nodiscard]] bool is_device_of(int fd) const override {
-    return own_.fd && same_open_file(own_.fd.get(), fd);
-  }
+  [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
 
  private:
   OwnDescriptor own_;
@@ -145,7 +141,7 @@ class CharDevice final : public LineDevice {
   LineFd line_;
   bool is_terminal_ = false;
   bool is_pty_ = false;
-  bool sent_ = false;  // the last write handed every byte over
+  bool sent_ = false;    // the last write handed every byte over
   bool linger_ = false;  // a pseudo-terminal a host relays: see kRelayLinger
   std::optional<std::chrono::steady_clock::time_point> last_write_;
   termios saved_{};

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "common/same_file.h"
+#include "common/shutdown.h"
 #include "common/unique_fd.h"
 #include "doorlink/line_device.h"
 
@@ -20,6 +22,21 @@ struct OwnDescriptor {
   // The host made the line and relays it (a pseudo-terminal on standard
   // output, a terminal handed down): the door did not open it itself.
   bool host_made = false;
+
+  // The end of a line of either kind, once the line has done its own part
+  // (its settings put back): the signal handlers stop watching the line
+  // when they did, the handed-down descriptor goes, and fd is closed. Gives
+  // what closing fd gave: 0, or -1 with errno set; -1 when it was closed
+  // already.
+  int close(bool watched) {
+    if (!fd) return -1;
+    if (watched) shutdown::forget_caller_line();
+    handed_down.reset();
+    return fd.close();
+  }
+
+  // True while fd is open on the file that other is open on.
+  [[nodiscard]] bool is_open_on(int other) const { return fd && same_open_file(fd.get(), other); }
 };
 
 // A character device by path (see open_line).

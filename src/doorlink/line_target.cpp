@@ -30,6 +30,11 @@ bool is_same_file_as(const LineTarget& target, int out_fd) {
     case LineTarget::Kind::standard_output:
       return out_fd == STDOUT_FILENO;
     case LineTarget::Kind::device: {
+      // Not same_open_file: the device is a path the door has not opened
+      // yet, and the question is whether opening it would give the device
+      // standard output is on. Device nodes of one device may be inodes of
+      // their own (a node made again with mknod, one of a container's
+      // /dev): they are one device by their device number.
       struct stat dev {};
       struct stat out {};
       return ::stat(target.path.c_str(), &dev) == 0 && S_ISCHR(dev.st_mode) &&

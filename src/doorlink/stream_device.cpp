@@ -66,16 +66,9 @@ class StreamDevice final : public LineDevice {
     return {line_.fd, static_cast<short>(kind_ == StreamKind::socket ? POLLRDHUP : 0)};
   }
 
-  int close() override {
-    if (!own_.fd) return -1;
-    shutdown::forget_caller_line();
-    own_.handed_down.reset();
-    return own_.fd.close();
-  }
+  int close() override { return own_.close(true); }
 
-  [[nodiscard]] bool is_device_of(int fd) const override {
-    return own_.fd && same_open_file(own_.fd.get(), fd);
-  }
+  [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
 
  private:
   OwnDescriptor own_;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/path_names.h"
 #include "console/cp437.h"
 
 namespace {
@@ -226,9 +227,7 @@ int main(int argc, char** argv) {
   }
   if (missing > 0) return 1;
 
-  const auto slash = font_path.rfind('/');
-  const std::string font_name =
-      slash == std::string::npos ? font_path : font_path.substr(slash + 1);
+  const std::string font_name(vorlix::base_name(font_path));
   std::string out;
   out += "// Made by make_glyph_table from the console font " + font_name + ": do not edit.\n";
   out += "#include \"picture/glyphs.h\"\n\nnamespace vorlix::picture {\n\n";

@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdio>
 
-#include "ansi/display_codes.h"
 #include "console/attribute.h"
+#include "display/display_codes.h"
 
 namespace vorlix::presenter {
 
 void BothScreens::display_code(std::string_view name) {
-  if (line_ != nullptr) ansi::apply_display_code({console_, *line_}, name);
+  if (line_ != nullptr) display::apply_display_code({console_, *line_}, name);
 }
 
 void BothScreens::place(std::int16_t x, std::int16_t y) {

@@ -33,7 +33,7 @@ class BothScreens {
   // The caller's line from now on (null once it is closed).
   void attach(doorlink::RemoteLine* line) { line_ = line; }
 
-  // A display code on both sides (see ansi::apply_display_code).
+  // A display code on both sides (see display::apply_display_code).
   void display_code(std::string_view name);
   // The cursor to column x, row y: the console's go-to (positions count
   // modulo 256 there) and ESC[y;xH to the caller, the numbers as given.

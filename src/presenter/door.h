@@ -58,7 +58,7 @@ struct Platform {
 
   console::Console& console;
   // The configuration to read; empty: the one beside the program, named
-  // after argv[0] (configuration_path of the program path).
+  // after argv[0] (rules::configuration_path of the program path).
   std::string config_path;
   // A reading of the configuration made before the run (the program's
   // look-ahead at the caller's line), which the run goes on with when it is
@@ -92,7 +92,7 @@ struct Platform {
   std::function<void(const RunReport&)> report_changed;
 };
 
-// argv[0] is the program's path (see resolve_program_path); gives the exit
+// argv[0] is the program's path (see rules::resolve_program_path); gives the exit
 // code: 0 complete (or help, version), 1 after an operator message, 2 when
 // the caller's line failed for good (nothing was written after the failed
 // write), 255 when the line refused to close.

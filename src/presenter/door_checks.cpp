@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "presenter/caller_line.h"
-#include "presenter/config_layout.h"
-#include "presenter/door_rules.h"
 #include "presenter/door_run.h"
-#include "presenter/file_check.h"
 #include "presenter/log_text.h"
 #include "presenter/messages.h"
+#include "rules/caller_line.h"
+#include "rules/config_layout.h"
+#include "rules/door_rules.h"
+#include "rules/file_check.h"
 
 namespace vorlix::presenter {
 
@@ -19,7 +19,7 @@ namespace {
 
 // The line's name fitted into the port name buffer, for the display codes
 // and the carrier test's digit.
-void set_port(std::array<char, config::kDoorLineSize>& port, std::string_view name) {
+void set_port(std::array<char, rules::config::kDoorLineSize>& port, std::string_view name) {
   const std::size_t n = std::min(name.size(), port.size() - 1);
   std::memcpy(port.data(), name.data(), n);
   port[n] = '\0';
@@ -28,31 +28,33 @@ void set_port(std::array<char, config::kDoorLineSize>& port, std::string_view na
 }  // namespace
 
 bool DoorRun::door_checks() {
-  const CallLines lines = read_call_lines(door_file_.c_str());
+  const rules::CallLines lines = rules::read_call_lines(door_file_.c_str());
 
-  if (!graphics_accepted(lines)) {
+  if (!rules::graphics_accepted(lines)) {
     // The line judged, quoted whole: the mode buffer keeps only its start.
-    const std::string line_number = std::to_string(graphics_line_number(lines.format));
+    const std::string line_number = std::to_string(rules::graphics_line_number(lines.format));
     note_end("graphics mode not supported",
              join({"door file ", printable(door_file_), " line ", line_number, " \"",
-                   printable(graphics_line_text(door_file_.c_str(), lines.format)), "\""}));
+                   printable(rules::graphics_line_text(door_file_.c_str(), lines.format)), "\""}));
     operator_message({text::kGraphicsMode.view(), {}, {}, false}, kGraphicsMessagePauseMs, false);
     return false;
   }
 
-  if (const FileCheck check =
-          filetocheck_[0] == '\0' ? FileCheck::kFound : check_file_to_check(filetocheck_.data());
-      check != FileCheck::kFound) {
+  if (const rules::FileCheck check = filetocheck_[0] == '\0'
+                                         ? rules::FileCheck::kFound
+                                         : rules::check_file_to_check(filetocheck_.data());
+      check != rules::FileCheck::kFound) {
     note_end("file to check not found",
-             join({printable(filetocheck_.data()),
-                   check == FileCheck::kCutShort ? " (the walk stopped at its step limit)" : ""}));
+             join({printable(filetocheck_.data()), check == rules::FileCheck::kCutShort
+                                                       ? " (the walk stopped at its step limit)"
+                                                       : ""}));
     operator_message({text::kFileToCheck.view(), {}, {}, false}, kMessagePauseMs, false);
     return false;
   }
 
-  const LineChoice choice = choose_line(lines, has_option("/L"), *configuration_);
+  const rules::LineChoice choice = rules::choose_line(lines, has_option("/L"), *configuration_);
   local_ = choice.local;
-  set_port(port_, choice.local ? kLocalPort : std::string_view(choice.name));
+  set_port(port_, choice.local ? rules::kLocalPort : std::string_view(choice.name));
   platform_.report.line =
       choice.local ? std::string("local")
       : choice.target
@@ -71,11 +73,11 @@ bool DoorRun::door_checks() {
   }
 
   // Sent with the next flush: before the first carrier test or pause.
-  if (clears_at_start(startcls_.data())) screens_.display_code("CLS");
+  if (rules::clears_at_start(startcls_.data())) screens_.display_code("CLS");
   return true;
 }
 
-bool DoorRun::open_remote_line(const LineChoice& choice) {
+bool DoorRun::open_remote_line(const rules::LineChoice& choice) {
   if (!choice.target) return false;
   auto device = platform_.open_line(*choice.target);
   if (!device) return false;
@@ -89,9 +91,9 @@ bool DoorRun::open_remote_line(const LineChoice& choice) {
 void DoorRun::choose_charset(const doorlink::LineTarget& target) {
   const std::string_view value =
       command_.charset ? std::string_view(*command_.charset) : std::string_view(charset_.data());
-  const CharsetSetting setting = charset_setting(value);
-  bool utf8 = setting == CharsetSetting::utf8;
-  if (setting == CharsetSetting::automatic) {
+  const rules::CharsetSetting setting = rules::charset_setting(value);
+  bool utf8 = setting == rules::CharsetSetting::utf8;
+  if (setting == rules::CharsetSetting::automatic) {
     // Only a caller on the door's own standard I/O brings a locale along
     // (sshd passes the client's LANG, telnetd none); the first of these that
     // is set and not empty is the one setlocale(3) would take.
@@ -102,12 +104,12 @@ void DoorRun::choose_charset(const doorlink::LineTarget& target) {
       locale = nullptr;
     }
     utf8 = target.kind == doorlink::LineTarget::Kind::standard_output && locale != nullptr &&
-           locale_names_utf8(locale);
+           rules::locale_names_utf8(locale);
   }
   line_->set_charset(utf8 ? doorlink::Charset::utf8 : doorlink::Charset::cp437);
   if (target.kind == doorlink::LineTarget::Kind::null_device) return;  // no caller to name it for
-  platform_.report.charset =
-      join({utf8 ? "UTF-8" : "CP437", setting == CharsetSetting::automatic ? " (AUTO)" : ""});
+  platform_.report.charset = join(
+      {utf8 ? "UTF-8" : "CP437", setting == rules::CharsetSetting::automatic ? " (AUTO)" : ""});
   report_changed();
 }
 

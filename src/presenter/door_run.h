@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "presenter/both_screens.h"
-#include "presenter/caller_line.h"
-#include "presenter/config_layout.h"
 #include "presenter/door.h"
-#include "presenter/door_rules.h"
-#include "presenter/options.h"
+#include "rules/caller_line.h"
+#include "rules/config_layout.h"
+#include "rules/door_rules.h"
+#include "rules/options.h"
 
 namespace vorlix::presenter {
 
@@ -72,7 +72,7 @@ class DoorRun {
 
   // Door checks (door_checks.cpp).
   bool door_checks();
-  bool open_remote_line(const LineChoice& choice);
+  bool open_remote_line(const rules::LineChoice& choice);
   // The caller's character set on the open line, from --charset or CHARSET.
   void choose_charset(const doorlink::LineTarget& target);
 
@@ -93,7 +93,7 @@ class DoorRun {
   Platform& platform_;
   console::Console& console_;
   BothScreens screens_;
-  CommandLine command_;
+  rules::CommandLine command_;
   std::string config_path_;
   // Every fetch of the configuration goes through this reading: the
   // platform's, or own_configuration_.
@@ -104,14 +104,14 @@ class DoorRun {
   bool local_ = false;        // local mode: the line is the null device, no carrier to watch
   bool line_failed_ = false;  // the caller's line failed for good: the run ended there
 
-  std::array<char, config::kStringanzSize> stringanz_{};
-  std::array<char, config::kDoorinfoSize> doorinfo_{};
-  std::array<char, config::kFiletocheckSize> filetocheck_{};
-  std::array<char, config::kStartclsSize> startcls_{};
-  std::array<char, config::kCharsetSize> charset_{};
+  std::array<char, rules::config::kStringanzSize> stringanz_{};
+  std::array<char, rules::config::kDoorinfoSize> doorinfo_{};
+  std::array<char, rules::config::kFiletocheckSize> filetocheck_{};
+  std::array<char, rules::config::kStartclsSize> startcls_{};
+  std::array<char, rules::config::kCharsetSize> charset_{};
   // The port name after the port choice ("NUL" in local mode); its last
   // character is the carrier test's digit.
-  std::array<char, config::kDoorLineSize> port_{};
+  std::array<char, rules::config::kDoorLineSize> port_{};
 };
 
 }  // namespace vorlix::presenter

@@ -1,6 +1,6 @@
 #include "presenter/log_text.h"
 
-#include <array>
+#include "common/hex_escape.h"
 
 namespace vorlix::presenter {
 
@@ -11,21 +11,7 @@ std::string join(std::initializer_list<std::string_view> pieces) {
 }
 
 std::string printable(std::string_view text) {
-  static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    }
-  }
-  return out;
+  return hex_escaped(text);
 }
 
 std::string log_context(const RunReport& report) {

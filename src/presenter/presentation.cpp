@@ -8,7 +8,7 @@
 #include "presenter/door_run.h"
 #include "presenter/exit_codes.h"
 #include "presenter/messages.h"
-#include "presenter/numbers.h"
+#include "rules/numbers.h"
 
 namespace vorlix::presenter {
 
@@ -51,7 +51,7 @@ bool DoorRun::present() {
 }
 
 bool DoorRun::present_string(int number) {
-  using namespace config;
+  using namespace rules::config;
   std::array<char, 16> section{};
   std::snprintf(section.data(), section.size(), kStringSectionFormat, number);
   const char* s = section.data();
@@ -88,11 +88,11 @@ bool DoorRun::present_string(int number) {
     screens_.display_code(colour.data());  // the background code once more
     screens_.text(text);
     screens_.display_code("CUR_HIDDEN");
-    if (!pause(to_pause_ms(delay_colors.data()))) return false;
+    if (!pause(rules::to_pause_ms(delay_colors.data()))) return false;
   }
 
   if (!get_config_value(s, kDelayStringsKey, delay_strings, true)) return false;
-  if (!pause(to_pause_ms(delay_strings.data()))) return false;
+  if (!pause(rules::to_pause_ms(delay_strings.data()))) return false;
   return watch_carrier();
 }
 

@@ -9,8 +9,8 @@
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
 #include "presenter/messages.h"
-#include "presenter/options.h"
-#include "presenter/paths.h"
+#include "rules/options.h"
+#include "rules/paths.h"
 
 namespace vorlix::presenter {
 
@@ -24,7 +24,7 @@ int run_door(int argc, const char* const* argv, Platform& platform) {
 }
 
 int DoorRun::run() {
-  command_ = parse_command_line(argc_, argv_);
+  command_ = rules::parse_command_line(argc_, argv_);
   if (!check_integrity()) return kExitFailure;
   if (has_option("/?") || command_.help) {
     show_help();
@@ -48,8 +48,8 @@ int DoorRun::failure_code() const {
 }
 
 bool DoorRun::has_option(const char* option) const {
-  return find_option(static_cast<int>(command_.options.size()), command_.options.data(), option,
-                     nullptr, 0) == 1;
+  return rules::find_option(static_cast<int>(command_.options.size()), command_.options.data(),
+                            option, nullptr, 0) == 1;
 }
 
 void DoorRun::note_end(std::string_view ending, std::string detail) {
@@ -90,23 +90,25 @@ void DoorRun::show_version() {
 }
 
 bool DoorRun::locate_configuration() {
-  config_path_ = !platform_.config_path.empty() ? platform_.config_path
-                                                : configuration_path(argc_ > 0 ? argv_[0] : "");
-  config_path_ = file_of_any_case(config_path_);  // DOS names have no case: glow.ctl serves glow
+  config_path_ = !platform_.config_path.empty()
+                     ? platform_.config_path
+                     : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
+  // DOS names have no case: glow.ctl serves glow.
+  config_path_ = rules::file_of_any_case(config_path_);
   platform_.report.config_path = config_path_;
   report_changed();
   if (platform_.configuration != nullptr && platform_.configuration->path() == config_path_)
     configuration_ = platform_.configuration;
   else
     configuration_ = &own_configuration_.emplace(config_path_);
-  if (is_regular_file(config_path_)) return true;
+  if (rules::is_regular_file(config_path_)) return true;
   note_end("configuration not found", config_path_);
   operator_message({text::kConfigNotFound.view(), {}, {}, false}, kMessagePauseMs, false);
   return false;
 }
 
 bool DoorRun::read_main_values() {
-  using namespace config;
+  using namespace rules::config;
   // A door information file named on the command line stands in for
   // DOORINFO, which may then be absent.
   const bool doorinfo_required = !command_.dropfile.has_value();
@@ -117,8 +119,8 @@ bool DoorRun::read_main_values() {
       !get_config_value(kMainSection, kCharsetKey, charset_, false))
     return false;
   // A host may write the door file's name in any case, as on DOS.
-  door_file_ =
-      file_of_any_case(command_.dropfile ? *command_.dropfile : std::string(doorinfo_.data()));
+  door_file_ = rules::file_of_any_case(command_.dropfile ? *command_.dropfile
+                                                         : std::string(doorinfo_.data()));
   return true;
 }
 

@@ -8,14 +8,6 @@
 
 namespace vorlix::profile {
 
-UniqueFd open_fd(const char* path, int flags, unsigned mode) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
-  } while (fd < 0 && errno == EINTR);
-  return UniqueFd(fd);
-}
-
 UniqueFd open_regular_for_reading(const char* path) {
   // A device is never opened at all: opening one can act on it (a serial
   // port raises DTR and RTS, and may disturb a caller on it).

@@ -4,13 +4,14 @@
 
 #include <string_view>
 
+#include "common/open_fd.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
 
 namespace vorlix::profile {
 
-// open(2) with O_CLOEXEC added. Empty (errno set) when it fails.
-UniqueFd open_fd(const char* path, int flags, unsigned mode = 0);
+// open(2) with O_CLOEXEC added, EINTR retried (common/open_fd.h).
+using vorlix::open_fd;
 
 // Opens path for reading if it is a regular file (symbolic links followed),
 // without ever waiting and without acting on anything else: what the path

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/file_replacement.h"
+#include "common/same_file.h"
 #include "profile/fd_io.h"
 
 namespace vorlix::profile {
@@ -30,10 +31,6 @@ constexpr std::chrono::milliseconds kLongestLockPause{8};
 constexpr std::size_t kUpdateBlock = 64 * 1024;
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{kLockWait.count()};
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 enum class LockStatus { kLocked, kCannotOpen, kTimedOut };
 

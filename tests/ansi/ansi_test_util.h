@@ -49,8 +49,7 @@ inline Picture render(std::string_view input, int width, int height) {
 }
 
 // The same, the input handed over in pieces of piece bytes.
-inline Picture render_in_pieces(std::string_view input, int width, int height,
-                                std::size_t piece) {
+inline Picture render_in_pieces(std::string_view input, int width, int height, std::size_t piece) {
   Picture p{width, height, std::vector<std::uint8_t>(2 * static_cast<std::size_t>(width * height))};
   render_ansi_pieces(bytes_of(input), p.cells, static_cast<std::uint8_t>(width),
                      static_cast<std::uint8_t>(height), piece);

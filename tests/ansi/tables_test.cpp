@@ -89,7 +89,8 @@ TEST(ColourTable, AppliesFieldsFromLeftToRight) {
 TEST(ColourMemo, GivesWhatTheTextGivesAlsoWhenTextsShareASlot) {
   // Every text of up to three fields of one or two digits, and some odd
   // ones: far more texts than the memo has slots, met in two rounds.
-  std::vector<std::string> texts = {"", ";", ";;", "0", "1;", " 1", "+5", "-1", "1x", "000",
+  std::vector<std::string> texts = {"",      ";",         ";;",        "0",  "1;",
+                                    " 1",    "+5",        "-1",        "1x", "000",
                                     "65537", "1;31;44;5", "0;1;33;40", "07", "44m"};
   for (int a = 0; a < 100; a += 3) {
     texts.push_back(std::to_string(a));

@@ -1,14 +1,13 @@
 // vorlix-ansi as a user runs it: the built program in a temporary folder,
 // its output and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ansi_test_util.h"
 #include "console/cp437.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::ansi {
@@ -16,26 +15,16 @@ namespace {
 
 using test_util::render;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = vorlix::testing::ProcessResult;
 
 class ToolTest : public ::testing::Test {
  protected:
-  // Runs vorlix-ansi with args (a shell word list) inside the folder, with
-  // standard input and output redirected away from any terminal.
+  // Runs vorlix-ansi with args (words apart by blanks) inside the folder,
+  // standard input and output away from any terminal.
   Outcome run(const std::string& args) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" +
-                                vorlix::testing::program_path("vorlix-ansi") + "' " + args +
-                                " < /dev/null > out.bin 2> err.txt";
-    const int raw = std::system(command.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = vorlix::testing::read_file(dir.file("out.bin"));
-    r.err = vorlix::testing::read_file(dir.file("err.txt"));
-    return r;
+    return vorlix::testing::run_program(dir.path().string(),
+                                        vorlix::testing::program_path("vorlix-ansi"),
+                                        vorlix::testing::words(args));
   }
 
   vorlix::testing::TempDir dir;
@@ -50,10 +39,10 @@ const std::string kArt = "\x1b[2;3Hhi \x1b[1;31m\xdb\x1b[44m\xb1 \x1b[0m\r\n\x1b
 TEST_F(ToolTest, RenderRawWritesTheBufferUnchanged) {
   dir.write("art.ans", kArt);
   const Outcome whole = run("render art.ans --raw");
-  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.exit_code, 0);
   EXPECT_EQ(whole.out, as_text(render(kArt, 80, 25).cells));
   const Outcome small = run("render --width 3 --height=2 --raw art.ans");
-  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(small.exit_code, 0);
   EXPECT_EQ(small.out, as_text(render(kArt, 3, 2).cells));
   const Outcome largest = run("render art.ans --raw --width=255 --height 255");
   EXPECT_EQ(largest.out.size(), 2U * 255 * 255);
@@ -63,7 +52,7 @@ TEST_F(ToolTest, RenderRawWritesTheBufferUnchanged) {
 TEST_F(ToolTest, RenderWritesTextLinesWhenNotOnATerminal) {
   dir.write("art.ans", kArt);
   const Outcome r = run("render art.ans --width 20 --height 4");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_code, 0);
   const std::string block(console::cp437_glyph(0xDB));
   const std::string shade(console::cp437_glyph(0xB1));
   EXPECT_EQ(r.out, "\n  hi " + block + shade + "\n     end\n\n");
@@ -73,7 +62,7 @@ TEST_F(ToolTest, RenderWritesTextLinesWhenNotOnATerminal) {
 TEST_F(ToolTest, PlayWritesTheGlyphsWhenNotOnATerminal) {
   dir.write("art.ans", "ab\x1b[31mc\xdb\x1b[2J\r\nd\x1b[5;5H\x07");
   const Outcome r = run("play art.ans");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "abc" + std::string(console::cp437_glyph(0xDB)) + "\r\nd\a");
 }
 
@@ -88,7 +77,7 @@ TEST_F(ToolTest, HeightAutoDrawsTallArtWhole) {
   }
   dir.write("tall.ans", art);
   const Outcome whole = run("render tall.ans --height auto");
-  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.exit_code, 0);
   EXPECT_EQ(whole.out, lines);
   EXPECT_EQ(whole.err, "");
   const Outcome raw = run("render tall.ans --height=auto --raw");
@@ -98,7 +87,7 @@ TEST_F(ToolTest, HeightAutoDrawsTallArtWhole) {
   EXPECT_EQ(raw.out.substr(2 * 80 * 403, last_row.size()), last_row);
 
   const Outcome cropped = run("render tall.ans --height 25");
-  EXPECT_EQ(cropped.status, 0);
+  EXPECT_EQ(cropped.exit_code, 0);
   EXPECT_EQ(cropped.out.substr(0, 9), "line 381\n");
   EXPECT_EQ(cropped.err,
             "vorlix-ansi: tall.ans: the art is taller than 25 rows: its first 380 rows scrolled "
@@ -125,21 +114,21 @@ TEST_F(ToolTest, HeightAutoEndsAtTheLastRowDrawn) {
 TEST_F(ToolTest, AFileNamedLikeAnOptionAfterDoubleDash) {
   dir.write("-odd.ans", "odd");
   const Outcome r = run("render --width 5 --height 1 -- -odd.ans");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "odd\n");
 }
 
 TEST_F(ToolTest, ExitStatusIsTheResult) {
   const Outcome missing = run("render missing.ans");
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("missing.ans"), std::string::npos);
-  EXPECT_EQ(run("play missing.ans").status, 1);
+  EXPECT_EQ(run("play missing.ans").exit_code, 1);
   EXPECT_EQ(run("play missing.ans").out, "");
-  EXPECT_EQ(run("play .").status, 1);  // a directory
+  EXPECT_EQ(run("play .").exit_code, 1);  // a directory
   const Outcome unreadable = run("render /proc/self/mem --raw");
-  if (unreadable.status != 1) {  // where /proc/self/mem opens, reading it fails
-    EXPECT_EQ(unreadable.status, 2);
+  if (unreadable.exit_code != 1) {  // where /proc/self/mem opens, reading it fails
+    EXPECT_EQ(unreadable.exit_code, 2);
     EXPECT_EQ(unreadable.out, as_text(render("", 80, 25).cells));
   }
 }
@@ -177,7 +166,7 @@ TEST_F(ToolTest, AWrongCommandLineIsAUsageError) {
   };
   for (const char* args : wrong) {
     const Outcome r = run(args);
-    EXPECT_EQ(r.status, 64) << args;
+    EXPECT_EQ(r.exit_code, 64) << args;
     EXPECT_EQ(r.out, "") << args;
     EXPECT_NE(r.err.find("usage: vorlix-ansi"), std::string::npos) << args;
   }
@@ -185,7 +174,7 @@ TEST_F(ToolTest, AWrongCommandLineIsAUsageError) {
 
 TEST_F(ToolTest, HelpGoesToStandardOutput) {
   const Outcome r = run("--help");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("usage: vorlix-ansi play FILE", 0), 0U);
   EXPECT_EQ(r.err, "");
 }

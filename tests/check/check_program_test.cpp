@@ -13,20 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/door_files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::testing {
 namespace {
-
-// A door information file of `lines` lines, line 4 the port and line 10 the
-// graphics mode.
-std::string door_file(const std::string& port, const std::string& graphics, int lines = 12) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n)
-    text += (n == 4 ? port : n == 10 ? graphics : "line " + std::to_string(n)) + "\r\n";
-  return text;
-}
 
 const std::string kLocalCall = door_file("COM0", "1");
 
@@ -40,21 +32,10 @@ const std::string kCharsetRemedy =
     "the configuration's text must be code page 437 whatever CHARSET says (for callers whose "
     "terminals speak UTF-8, CHARSET=UTF-8 in [MAIN] sends it to them as UTF-8)";
 
-// A DOOR.SYS of `lines` lines: the port on line 1, the graphics mode on
-// line 20.
-std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n)
-    text += (n == 1 ? port : n == 20 ? graphics : "line " + std::to_string(n)) + "\r\n";
-  return text;
-}
-
 // [MAIN] for the door file beside the configuration, and one string.
 std::string config(const std::string& main_extra = "", const std::string& rest = "") {
-  return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n" + main_extra +
-         "[STRING_1]\nDELAY_COLORS=10\nSTRING=Hello\nCOLORS=1\nXPOS=1\nYPOS=1\n"
-         "FGCOLOR_1=FG_WHITE\nBGCOLOR_1=BG_BLACK\nDELAY_STRINGS=10\n" +
-         rest;
+  const StringSection hello{"10", "Hello", "1", "1", {{"FG_WHITE", "BG_BLACK"}}, "10"};
+  return "[MAIN]\nSTRINGANZ=1\nDOORINFO=DORINFO1.DEF\n" + main_extra + hello.render(1, "\n") + rest;
 }
 
 // Strings shown at their positions, one section each: section n's header
@@ -69,9 +50,9 @@ std::string shown_strings(const std::vector<Shown>& strings) {
       "[MAIN]\nSTRINGANZ=" + std::to_string(strings.size()) + "\nDOORINFO=DORINFO1.DEF\n";
   for (std::size_t n = 1; n <= strings.size(); ++n) {
     const Shown& s = strings[n - 1];
-    text += "[STRING_" + std::to_string(n) + "]\nDELAY_COLORS=10\nSTRING=" + s.text +
-            "\nCOLORS=1\nXPOS=" + std::to_string(s.x) + "\nYPOS=" + std::to_string(s.y) +
-            "\nFGCOLOR_1=FG_WHITE\nBGCOLOR_1=BG_BLUE\nDELAY_STRINGS=10\n";
+    const StringSection section{
+        "10", s.text, std::to_string(s.x), std::to_string(s.y), {{"FG_WHITE", "BG_BLUE"}}, "10"};
+    text += section.render(static_cast<int>(n), "\n");
   }
   return text;
 }
@@ -720,15 +701,6 @@ TEST(CheckProgram, AWrongCommandLineEndsWithStatus64AndNoReport) {
       << help.out;
   for (const auto& args : std::vector<std::vector<std::string>>{{"-D"}, {"-D", "a", "-D", "b"}})
     EXPECT_EQ(run_check(dir, args).exit_code, 64) << args.size();
-}
-
-// door32.sys: comm type, handle, emulation, and line 10 at least.
-std::string door32(const std::string& comm, const std::string& handle, const std::string& emulation,
-                   int lines = 11) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n)
-    text += (n == 1 ? comm : n == 2 ? handle : n == 10 ? emulation : "x") + "\r\n";
-  return text;
 }
 
 TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {

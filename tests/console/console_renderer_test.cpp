@@ -290,7 +290,7 @@ class HeldTerminal {
       near_ = fds[1];
       ::fcntl(near_, F_SETPIPE_SZ, 4096);
     } else {
-      near_ = ::open(pty_.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      near_ = ::open(pty_.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
       termios raw{};
       ::tcgetattr(near_, &raw);
       ::cfmakeraw(&raw);  // the bytes pass as they are

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "common/hex_escape.h"
+
 namespace vorlix::testing {
 
 namespace {
@@ -159,19 +161,7 @@ std::string run_script(console::Console& console, std::string_view script) {
 }
 
 std::string escape_bytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (b >= 0x21 && b <= 0x7E && b != '\\') {
-      out += ch;
-    } else {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
+  return hex_escaped(bytes, '!');  // a blank too, so that words stay apart
 }
 
 std::string screen_to_text(const console::Screen& s) {

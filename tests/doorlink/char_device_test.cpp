@@ -35,7 +35,7 @@ termios settings_of(const std::string& path) {
 TEST(CharDevice, SetsTheLineRawAtItsOwnSpeedAndPutsItBackAtTheClose) {
   Pty pty;
   {
-    const int fd = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY);
+    const int fd = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
     termios t{};
     tcgetattr(fd, &t);
     cfsetospeed(&t, B2400);
@@ -44,9 +44,9 @@ TEST(CharDevice, SetsTheLineRawAtItsOwnSpeedAndPutsItBackAtTheClose) {
     tcsetattr(fd, TCSANOW, &t);
     ::close(fd);
   }
-  auto device = open_line_device(pty.slave());
+  auto device = open_line_device(pty.slave_path());
   ASSERT_NE(device, nullptr);
-  const termios raw = settings_of(pty.slave());
+  const termios raw = settings_of(pty.slave_path());
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0U);
   EXPECT_EQ(raw.c_oflag & OPOST, 0U);
   EXPECT_NE(raw.c_cflag & CLOCAL, 0U);
@@ -58,7 +58,7 @@ TEST(CharDevice, SetsTheLineRawAtItsOwnSpeedAndPutsItBackAtTheClose) {
   EXPECT_EQ(pty.read_some(), "a\nb\r") << "bytes pass unchanged";
 
   EXPECT_EQ(device->close(), 0);
-  const termios back = settings_of(pty.slave());
+  const termios back = settings_of(pty.slave_path());
   EXPECT_NE(back.c_lflag & ICANON, 0U);
   EXPECT_NE(back.c_oflag & OPOST, 0U);
   EXPECT_EQ(back.c_cflag & HUPCL, 0U);
@@ -67,7 +67,7 @@ TEST(CharDevice, SetsTheLineRawAtItsOwnSpeedAndPutsItBackAtTheClose) {
 
 TEST(CharDevice, CarrierLastsUntilTheOtherSideHangsUp) {
   Pty pty;
-  auto device = open_line_device(pty.slave());
+  auto device = open_line_device(pty.slave_path());
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->carrier(), 1);
   EXPECT_EQ(device->carrier(), 1) << "a test changes nothing";
@@ -79,14 +79,14 @@ TEST(CharDevice, CarrierLastsUntilTheOtherSideHangsUp) {
 TEST(CharDevice, SighupWhileOpenMeansTheCarrierIsLost) {
   Pty pty;
   {
-    auto device = open_line_device(pty.slave());
+    auto device = open_line_device(pty.slave_path());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->carrier(), 1);
     raise(SIGHUP);
     EXPECT_EQ(device->carrier(), 0);
     EXPECT_EQ(device->write_all(std::string_view("late")), kCarrierLost) << "nothing more is sent";
   }
-  auto again = open_line_device(pty.slave());
+  auto again = open_line_device(pty.slave_path());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->carrier(), 1) << "a new line starts with its carrier";
 }
@@ -96,7 +96,7 @@ TEST(CharDevice, NeverBecomesTheControllingTerminal) {
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // a session without a controlling terminal
-    auto device = open_line_device(pty.slave());
+    auto device = open_line_device(pty.slave_path());
     if (!device) _exit(2);
     const int tty = ::open("/dev/tty", O_RDWR);
     _exit(tty < 0 ? 0 : 1);

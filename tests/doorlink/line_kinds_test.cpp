@@ -146,11 +146,11 @@ using Pty = testing::PtyPair;
 
 TEST(HandedDownLine, ATerminalHandleIsSetRawAndPutBackAndClosed) {
   Pty pty;
-  const int handle = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY);
+  const int handle = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
   termios before{};
   tcgetattr(handle, &before);
   const int flags_before = ::fcntl(handle, F_GETFL);
-  const int observer = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY);
+  const int observer = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
   {
     auto line = open_line({Kind::terminal, {}, handle});
     ASSERT_NE(line, nullptr);
@@ -178,8 +178,8 @@ TEST(HandedDownLine, ATerminalHandleIsSetRawAndPutBackAndClosed) {
 TEST(SameOpenFile, TellsTerminalsApartThatShareADeviceNumber) {
   Pty pty;
   Pty other;
-  const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  const int slave_again = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int slave = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int slave_again = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const std::string proc_path = "/proc/self/fd/" + std::to_string(pty.master());
   const int reopened_master = ::open(proc_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const int master_dup = ::fcntl(pty.master(), F_DUPFD_CLOEXEC, 3);
@@ -210,7 +210,7 @@ TEST(SameOpenFile, TellsTerminalsApartThatShareADeviceNumber) {
 // the slave: the line is that very master, not a new one.
 TEST(HandedDownLine, AMasterHandleIsUsedAsItIs) {
   Pty pty;
-  const int caller = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int caller = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const int handle = ::fcntl(pty.master(), F_DUPFD_CLOEXEC, 3);
   auto line = open_line({Kind::terminal, {}, handle});
   ASSERT_NE(line, nullptr);
@@ -243,7 +243,7 @@ TEST(StalledLine, ALineThatTakesNothingForTheLimitHasLostItsCaller) {
   const LineOptions quick{300ms};
   {
     Pty pty;  // the master is never read
-    auto line = open_line({Kind::device, pty.slave(), -1}, quick);
+    auto line = open_line({Kind::device, pty.slave_path(), -1}, quick);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->write_all(kFlood), kCarrierLost) << "a device of the door's own";
   }
@@ -339,7 +339,7 @@ class HangUpSoon {
 TEST(StalledLine, ASighupEndsABlockedWrite) {
   {
     Pty pty;
-    auto line = open_line({Kind::device, pty.slave(), -1});  // the full 60 s limit
+    auto line = open_line({Kind::device, pty.slave_path(), -1});  // the full 60 s limit
     ASSERT_NE(line, nullptr);
     const HangUpSoon hang_up;
     EXPECT_EQ(line->write_all(kFlood), kCarrierLost) << "waiting for room";

@@ -16,11 +16,6 @@ namespace {
 
 using Colours = std::vector<std::pair<std::string, std::string>>;
 
-std::string section(int n, const std::string& text, int x, int y, const Colours& colours,
-                    int delay_colors = 1, int delay_strings = 1) {
-  return string_section(n, text, x, y, colours, delay_colors, delay_strings);
-}
-
 const std::string kMain = "STRINGANZ=2\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n";
 
 class CallerLineTest : public ::testing::Test {
@@ -39,8 +34,9 @@ class CallerLineTest : public ::testing::Test {
 };
 
 TEST_F(CallerLineTest, AWholeRunArrivesByteForByte) {
-  write(kMain, section(1, "Glow", 10, 5, {{"FG_RED", "BG_BLUE"}, {"FG_LIGHTRED", "BG_BLACK"}}) +
-                   section(2, "On", 1, 25, {{"FG_DARKGRAY", "BG_LIGHTGRAY"}}));
+  write(kMain,
+        string_section(1, "Glow", 10, 5, {{"FG_RED", "BG_BLUE"}, {"FG_LIGHTRED", "BG_BLACK"}}) +
+            string_section(2, "On", 1, 25, {{"FG_DARKGRAY", "BG_LIGHTGRAY"}}));
   const auto r = door.run();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(received_after(r), "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, "Glow") +
@@ -50,7 +46,7 @@ TEST_F(CallerLineTest, AWholeRunArrivesByteForByte) {
 }
 
 TEST_F(CallerLineTest, AMissingKeyStopsWhereItIsNeededAndTheCallerGetsNoMore) {
-  write(kMain, section(1, "One", 1, 1, {{"FG_RED", "BG_BLUE"}}));  // no [STRING_2]
+  write(kMain, string_section(1, "One", 1, 1, {{"FG_RED", "BG_BLUE"}}));  // no [STRING_2]
   const auto r = door.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(received_after(r), "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 1, 1, "One"));
@@ -58,7 +54,7 @@ TEST_F(CallerLineTest, AMissingKeyStopsWhereItIsNeededAndTheCallerGetsNoMore) {
 }
 
 TEST_F(CallerLineTest, RefusedCallersGetNothing) {
-  write(kMain, section(1, "One", 1, 1, {{"FG_RED", "BG_BLUE"}}));
+  write(kMain, string_section(1, "One", 1, 1, {{"FG_RED", "BG_BLUE"}}));
   door.write_door_file("COM1", "0");
   auto r = door.run();
   EXPECT_EQ(r.exit_code, 1);
@@ -85,8 +81,9 @@ TEST_F(CallerLineTest, APortThatIsNoDeviceIsRefusedAndLeftAlone) {
 }
 
 TEST_F(CallerLineTest, ACarrierLostDuringAPauseEndsWithTheMessage) {
-  write(kMain, section(1, "Wait", 3, 3, {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 1500) +
-                   section(2, "Never", 1, 1, {{"FG_RED", "BG_BLUE"}}));
+  write(kMain,
+        string_section(1, "Wait", 3, 3, {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 1500) +
+            string_section(2, "Never", 1, 1, {{"FG_RED", "BG_BLUE"}}));
   Process p(door.options());
   ASSERT_TRUE(caller.wait_for("Wait\x1b[30m  \x1b[D"));
   caller.hang_up();  // during the first step's pause
@@ -100,7 +97,7 @@ TEST_F(CallerLineTest, ACarrierLostDuringAPauseEndsWithTheMessage) {
 TEST_F(CallerLineTest, ALineThatFailsInTheMiddleOfAWriteEndsTheRunAtOnce) {
   // Enough steps to fill the line while the caller reads nothing.
   std::vector<std::pair<std::string, std::string>> colours(700, {"FG_RED", "BG_BLUE"});
-  write(kMain, section(1, std::string(79, 'X'), 1, 1, colours, 0));
+  write(kMain, string_section(1, std::string(79, 'X'), 1, 1, colours, 0));
   caller.stop_reading();
   Process p(door.options());
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -111,8 +108,8 @@ TEST_F(CallerLineTest, ALineThatFailsInTheMiddleOfAWriteEndsTheRunAtOnce) {
 }
 
 TEST_F(CallerLineTest, WhenStandardOutputIsTheCallersLineTheConsoleWritesNothing) {
-  write(kMain, section(1, "Only", 2, 2, {{"FG_GREEN", "BG_BLACK"}}) +
-                   section(2, "This", 3, 3, {{"FG_CYAN", "BG_BLACK"}}));
+  write(kMain, string_section(1, "Only", 2, 2, {{"FG_GREEN", "BG_BLACK"}}) +
+                   string_section(2, "This", 3, 3, {{"FG_CYAN", "BG_BLACK"}}));
   const int out = open(caller.slave_path().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(out, 0);
   const auto r = door.run({}, out);
@@ -123,8 +120,8 @@ TEST_F(CallerLineTest, WhenStandardOutputIsTheCallersLineTheConsoleWritesNothing
 }
 
 TEST_F(CallerLineTest, LocalModeSendsTheCallerNothing) {
-  write(kMain, section(1, "Local", 1, 1, {{"FG_RED", "BG_BLUE"}}) +
-                   section(2, "Only", 1, 2, {{"FG_RED", "BG_BLUE"}}));
+  write(kMain, string_section(1, "Local", 1, 1, {{"FG_RED", "BG_BLUE"}}) +
+                   string_section(2, "Only", 1, 2, {{"FG_RED", "BG_BLUE"}}));
   const auto r = door.run({"/L"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "LocalOnly");

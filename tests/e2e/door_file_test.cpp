@@ -17,9 +17,7 @@ const std::string kGraphicsMessage =
 
 std::string config_with_door_file(const std::string& door_file, const std::string& prefix = "") {
   return prefix + InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=" + door_file + "\r\n", "",
-                                        "[STRING_1]\r\nDELAY_COLORS=1\r\nSTRING=Hi\r\nCOLORS=1\r\n"
-                                        "XPOS=1\r\nYPOS=1\r\nFGCOLOR_1=FG_RED\r\n"
-                                        "BGCOLOR_1=BG_BLACK\r\nDELAY_STRINGS=1\r\n");
+                                        string_section(1, "Hi", 1, 1, {{"FG_RED", "BG_BLACK"}}));
 }
 
 // A door file that cannot be read leaves the graphics mode unknown: the

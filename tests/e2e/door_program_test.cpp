@@ -21,9 +21,7 @@ const std::string kHelp =
 std::string local_config(const InstalledDoor& door, const std::string& text = "Hi") {
   door.write_door_file("COM0", "1");
   return InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n", "",
-                               "[STRING_1]\r\nDELAY_COLORS=1\r\nSTRING=" + text +
-                                   "\r\nCOLORS=1\r\nXPOS=1\r\nYPOS=1\r\n"
-                                   "FGCOLOR_1=FG_RED\r\nBGCOLOR_1=BG_BLACK\r\nDELAY_STRINGS=1\r\n");
+                               string_section(1, text, 1, 1, {{"FG_RED", "BG_BLACK"}}));
 }
 
 TEST(DoorProgram, WithoutItsConfigurationItSaysSoInPlainText) {

@@ -78,10 +78,7 @@ class Bbs {
     std::filesystem::create_directories(dir_.file("bbs/node1"));
     std::filesystem::copy_file(program_path("vorlix"), dir_.file("bbs/doors/glow/glow"));
     dir_.write("bbs/doors/glow/glow.CTL", config);
-    std::string door_file;
-    for (int n = 1; n <= 12; ++n)
-      door_file += (n == 4 ? "COM1" : n == 10 ? "1" : "line " + std::to_string(n)) + "\r\n";
-    dir_.write("bbs/node1/DORINFO1.DEF", door_file);
+    dir_.write("bbs/node1/DORINFO1.DEF", door_file("COM1", "1"));
   }
   // A line of the README with its /bbs/ paths here.
   [[nodiscard]] std::string here(const std::string& line) const {

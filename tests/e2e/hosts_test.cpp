@@ -127,13 +127,6 @@ struct TcpCall {
   int host = -1;
 };
 
-// door32.sys: comm type, handle, and the emulation on line 10.
-std::string door32(const std::string& comm, const std::string& handle,
-                   const std::string& emulation) {
-  return comm + "\r\n" + handle + "\r\n38400\r\nTest BBS\r\n1\r\nJoe\r\nJoe\r\n100\r\n60\r\n" +
-         emulation + "\r\n1\r\n";
-}
-
 // Every byte 255 doubled, as a telnet connection carries it.
 std::string telnet_escaped(const std::string& bytes) {
   std::string out;
@@ -218,7 +211,7 @@ TEST(Door32Terminal, AHandedOverMasterCarriesThePresentationToItsCaller) {
   door.write_config(InstalledDoor::config(kMain, "", string_section(1, kText, 10, 5, kColours)));
   door.dir().write("door32.sys", door32("1", "7", "1"));
   PtyPair pty;
-  const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int slave = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(slave, 0);
   termios before{};
   ASSERT_EQ(::tcgetattr(slave, &before), 0);
@@ -321,10 +314,7 @@ TEST(StandardIo, AutoSpeaksUtf8ToACallerWhoseLocaleNamesIt) {
   for (const Case& c : cases) {
     InstalledDoor door("glow");
     door.write_door_file("COM1", "1");
-    std::string door_sys;
-    for (int n = 1; n <= 30; ++n)
-      door_sys += (n == 1 ? "COM1:" : n == 20 ? "GR" : "x") + std::string("\r\n");
-    door.dir().write("DOOR.SYS", door_sys);
+    door.dir().write("DOOR.SYS", door_sys("COM1:", "GR", 30));
     door.write_config(InstalledDoor::config(
         "STRINGANZ=1\r\nDOORINFO=" + c.door_file + "\r\nCHARSET=" + c.charset + "\r\n", "STDIO",
         string_section(1, "\xb0\xb1\xb2", 1, 1, {{"FG_RED", "BG_BLUE"}})));
@@ -353,7 +343,7 @@ TEST(StandardIo, ARelayThatEndsWithTheDoorStillGetsTheClosingSequence) {
                             string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, 1, 1)));
   for (int run = 1; run <= 3; ++run) {
     const PtyPair pty;
-    const int slave = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int slave = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
     auto o = door.options();
     o.stdout_fd = slave;

@@ -52,12 +52,7 @@ void InstalledDoor::write_config(const std::string& text) const {
 }
 
 void InstalledDoor::write_door_file(const std::string& port, const std::string& graphics) const {
-  std::string text;
-  for (int n = 1; n <= 12; ++n) {
-    text += n == 4 ? port : n == 10 ? graphics : "line " + std::to_string(n);
-    text += "\r\n";
-  }
-  dir_.write("DORINFO1.DEF", text);
+  dir_.write("DORINFO1.DEF", door_file(port, graphics));
 }
 
 std::string InstalledDoor::config(const std::string& main_lines, const std::string& com1,
@@ -79,20 +74,6 @@ ProcessResult InstalledDoor::run(const std::vector<std::string>& args, int stdou
   auto o = options(args);
   o.stdout_fd = stdout_fd;
   return run_process(o);
-}
-
-std::string string_section(int n, const std::string& text, int x, int y,
-                           const std::vector<std::pair<std::string, std::string>>& colours,
-                           int delay_colors, int delay_strings) {
-  std::string s = "[STRING_" + std::to_string(n) +
-                  "]\r\nDELAY_COLORS=" + std::to_string(delay_colors) + "\r\nSTRING=" + text +
-                  "\r\nCOLORS=" + std::to_string(colours.size()) + "\r\nXPOS=" + std::to_string(x) +
-                  "\r\nYPOS=" + std::to_string(y) + "\r\n";
-  for (std::size_t m = 1; m <= colours.size(); ++m) {
-    s += "FGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].first + "\r\n";
-    s += "BGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].second + "\r\n";
-  }
-  return s + "DELAY_STRINGS=" + std::to_string(delay_strings) + "\r\n";
 }
 
 termios settings_of(const std::string& tty) {

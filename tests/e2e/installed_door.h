@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/door_files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -42,11 +43,6 @@ class InstalledDoor {
   TempDir dir_;
   std::string name_;
 };
-
-// One [STRING_n] section of a configuration, CR LF line ends.
-std::string string_section(int n, const std::string& text, int x, int y,
-                           const std::vector<std::pair<std::string, std::string>>& colours,
-                           int delay_colors = 1, int delay_strings = 1);
 
 // The settings of the terminal at path (opened without becoming its
 // controlling terminal, without waiting for a carrier).

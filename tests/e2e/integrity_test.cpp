@@ -2,7 +2,7 @@
 // installers strip programs, the door still runs; a changed byte of what it
 // loads is refused; bytes outside what is loaded do not count.
 
-#include "presenter/integrity.h"
+#include "integrity/integrity.h"
 
 #include <elf.h>
 #include <grp.h>
@@ -318,12 +318,12 @@ TEST(DoorIntegrity, ADoorWithoutProcRunsAndSaysSo) {
 }
 
 TEST(DoorIntegrity, TheCheckTellsWhatIsWrong) {
-  using presenter::Integrity;
+  using integrity::Integrity;
   const std::string door = read_file(program_path("vorlix"));
   const Section note = find_section(door, ".note.vorlix.stamp");
-  ASSERT_EQ(note.size, 12U + 8U + presenter::kStampSize);
+  ASSERT_EQ(note.size, 12U + 8U + integrity::kStampSize);
   std::string unstamped = door;
-  unstamped.replace(note.offset + 20, presenter::kStampSize, presenter::kStampSize, '\0');
+  unstamped.replace(note.offset + 20, integrity::kStampSize, integrity::kStampSize, '\0');
   struct Case {
     std::string name;
     std::string bytes;
@@ -339,8 +339,8 @@ TEST(DoorIntegrity, TheCheckTellsWhatIsWrong) {
   };
   TempDir dir;
   for (const auto& c : cases)
-    EXPECT_EQ(presenter::check_program_file(dir.write("file", c.bytes)), c.expected) << c.name;
-  EXPECT_EQ(presenter::check_program_file(dir.file("missing")), Integrity::unreadable);
+    EXPECT_EQ(integrity::check_program_file(dir.write("file", c.bytes)), c.expected) << c.name;
+  EXPECT_EQ(integrity::check_program_file(dir.file("missing")), Integrity::unreadable);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(RunEnd, ASignalWhileTheCursorPositionIsAwaitedPutsTheTerminalBack) {
   // ECHO and ICANON off, and a signal comes meanwhile.
   const PtyPair pty;  // the test answers nothing on the master
   const int master = pty.master();
-  const std::string& slave = pty.slave();
+  const std::string& slave = pty.slave_path();
   const int terminal = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const termios before = settings_of(slave);
 

@@ -19,9 +19,7 @@ namespace {
 // screens while the door waits.
 std::string config_with(const std::string& com1, const std::string& fg, const std::string& bg) {
   return InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n", com1,
-                               "[STRING_1]\r\nDELAY_COLORS=3000\r\nSTRING=Glow on\r\nCOLORS=1\r\n"
-                               "XPOS=10\r\nYPOS=5\r\nFGCOLOR_1=" +
-                                   fg + "\r\nBGCOLOR_1=" + bg + "\r\nDELAY_STRINGS=0\r\n");
+                               string_section(1, "Glow on", 10, 5, {{fg, bg}}, 3000, 0));
 }
 
 const std::string kStepDone = "Glow on\x1b[30m  \x1b[D";
@@ -201,9 +199,9 @@ HeldRun run_held(Hold hold, const HeldRun* free = nullptr) {
   EXPECT_TRUE(caller.wait_for(kGlow));
   // Within "Glow"'s pause of 3 s.
   if (hold != Hold::whole_run)
-    run.at_glow = free != nullptr
-                      ? pane_showing(tmux, free->at_glow.to_screen(), std::chrono::milliseconds(2500))
-                      : settled_pane(tmux);
+    run.at_glow = free != nullptr ? pane_showing(tmux, free->at_glow.to_screen(),
+                                                 std::chrono::milliseconds(2500))
+                                  : settled_pane(tmux);
   while (::kill(pid, 0) == 0 && since(start) < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   run.to_end = since(start);

@@ -47,7 +47,7 @@ struct Rig {
     door.write_door_file("COM1", "1");
     door.write_config(InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n",
                                             caller.slave_path(), section));
-    operator_fd = ::open(operator_tty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    operator_fd = ::open(operator_tty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   ~Rig() { ::close(operator_fd); }
   ProcessOptions options(const std::function<bool()>& also_in_child = {}) const {

@@ -9,7 +9,6 @@
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -17,6 +16,7 @@
 
 #include "e2e/installed_door.h"
 #include "support/syslog_capture.h"
+#include "support/traced_program.h"
 
 namespace vorlix::testing {
 namespace {
@@ -180,7 +180,7 @@ TEST(SystemLog, EveryEndLeavesOneLineThatTellsItApart) {
     const std::string dir = door.dir().path().string();
     if (!c.config.empty()) door.write_config(c.config);
     door.write_door_file("COM1", c.door_file_graphics);
-    door.dir().write("door32.sys", "2\r\n7\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n1\r\n");
+    door.dir().write("door32.sys", door32("2", "7", "1", 10));
     SocketCall call;
     SyslogCapture log;
     auto o = door.options(c.args);
@@ -201,32 +201,6 @@ TEST(SystemLog, EveryEndLeavesOneLineThatTellsItApart) {
   }
 }
 
-// Holds a program that asked to be traced (PTRACE_TRACEME before its exec)
-// at the entry of its first sendto(2), sends it sig there and lets it go:
-// the signal comes while the program is writing its log line. False when
-// the program ended, or could not be traced, before that.
-bool signal_at_first_send(pid_t pid, int sig) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;  // at the exec
-  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  long deliver = 0;
-  for (;;) {
-    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) return false;
-    deliver = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      deliver = WSTOPSIG(status);  // a signal of its own: passed on
-      continue;
-    }
-    __ptrace_syscall_info info{};
-    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return false;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_sendto) {
-      ::kill(pid, sig);
-      return ::ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
-    }
-  }
-}
-
 TEST(SystemLog, ASignalWhileTheLastLineIsWrittenLeavesThatLineAlone) {
   InstalledDoor door("glow");
   door.write_config(InstalledDoor::config(kMain, "", kSection));
@@ -237,7 +211,10 @@ TEST(SystemLog, ASignalWhileTheLastLineIsWrittenLeavesThatLineAlone) {
     return in_namespace() && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
   };
   Process p(o);
-  ASSERT_TRUE(signal_at_first_send(p.pid(), SIGTERM));
+  // Held at its first sendto(2), the log line's, and signalled there.
+  ASSERT_TRUE(hold_at_system_call(p.pid(), {SYS_sendto}));
+  ::kill(p.pid(), SIGTERM);
+  ASSERT_TRUE(release_traced(p.pid()));
   const auto r = p.wait();
   const auto lines = log.wait_for_lines(2, 200ms);
   ASSERT_EQ(lines.size(), 1U);

@@ -15,12 +15,14 @@
 #include <sstream>
 
 #include "decode.h"
-#include "run_program.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::picture_test {
 namespace {
 
 using picture::Rgb;
+using Outcome = testing::ProcessResult;
 
 constexpr Rgb kBlue{0x00, 0x00, 0xAA};
 constexpr Rgb kBrown{0xAA, 0x55, 0x00};
@@ -31,9 +33,13 @@ const std::string kPictures = VORLIX_PICTURE_TEST_DIR;
 
 class RenderPng : public ::testing::Test {
  protected:
-  Outcome render(const std::string& args) {
-    return run_program(dir, vorlix::testing::program_path("vorlix-ansi"), "render " + args);
+  Outcome render(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"render"};
+    command.insert(command.end(), args.begin(), args.end());
+    return vorlix::testing::run_program(dir.path().string(),
+                                        vorlix::testing::program_path("vorlix-ansi"), command);
   }
+  Outcome render(const std::string& args) { return render(vorlix::testing::words(args)); }
   std::optional<RgbImage> picture(const std::string& name) const {
     return read_png(dir.file(name));
   }
@@ -55,12 +61,12 @@ class RenderPng : public ::testing::Test {
 TEST_F(RenderPng, ThePaletteArtMatchesItsGoldenPictures) {
   std::filesystem::copy_file(kPictures + "/palette.ans", dir.file("palette.ans"));
   const Outcome plain = render("palette.ans --width 20 --height auto --png plain.png");
-  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
   EXPECT_EQ(plain.out, "");
   EXPECT_EQ(plain.err, "");
   expect_golden("plain.png", "palette.png");
   const Outcome ice = render("palette.ans --width 20 --height auto --ice --png ice.png");
-  ASSERT_EQ(ice.status, 0) << ice.err;
+  ASSERT_EQ(ice.exit_code, 0) << ice.err;
   expect_golden("ice.png", "palette-ice.png");
 
   // What the golden pictures must show, told apart from them: row 1 holds
@@ -94,9 +100,9 @@ TEST_F(RenderPng, ASauceRecordIsNotDrawnAndGivesWidthAndIce) {
   const std::string art = "\x1b[5;44mblue\x1b[0m\r\nsecond line";
   dir.write("art.ans", art);
   dir.write("sauce.ans", art + "\x1a" + "COMNT" + std::string(64, 'x') + sauce_record(10, true, 1));
-  ASSERT_EQ(render("art.ans --width 10 --ice --png art.png").status, 0);
+  ASSERT_EQ(render("art.ans --width 10 --ice --png art.png").exit_code, 0);
   const Outcome r = render("sauce.ans --png sauce.png");
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto sauce = picture("sauce.png");
   ASSERT_TRUE(sauce);
   EXPECT_EQ(sauce->width, 80);    // 10 cells from the record
@@ -104,8 +110,8 @@ TEST_F(RenderPng, ASauceRecordIsNotDrawnAndGivesWidthAndIce) {
   EXPECT_EQ(*sauce, *picture("art.png")) << first_difference(*sauce, *picture("art.png"));
 
   // The command line wins over the record.
-  ASSERT_EQ(render("art.ans --width 12 --png art12.png").status, 0);
-  ASSERT_EQ(render("sauce.ans --width 12 --no-ice --png sauce12.png").status, 0);
+  ASSERT_EQ(render("art.ans --width 12 --png art12.png").exit_code, 0);
+  ASSERT_EQ(render("sauce.ans --width 12 --no-ice --png sauce12.png").exit_code, 0);
   EXPECT_EQ(*picture("sauce12.png"), *picture("art12.png"));
 
   // The text output leaves the record off as well.
@@ -144,7 +150,7 @@ TEST_F(RenderPng, TheArtSwitchesIceColoursOnAndOff) {
     dir.write("art.ans", c.art);
     const Outcome r =
         render(std::string("art.ans --width 20 --height auto --png out.png ") + c.options);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     expect_golden("out.png", c.golden);
   }
@@ -172,7 +178,7 @@ TEST_F(RenderPng, HeightAutoIsAsTallAsTheArt) {
   for (const Case c : {Case{"thirty.ans", 30}, Case{"tall.ans", 300}, Case{"blue-last.ans", 4},
                        Case{"empty.ans", 1}}) {
     const Outcome r = render(std::string(c.file) + " --height auto --png out.png");
-    ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+    ASSERT_EQ(r.exit_code, 0) << c.file << ": " << r.err;
     const auto p = picture("out.png");
     ASSERT_TRUE(p) << c.file;
     EXPECT_EQ(p->height, 16 * c.rows) << c.file;
@@ -199,9 +205,9 @@ TEST_F(RenderPng, EveryArtFileOfTheTestDataBecomesAPicture) {
     // The record's width when the file ends with one that gives it.
     const int width =
         fields[6] == "yes" && std::stoi("0" + fields[7]) > 0 ? std::stoi(fields[7]) : 80;
-    const Outcome r =
-        render("'" + std::string(VORLIX_ART_DIR) + "/" + file + "' --height auto --png out.png");
-    EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+    const Outcome r = render(std::vector<std::string>{std::string(VORLIX_ART_DIR) + "/" + file,
+                                                      "--height", "auto", "--png", "out.png"});
+    EXPECT_EQ(r.exit_code, 0) << file << ": " << r.err;
     const auto p = picture("out.png");
     ASSERT_TRUE(p) << file;
     EXPECT_EQ(p->width, 8 * width) << file;
@@ -216,11 +222,11 @@ TEST_F(RenderPng, APictureThatCannotBeWrittenIsAnError) {
   dir.write("kept.png", "an older picture");
   for (const char* target : {"/dev/full", "no/such/folder/out.png", "."}) {
     const Outcome r = render(std::string("art.ans --png ") + target);
-    EXPECT_EQ(r.status, 74) << target;
+    EXPECT_EQ(r.exit_code, 74) << target;
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << target << ": " << r.err;
   }
   // A file that cannot be read leaves an existing picture alone.
-  EXPECT_EQ(render("missing.ans --png kept.png").status, 1);
+  EXPECT_EQ(render("missing.ans --png kept.png").exit_code, 1);
   EXPECT_EQ(vorlix::testing::read_file(dir.file("kept.png")), "an older picture");
 }
 
@@ -230,7 +236,7 @@ TEST_F(RenderPng, AWrongPictureCommandLineIsAUsageError) {
        {"art.ans --png", "art.ans --png=", "art.ans --raw --png out.png",
         "art.ans --height automatic", "art.ans --ice=yes", "art.ans --no-ice=1"}) {
     const Outcome r = render(args);
-    EXPECT_EQ(r.status, 64) << args;
+    EXPECT_EQ(r.exit_code, 64) << args;
     EXPECT_NE(r.err.find("usage: vorlix-ansi"), std::string::npos) << args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "run_program.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::picture {
 namespace {
-
-using picture_test::run_program;
 
 void put32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -73,9 +72,10 @@ std::string psf1() {
 
 class GlyphTableMaker : public ::testing::Test {
  protected:
-  picture_test::Outcome make(const std::string& font) {
+  testing::ProcessResult make(const std::string& font) {
     dir.write("font.psf", font);
-    return run_program(dir, VORLIX_MAKE_GLYPH_TABLE, "font.psf table.cpp");
+    return testing::run_program(dir.path().string(), VORLIX_MAKE_GLYPH_TABLE,
+                                {"font.psf", "table.cpp"});
   }
   [[nodiscard]] std::string table() const {
     return vorlix::testing::read_file(dir.file("table.cpp"));
@@ -96,7 +96,7 @@ std::string row_of(int byte) {
 TEST_F(GlyphTableMaker, ACompleteFontBecomesATableInCodePageOrder) {
   for (const std::string& font : {psf2({}), psf1()}) {
     const auto r = make(font);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string t = table();
     for (const int byte : {0x01, 0x41, 0x7F, 0xB0, 0xDB, 0xFE, 0xFF})
       EXPECT_NE(t.find(row_of(byte)), std::string::npos) << byte;
@@ -133,7 +133,7 @@ TEST_F(GlyphTableMaker, AFontThatCannotServeStopsTheBuild) {
   for (const Case& c : cases) {
     std::filesystem::remove(dir.file("table.cpp"));
     const auto r = make(c.font);
-    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_NE(r.err.find(c.told), std::string::npos) << c.name << ": " << r.err;
     EXPECT_FALSE(made()) << c.name;
   }

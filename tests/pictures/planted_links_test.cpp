@@ -11,7 +11,7 @@
 #include <set>
 
 #include "decode.h"
-#include "run_program.h"
+#include "support/process.h"
 
 namespace vorlix::picture_test {
 namespace {
@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::KernelLinkGuards;
 using testing::StickyFolder;
+using Outcome = testing::ProcessResult;
 
 TEST(PlantedLinks, APictureThroughWhatTheKernelRefusesIsAWriteFailure) {
   const KernelLinkGuards guards;
@@ -39,8 +40,10 @@ TEST(PlantedLinks, APictureThroughWhatTheKernelRefusesIsAWriteFailure) {
       {preview, "vorlix.CTL --gif"}, {preview, "vorlix.CTL --png"}, {ansi, "render art.ans --png"}};
   for (const std::string& target : {planted, dangling, nobodys}) {
     for (const auto& [program, args] : writers) {
-      const Outcome r = run_program(dir, program, args + " '" + target + "'");
-      EXPECT_EQ(r.status, 74) << args << " " << target;
+      std::vector<std::string> command = testing::words(args);
+      command.push_back(target);
+      const Outcome r = testing::run_program(dir.path().string(), program, command);
+      EXPECT_EQ(r.exit_code, 74) << args << " " << target;
       EXPECT_NE(r.err.find("cannot write"), std::string::npos) << args << ": " << r.err;
     }
   }
@@ -53,8 +56,9 @@ TEST(PlantedLinks, APictureThroughWhatTheKernelRefusesIsAWriteFailure) {
   const std::string mine = beside_secret + "/mine.png";
   vorlix::testing::write_file(mine, "an older picture");
   const std::string link = sticky.own_link("mine.png", mine);
-  const Outcome r = run_program(dir, ansi, "render art.ans --png '" + link + "'");
-  EXPECT_EQ(r.status, 0) << r.err;
+  const Outcome r =
+      testing::run_program(dir.path().string(), ansi, {"render", "art.ans", "--png", link});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(read_png(mine)) << "the target holds the picture";
 }

@@ -8,19 +8,24 @@
 #include <filesystem>
 
 #include "decode.h"
-#include "run_program.h"
+#include "support/door_files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace vorlix::picture_test {
 namespace {
 
 using picture::Rgb;
+using Outcome = testing::ProcessResult;
 
 const std::string kExamples = std::string(VORLIX_SOURCE_DIR) + "/examples";
 
 class Preview : public ::testing::Test {
  protected:
   Outcome preview(const std::string& args) {
-    return run_program(dir, vorlix::testing::program_path("vorlix-preview"), args);
+    return vorlix::testing::run_program(dir.path().string(),
+                                        vorlix::testing::program_path("vorlix-preview"),
+                                        vorlix::testing::words(args));
   }
   void copy_examples(const std::string& folder = "") const {
     if (!folder.empty()) std::filesystem::create_directory(dir.file(folder));
@@ -58,7 +63,7 @@ bool row_has(const RgbImage& image, int cell_row, Rgb colour) {
 TEST_F(Preview, TheExampleBecomesAFrameForEveryColourStep) {
   copy_examples();
   const Outcome r = preview("vorlix.CTL --gif show.gif --png last.png");
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");  // the strings are in the pictures, not on standard output
   EXPECT_EQ(r.err, "");
 
@@ -94,26 +99,22 @@ TEST_F(Preview, TheExampleBecomesAFrameForEveryColourStep) {
 
 TEST_F(Preview, ADoorSysAndCharsetUtf8GiveTheSamePicture) {
   copy_examples();
-  ASSERT_EQ(preview("vorlix.CTL --png dorinfo.png").status, 0);
+  ASSERT_EQ(preview("vorlix.CTL --png dorinfo.png").exit_code, 0);
   std::string config = vorlix::testing::read_file(dir.file("vorlix.CTL"));
   config.replace(config.find("DOORINFO=DORINFO1.DEF"), 21, "DOORINFO=DOOR.SYS\nCHARSET=UTF-8");
   dir.write("vorlix.CTL", config);
-  std::string door_sys;
-  for (int n = 1; n <= 52; ++n)
-    door_sys += (n == 1 ? "COM1:" : n == 20 ? "GR" : "x") + std::string("\r\n");
-  dir.write("DOOR.SYS", door_sys);
+  dir.write("DOOR.SYS", vorlix::testing::door_sys("COM1:", "GR"));
   const Outcome r = preview("vorlix.CTL --png door_sys.png");
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.exit_code, 0) << r.out;
   const auto a = read_png(dir.file("dorinfo.png"));
   const auto b = read_png(dir.file("door_sys.png"));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b) << first_difference(*a, *b);
 
   // A graphics mode the door refuses ends it as it ends a call.
-  door_sys.replace(door_sys.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
-  dir.write("DOOR.SYS", door_sys);
+  dir.write("DOOR.SYS", vorlix::testing::door_sys("COM1:", "NG"));
   const Outcome refused = preview("vorlix.CTL --png refused.png");
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.out.find("only \u00c6SC / only \u00c6V\u00c6T\u00c6R"), std::string::npos)
       << refused.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("refused.png")));
@@ -131,7 +132,7 @@ TEST_F(Preview, DelaysAreRoundedWithAShortestAndPausesWithoutStepsJoinTheFrameBe
             "[STRING_3]\nDELAY_COLORS=1000\nSTRING=three\nCOLORS=1\nXPOS=5\nYPOS=3\n"
             "FGCOLOR_1=FG_YELLOW\nBGCOLOR_1=BG_BLACK\nDELAY_STRINGS=0\n");
   const Outcome r = preview("show.CTL --gif show.gif");
-  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
   const auto movie = read_gif(dir.file("show.gif"));
   ASSERT_TRUE(movie);
   // 14 ms: 1.4 hundredths, at least 2; 14 + 100 + 50 ms; 1000 + 0 ms.
@@ -148,13 +149,13 @@ TEST_F(Preview, AMissingKeyEndsWithTheDoorsMessageAndNoPicture) {
   dir.write("show.gif", "an older animation");
 
   const Outcome r = preview("vorlix.CTL --gif show.gif --png last.png");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "\n ■ εRRσR: PÆRÆMεTεR > FGCOLOR_3 < ∩σT £σU∩D I∩ THE Cσ∩ƒIGƒI£ε ... \n");
   EXPECT_EQ(vorlix::testing::read_file(dir.file("show.gif")), "an older animation");
   EXPECT_FALSE(std::filesystem::exists(dir.file("last.png")));
 
   const Outcome none = preview("nothing.CTL --png last.png");
-  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.exit_code, 1);
   EXPECT_EQ(none.out, "\n ■ εRRσR: Cσ∩ƒIGƒI£ε WÆS∩'T ƒσU∩D ... \n");
 }
 
@@ -167,15 +168,14 @@ TEST_F(Preview, ADoor32SysIsReadAsTheDoorReadsIt) {
   ASSERT_NE(at, std::string::npos);
   config.replace(at, 12, "door32.sys");
   dir.write("vorlix.CTL", config);
-  const std::string lines = "\r\nJoe\r\nJoe\r\nBBS\r\n1\r\n2\r\n3\r\n4\r\n";
-  dir.write("door32.sys", "2\r\n5" + lines + "1\r\n");
+  dir.write("door32.sys", vorlix::testing::door32("2", "5", "1", 10));
   const Outcome ansi = preview("vorlix.CTL --png last.png");
-  EXPECT_EQ(ansi.status, 0) << ansi.out << ansi.err;
+  EXPECT_EQ(ansi.exit_code, 0) << ansi.out << ansi.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("last.png")));
 
-  dir.write("door32.sys", "2\r\n5" + lines + "0\r\n");  // emulation 0: ASCII
+  dir.write("door32.sys", vorlix::testing::door32("2", "5", "0", 10));  // emulation 0: ASCII
   const Outcome ascii = preview("vorlix.CTL --png ascii.png");
-  EXPECT_EQ(ascii.status, 1);
+  EXPECT_EQ(ascii.exit_code, 1);
   EXPECT_NE(ascii.out.find("SUPPσRT -- only ÆSC / only ÆVÆTÆR"), std::string::npos) << ascii.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("ascii.png")));
 }
@@ -184,12 +184,12 @@ TEST_F(Preview, RelativePathsOfTheConfigurationAreTheDoorFolders) {
   copy_examples("door");
   // Started elsewhere, the door finds no DORINFO1.DEF: no graphics mode.
   const Outcome away = preview("door/vorlix.CTL --gif show.gif");
-  EXPECT_EQ(away.status, 1);
+  EXPECT_EQ(away.exit_code, 1);
   EXPECT_NE(away.out.find("SUPPσRT -- only ÆSC / only ÆVÆTÆR"), std::string::npos) << away.out;
   // --dir is the folder the door runs in; the pictures stay where the
   // preview was started.
   const Outcome there = preview("door/vorlix.CTL --dir door --gif show.gif");
-  EXPECT_EQ(there.status, 0) << there.out << there.err;
+  EXPECT_EQ(there.exit_code, 0) << there.out << there.err;
   EXPECT_TRUE(read_gif(dir.file("show.gif")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("door/show.gif")));
 }
@@ -198,8 +198,9 @@ TEST_F(Preview, WithoutConfigItReadsVorlixCtlBesideItself) {
   copy_examples();
   std::filesystem::create_symlink(vorlix::testing::program_path("vorlix-preview"),
                                   dir.file("vorlix-preview"));
-  const Outcome r = run_program(dir, "./vorlix-preview", "--png last.png");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const Outcome r =
+      vorlix::testing::run_program(dir.path().string(), "./vorlix-preview", {"--png", "last.png"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(read_png(dir.file("last.png")));
 }
 
@@ -209,15 +210,15 @@ TEST_F(Preview, WrongCommandLinesAndUnwritablePictures) {
        {"vorlix.CTL", "vorlix.CTL --gif", "vorlix.CTL --gif=", "--png a.png --png b.png",
         "vorlix.CTL other.CTL --png a.png", "vorlix.CTL --frames 3 --png a.png"}) {
     const Outcome r = preview(args);
-    EXPECT_EQ(r.status, 64) << args;
+    EXPECT_EQ(r.exit_code, 64) << args;
     EXPECT_NE(r.err.find("usage: vorlix-preview"), std::string::npos) << args;
     EXPECT_EQ(r.out, "") << args;
   }
   const Outcome full = preview("vorlix.CTL --gif /dev/full");
-  EXPECT_EQ(full.status, 74);
+  EXPECT_EQ(full.exit_code, 74);
   EXPECT_NE(full.err.find("cannot write /dev/full"), std::string::npos) << full.err;
   const Outcome help = preview("--help");
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("usage: vorlix-preview", 0), 0U);
 }
 

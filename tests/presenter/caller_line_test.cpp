@@ -3,7 +3,7 @@
 // line, STDIO in [PORTS]; the Linux-style options; and the report of how a
 // run ended, for the system log.
 
-#include "presenter/caller_line.h"
+#include "rules/caller_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,33 +18,11 @@
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
-#include "presenter/options.h"
+#include "rules/options.h"
 #include "support/pty_pair.h"
 
 namespace vorlix::testing {
 namespace {
-
-// A door32.sys of 11 lines: the comm type, the handle, and line 10.
-std::string door32(const std::string& comm, const std::string& handle,
-                   const std::string& emulation) {
-  std::string text = comm + "\r\n" + handle + "\r\n38400\r\nHost BBS\r\n1\r\nJoe Caller\r\n";
-  text += "Joe\r\n100\r\n60\r\n" + emulation + "\r\n1\r\n";
-  return text;
-}
-
-// A DOOR.SYS of `lines` lines: the port on line 1, the caller's name on
-// line 10, the graphics mode on line 20.
-std::string door_sys(const std::string& port, const std::string& graphics, int lines = 52) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n) {
-    text += n == 1    ? port
-            : n == 10 ? std::string("Joe Caller")
-            : n == 20 ? graphics
-                      : "line " + std::to_string(n);
-    text += "\r\n";
-  }
-  return text;
-}
 
 class CallerLineTest : public DoorTest {
  protected:
@@ -313,23 +291,23 @@ TEST_F(CallerLineTest, TheDoorFileOnTheCommandLineStandsInForDoorinfo) {
 TEST(CommandLine, ThePathOfDIsNoOption) {
   // A path that begins like /L or /? is the door file's: no local mode, no help.
   const char* argv[] = {"door", "-D", "/Local/node1/door32.sys", "--dropfile", "/?x", "/l"};
-  const presenter::CommandLine line = presenter::parse_command_line(6, argv);
+  const rules::CommandLine line = rules::parse_command_line(6, argv);
   EXPECT_EQ(line.dropfile, "/Local/node1/door32.sys");
   const std::vector<const char*> options = {"door", "-D", "--dropfile", "/l"};
   EXPECT_EQ(line.options, options);
   const int n = static_cast<int>(line.options.size());
-  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/?", nullptr, 0), 0);
-  EXPECT_EQ(presenter::find_option(n, line.options.data(), "/L", nullptr, 0), 1) << "a real /l";
+  EXPECT_EQ(rules::find_option(n, line.options.data(), "/?", nullptr, 0), 0);
+  EXPECT_EQ(rules::find_option(n, line.options.data(), "/L", nullptr, 0), 1) << "a real /l";
 
   const char* no_value[] = {"door", "-D"};
-  EXPECT_FALSE(presenter::parse_command_line(2, no_value).dropfile.has_value());
+  EXPECT_FALSE(rules::parse_command_line(2, no_value).dropfile.has_value());
 
   // So is the value of --charset; the first one given counts.
   const char* charset[] = {"door", "--charset", "/L", "--charset=UTF-8"};
-  const presenter::CommandLine with_charset = presenter::parse_command_line(4, charset);
+  const rules::CommandLine with_charset = rules::parse_command_line(4, charset);
   EXPECT_EQ(with_charset.charset, "/L");
   const int m = static_cast<int>(with_charset.options.size());
-  EXPECT_EQ(presenter::find_option(m, with_charset.options.data(), "/L", nullptr, 0), 0);
+  EXPECT_EQ(rules::find_option(m, with_charset.options.data(), "/L", nullptr, 0), 0);
 }
 
 TEST_F(CallerLineTest, StdioInPortsIsStandardOutput) {
@@ -454,7 +432,7 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   // stall limit made short: the door fills the line, waits, and ends as a
   // lost carrier; the line's settings are back afterwards.
   const PtyPair pty;  // its master is never read
-  const std::string& slave = pty.slave();
+  const std::string& slave = pty.slave_path();
   const int observer = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios before{};
   tcgetattr(observer, &before);

@@ -7,35 +7,6 @@
 
 namespace vorlix::testing {
 
-std::string door_file(const std::string& port, const std::string& graphics, int lines) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n) {
-    if (n == 4)
-      text += port;
-    else if (n == 10)
-      text += graphics;
-    else
-      text += "line " + std::to_string(n);
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string StringSection::render(int number) const {
-  std::string s = "[STRING_" + std::to_string(number) + "]\r\n";
-  s += "DELAY_COLORS=" + delay_colors + "\r\n";
-  s += "STRING=" + text + "\r\n";
-  s += "COLORS=" + std::to_string(colours.size()) + "\r\n";
-  s += "XPOS=" + xpos + "\r\n";
-  s += "YPOS=" + ypos + "\r\n";
-  for (std::size_t m = 1; m <= colours.size(); ++m) {
-    s += "FGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].first + "\r\n";
-    s += "BGCOLOR_" + std::to_string(m) + "=" + colours[m - 1].second + "\r\n";
-  }
-  s += "DELAY_STRINGS=" + delay_strings + "\r\n";
-  return s;
-}
-
 std::string line_name(const doorlink::LineTarget& target) {
   using Kind = doorlink::LineTarget::Kind;
   switch (target.kind) {

@@ -12,29 +12,13 @@
 
 #include "console/console.h"
 #include "presenter/door.h"
+#include "support/door_files.h"
 #include "support/fake_clock.h"
 #include "support/fake_line.h"
 #include "support/recording_terminal.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::testing {
-
-// A door information file of `lines` lines with the port on line 4 and the
-// graphics mode on line 10, CR LF line ends.
-std::string door_file(const std::string& port, const std::string& graphics, int lines = 12);
-
-// One [STRING_n] section: DELAY_COLORS, STRING, COLORS, XPOS, YPOS, the
-// colour pairs, DELAY_STRINGS.
-struct StringSection {
-  std::string delay_colors = "100";
-  std::string text = "Hello";
-  std::string xpos = "10";
-  std::string ypos = "5";
-  std::vector<std::pair<std::string, std::string>> colours = {{"FG_RED", "BG_BLUE"},
-                                                              {"FG_YELLOW", "BG_BLACK"}};
-  std::string delay_strings = "500";
-  std::string render(int number) const;
-};
 
 class DoorTest : public ::testing::Test {
  protected:

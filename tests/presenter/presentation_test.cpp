@@ -136,7 +136,7 @@ TEST_F(PresentationTest, NoStepsStillWaitsAndWatches) {
 TEST_F(PresentationTest, MissingKeysEndTheRunWhereTheyAreNeeded) {
   struct Case {
     std::string name;
-    std::string config;        // after [MAIN]
+    std::string config;  // after [MAIN]
     std::string missing;
     std::vector<std::string> sent;  // the writes before the message
   };
@@ -252,7 +252,8 @@ TEST_F(PresentationTest, ACloseThatFailsGives255) {
 TEST_F(PresentationTest, ALineThatIsGoneEndsTheRunAtTheFailedWrite) {
   StringSection s;
   s.colours = {{"FG_RED", "BG_BLUE"}, {"FG_YELLOW", "BG_BLACK"}, {"FG_WHITE", "BG_RED"}};
-  write_config({{"STRINGANZ", "1"}, {"DOORINFO", dir.file("DORINFO1.DEF")}, {"STARTCLS", "Y"}}, {s});
+  write_config({{"STRINGANZ", "1"}, {"DOORINFO", dir.file("DORINFO1.DEF")}, {"STARTCLS", "Y"}},
+               {s});
   struct Case {
     const char* name;
     int error;

@@ -5,14 +5,14 @@
 
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
-#include "presenter/numbers.h"
-#include "presenter/options.h"
-#include "presenter/paths.h"
+#include "rules/numbers.h"
+#include "rules/options.h"
+#include "rules/paths.h"
 
 namespace vorlix::testing {
 namespace {
 
-using presenter::find_option;
+using rules::find_option;
 
 TEST(FindOption, MatchesCaseInsensitivePrefixesOfAnyArgument) {
   struct Case {
@@ -66,7 +66,7 @@ TEST(ToInt16, ReadsLikeTheStandardConversionAndWraps) {
       {"", 0},      {"- 3", 0}, {"3 ANSI", 3},  {"32767", 32767},  {"32768", -32768},
       {"65537", 1}, {"-1", -1}, {"0012", 12},   {"99999", -31073}, {"\n 5", 5},
   };
-  for (const auto& c : cases) EXPECT_EQ(presenter::to_int16(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(rules::to_int16(c.text), c.value) << c.text;
 }
 
 TEST(Paths, ConfigurationLiesBesideTheProgram) {
@@ -84,18 +84,18 @@ TEST(Paths, ConfigurationLiesBesideTheProgram) {
       {"/x/y.", "/x/y.CTL"},
       {"/x/a.b.c", "/x/a.b.CTL"},
   };
-  for (const auto& c : cases) EXPECT_EQ(presenter::configuration_path(c.program), c.config);
+  for (const auto& c : cases) EXPECT_EQ(rules::configuration_path(c.program), c.config);
 }
 
 TEST(Paths, ProgramPathIsAbsoluteWithoutResolvingLinks) {
   TempDir dir;
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  EXPECT_EQ(presenter::resolve_program_path("./door"), dir.path().string() + "/./door");
-  EXPECT_EQ(presenter::resolve_program_path("/abs/door"), "/abs/door");
+  EXPECT_EQ(rules::resolve_program_path("./door"), dir.path().string() + "/./door");
+  EXPECT_EQ(rules::resolve_program_path("/abs/door"), "/abs/door");
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(presenter::resolve_program_path("sh").find('/'), 0U) << "found on PATH";
-  EXPECT_EQ(presenter::resolve_program_path("no-such-program-anywhere"),
+  EXPECT_EQ(rules::resolve_program_path("sh").find('/'), 0U) << "found on PATH";
+  EXPECT_EQ(rules::resolve_program_path("no-such-program-anywhere"),
             std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
@@ -107,32 +107,30 @@ TEST(Paths, AFileIsFoundWhateverTheCaseOfItsName) {
   std::filesystem::create_directory(dir.file("Node"));
   const auto in = [&](const std::string& name) { return dir.file("Node/" + name); };
   write_file(in("dorinfo1.def"), "");
-  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO1.DEF")), in("dorinfo1.def")) << "one variant";
-  EXPECT_EQ(presenter::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def")) << "exact";
+  EXPECT_EQ(rules::file_of_any_case(in("DORINFO1.DEF")), in("dorinfo1.def")) << "one variant";
+  EXPECT_EQ(rules::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def")) << "exact";
   write_file(in("DorInfo1.Def"), "");
-  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO1.DEF")), in("DorInfo1.Def"))
+  EXPECT_EQ(rules::file_of_any_case(in("DORINFO1.DEF")), in("DorInfo1.Def"))
       << "two variants: the first in byte order";
-  EXPECT_EQ(presenter::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def"))
+  EXPECT_EQ(rules::file_of_any_case(in("dorinfo1.def")), in("dorinfo1.def"))
       << "the exact name wins over an earlier variant";
-  EXPECT_EQ(presenter::file_of_any_case(dir.file("NODE/DORINFO1.DEF")),
-            dir.file("NODE/DORINFO1.DEF"))
+  EXPECT_EQ(rules::file_of_any_case(dir.file("NODE/DORINFO1.DEF")), dir.file("NODE/DORINFO1.DEF"))
       << "a folder in the wrong case is not looked for";
-  EXPECT_EQ(presenter::file_of_any_case(in("DORINFO2.DEF")), in("DORINFO2.DEF")) << "none";
+  EXPECT_EQ(rules::file_of_any_case(in("DORINFO2.DEF")), in("DORINFO2.DEF")) << "none";
 
   std::filesystem::create_directory(in("A.CTL"));
   std::filesystem::create_symlink(in("nowhere"), in("a.Ctl"));
-  EXPECT_EQ(presenter::file_of_any_case(in("a.ctl")), in("a.ctl")) << "a folder, a dangling link";
+  EXPECT_EQ(rules::file_of_any_case(in("a.ctl")), in("a.ctl")) << "a folder, a dangling link";
   std::filesystem::create_symlink("dorinfo1.def", in("a.ctL"));
-  EXPECT_EQ(presenter::file_of_any_case(in("a.ctl")), in("a.ctL")) << "a link to a file counts";
+  EXPECT_EQ(rules::file_of_any_case(in("a.ctl")), in("a.ctL")) << "a link to a file counts";
 
   write_file(in("\xC9T\xC9.CTL"), "");  // the letters above 127 are compared exactly
-  EXPECT_EQ(presenter::file_of_any_case(in("\xC9t\xC9.ctl")), in("\xC9T\xC9.CTL"));
-  EXPECT_EQ(presenter::file_of_any_case(in("\xE9T\xE9.CTL")), in("\xE9T\xE9.CTL"));
+  EXPECT_EQ(rules::file_of_any_case(in("\xC9t\xC9.ctl")), in("\xC9T\xC9.CTL"));
+  EXPECT_EQ(rules::file_of_any_case(in("\xE9T\xE9.CTL")), in("\xE9T\xE9.CTL"));
 
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.file("Node"));
-  EXPECT_EQ(presenter::file_of_any_case("DORINFO1.dEF"), "DorInfo1.Def")
-      << "no folder: the current";
+  EXPECT_EQ(rules::file_of_any_case("DORINFO1.dEF"), "DorInfo1.Def") << "no folder: the current";
   std::filesystem::current_path(cwd);
 }
 

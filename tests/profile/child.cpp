@@ -89,27 +89,6 @@ std::string in_child(const std::function<std::string()>& body) {
   return verdict;
 }
 
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& cwd) {
-  int out[2];
-  int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe");
-  const int pid = spawn(program, args, cwd, out[1], err[1]);
-  ::close(out[1]);
-  ::close(err[1]);
-  // The tool's output is small: standard error is read after standard
-  // output is at its end, without risk of filling a pipe.
-  ToolRun run;
-  run.out = read_fd(out[0]);
-  run.err = read_fd(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  const int status = wait_for(pid);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 int start_tool(const std::string& program, const std::vector<std::string>& args,
                const std::string& cwd, int out_fd) {
   return spawn(program, args, cwd, out_fd, -1);

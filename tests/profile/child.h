@@ -1,6 +1,7 @@
 // Running test code and programs in child processes: a forked body whose
-// verdict comes back through a pipe, and a program run with its standard
-// output and standard error captured.
+// verdict comes back through a pipe, and a program started with the
+// signals a shell leaves it (its output and errors captured: run_program
+// of support/process.h).
 #pragma once
 
 #include <functional>
@@ -15,19 +16,9 @@ namespace vorlix::testing {
 // saying how.
 std::string in_child(const std::function<std::string()>& body);
 
-struct ToolRun {
-  int exit_code = -1;  // -1 when ended by a signal
-  std::string out;
-  std::string err;
-};
-
-// Runs program with args in the folder cwd and waits for it.
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& cwd);
-
 // Starts program with args in cwd (standard streams on /dev/null, or
-// standard output on out_fd); gives its process ID. Programs run by these
-// helpers start with SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE at their
+// standard output on out_fd); gives its process ID. Programs started here
+// start with SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE at their
 // defaults and no signal blocked.
 int start_tool(const std::string& program, const std::vector<std::string>& args,
                const std::string& cwd, int out_fd = -1);

@@ -18,6 +18,7 @@
 #include "child.h"
 #include "profile/line_file.h"
 #include "profile/profile.h"
+#include "support/process.h"
 
 namespace vorlix::profile {
 namespace {
@@ -72,11 +73,12 @@ TEST(PlantedLinks, AnUpdateThroughWhatTheKernelRefusesWritesAndCreatesNothing) {
 
   // The tool gives the same results, and the kernel refuses the reading too.
   const std::string tool = testing::program_path("vorlix-profile");
-  const testing::ToolRun set_run = testing::run_tool(tool, {"set", planted, "A", "K", "2"}, "/");
+  const testing::ProcessResult set_run =
+      testing::run_program("/", tool, {"set", planted, "A", "K", "2"});
   EXPECT_EQ(set_run.exit_code, 3);
   EXPECT_NE(set_run.err.find("cannot write"), std::string::npos) << set_run.err;
-  EXPECT_EQ(testing::run_tool(tool, {"set", dangling, "A", "K", "2"}, "/").exit_code, 3);
-  EXPECT_EQ(testing::run_tool(tool, {"get", planted, "A", "K"}, "/").exit_code, 1);
+  EXPECT_EQ(testing::run_program("/", tool, {"set", dangling, "A", "K", "2"}).exit_code, 3);
+  EXPECT_EQ(testing::run_program("/", tool, {"get", planted, "A", "K"}).exit_code, 1);
   EXPECT_EQ(testing::read_file(sticky.secret()), "secret");
   EXPECT_EQ(sticky.names_beside_secret(), (std::set<std::string>{"secret", "sticky"}));
 }

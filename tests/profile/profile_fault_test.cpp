@@ -23,6 +23,7 @@
 #include "child.h"
 #include "profile/line_file.h"
 #include "profile/profile.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::profile {
@@ -242,7 +243,7 @@ TEST(Faults, AKilledUpdateLeavesTheOldOrTheNewProfileWhole) {
   // One whole run gives the new text and how long an update takes.
   testing::write_file(path, old_text);
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(testing::run_tool(tool, args, dir.path()).exit_code, 0);
+  ASSERT_EQ(testing::run_program(dir.path().string(), tool, args).exit_code, 0);
   const auto took = std::chrono::steady_clock::now() - start;
   const std::string new_text = testing::read_file(path);
   ASSERT_NE(new_text, old_text);

@@ -3,7 +3,6 @@
 // update, which must leave the profile as it was and no temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "child.h"
 #include "support/temp_dir.h"
+#include "support/traced_program.h"
 
 namespace vorlix::profile {
 namespace {
@@ -45,31 +45,6 @@ TEST(ToolSignals, AReaderThatGoesAwayIsTheOutputErrorNotSigpipe) {
   }
 }
 
-// Holds a traced program (start_traced_tool) at the entry of its first
-// fsync(2), the one that makes its temporary file durable before the
-// rename: its whole new text is then written beside the profile. True when
-// it got there; the program is held still, still traced.
-bool hold_at_first_fsync(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;  // at the exec
-  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  long deliver = 0;
-  for (;;) {
-    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) return false;
-    deliver = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      deliver = WSTOPSIG(status);  // a signal of its own: passed on
-      continue;
-    }
-    __ptrace_syscall_info info{};
-    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return false;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
-        (info.entry.nr == SYS_fsync || info.entry.nr == SYS_fdatasync))
-      return true;
-  }
-}
-
 TEST(ToolSignals, ASignalDuringALargeUpdateLeavesNoTemporaryFile) {
   testing::TempDir dir;
   const std::string tool = dir.file("vorlix-profile");
@@ -85,12 +60,12 @@ TEST(ToolSignals, ASignalDuringALargeUpdateLeavesNoTemporaryFile) {
     const int pid = testing::start_traced_tool(tool, {"set", "big.ini", "B", "K", "v"}, dir.path());
     // Held at the fsync of its complete temporary file, then signalled: the
     // signal comes after the new text is written and before the rename.
-    ASSERT_TRUE(hold_at_first_fsync(pid))
+    ASSERT_TRUE(testing::hold_at_system_call(pid, {SYS_fsync, SYS_fdatasync}))
         << "the update ended before its temporary file was synced";
     std::set<std::string> during = names_in(dir.path());
     EXPECT_EQ(during.size(), 3U) << "the temporary file is there";
     ASSERT_EQ(::kill(pid, sig), 0);
-    ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, 0), 0);
+    ASSERT_TRUE(testing::release_traced(pid));
     const int status = testing::wait_for(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"big.ini", "vorlix-profile"}));

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "child.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::profile {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ToolRun;
+using ToolRun = testing::ProcessResult;
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -26,7 +27,7 @@ class ToolTest : public ::testing::Test {
   }
 
   ToolRun tool(const std::vector<std::string>& args) {
-    return testing::run_tool(program_, args, work_);
+    return testing::run_program(work_, program_, args);
   }
   std::string write(const std::string& name, const std::string& bytes) {
     return dir_.write("work/" + name, bytes);

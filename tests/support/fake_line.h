@@ -23,7 +23,7 @@ struct LineLog {
   int carrier = 1;
   std::function<int()> carrier_fn;
   int carrier_tests = 0;
-  int write_error = 0;  // an errno every write fails with, 0 for none
+  int write_error = 0;                  // an errno every write fails with, 0 for none
   std::size_t writes_before_error = 0;  // the writes that go through before write_error
   std::size_t write_calls = 0;          // every write the device was asked for, failed ones too
   int close_result = 0;

@@ -35,6 +35,8 @@ void read_all(int fd, std::string& out, std::mutex& mutex) {
 Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
   int out_pipe[2] = {-1, -1};
   if (options.stdout_fd < 0 && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int err_pipe[2] = {-1, -1};
+  if (options.capture_err && pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv_text{options.argv0.value_or(options.program)};
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
@@ -48,8 +50,7 @@ Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
     const int in = options.stdin_fd >= 0 ? options.stdin_fd : open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(options.stdout_fd >= 0 ? options.stdout_fd : out_pipe[1], 1);
-    const int err = open("/dev/null", O_WRONLY);
-    dup2(err, 2);
+    dup2(options.capture_err ? err_pipe[1] : open("/dev/null", O_WRONLY), 2);
     for (const auto& [here, there] : options.inherit) {
       if (here == there) {
         fcntl(here, F_SETFD, 0);  // keep it across exec
@@ -67,6 +68,11 @@ Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
     close(out_pipe[1]);
     out_read_ = out_pipe[0];
     reader_ = std::thread([this] { read_all(out_read_, out_, out_mutex_); });
+  }
+  if (options.capture_err) {
+    close(err_pipe[1]);
+    err_read_ = err_pipe[0];
+    err_reader_ = std::thread([this] { read_all(err_read_, err_, out_mutex_); });
   }
 }
 
@@ -106,7 +112,9 @@ ProcessResult Process::wait() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (reader_.joinable()) reader_.join();
+  if (err_reader_.joinable()) err_reader_.join();
   if (out_read_ >= 0) close(out_read_);
+  if (err_read_ >= 0) close(err_read_);
   if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) {
     result_.signal = WTERMSIG(status);
@@ -114,12 +122,33 @@ ProcessResult Process::wait() {
   }
   const std::lock_guard<std::mutex> lock(out_mutex_);
   result_.out = out_;
+  result_.err = err_;
   return result_;
 }
 
 ProcessResult run_process(const ProcessOptions& options) {
   Process p(options);
   return p.wait();
+}
+
+ProcessResult run_program(const std::string& cwd, const std::string& program,
+                          const std::vector<std::string>& args) {
+  ProcessOptions o;
+  o.program = program;
+  o.args = args;
+  o.cwd = cwd;
+  o.capture_err = true;
+  return run_process(o);
+}
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  for (std::size_t at = line.find_first_not_of(' '); at != std::string_view::npos;) {
+    const std::size_t end = line.find(' ', at);
+    out.emplace_back(line.substr(at, end - at));
+    at = line.find_first_not_of(' ', end);
+  }
+  return out;
 }
 
 PtyCaller::PtyCaller() {

@@ -1,5 +1,6 @@
 // Runs a built program as a user would: its own argv[0], a working folder,
-// standard output captured (a pipe) or given, a time limit.
+// standard output captured (a pipe) or given, standard error captured or
+// not, a time limit.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct ProcessResult {
   bool core_dumped = false;
   bool timed_out = false;
   std::string out;  // standard output, when captured
+  std::string err;  // standard error, when captured
 };
 
 struct ProcessOptions {
@@ -27,6 +30,7 @@ struct ProcessOptions {
   std::string cwd;                   // default: the test's own
   int stdout_fd = -1;                // -1: capture through a pipe
   int stdin_fd = -1;                 // -1: /dev/null
+  bool capture_err = false;          // standard error through a pipe; else /dev/null
   std::chrono::milliseconds timeout{60000};
   // Descriptors the program inherits: {descriptor here, its number there}.
   std::vector<std::pair<int, int>> inherit;
@@ -53,15 +57,28 @@ class Process {
  private:
   int pid_ = -1;
   int out_read_ = -1;
+  int err_read_ = -1;
   std::chrono::milliseconds timeout_;
   mutable std::mutex out_mutex_;
   std::string out_;
+  std::string err_;
   std::thread reader_;
+  std::thread err_reader_;
   bool waited_ = false;
   ProcessResult result_;
 };
 
 ProcessResult run_process(const ProcessOptions& options);
+
+// Runs program in the folder cwd as a user types it at a prompt: args after
+// it, standard input from /dev/null, standard output and standard error
+// captured apart.
+ProcessResult run_program(const std::string& cwd, const std::string& program,
+                          const std::vector<std::string>& args);
+
+// The blank-separated words of a command line written out in a test
+// ("render art.ans --raw"): no quoting, so no word holds a blank.
+std::vector<std::string> words(std::string_view line);
 
 // A pseudo-terminal pair standing for a caller's line: the program opens the
 // slave (through [PORTS]), the test reads what the caller receives from the

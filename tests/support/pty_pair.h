@@ -1,45 +1,45 @@
-// A pseudo-terminal pair for tests that drive the other side themselves:
-// the slave's path stands for a caller's line or an operator's terminal,
-// the master is the far end, read (or not) by the test.
+// A pseudo-terminal pair standing for a caller's line or an operator's
+// terminal: a program opens the slave by its path, the test (or a
+// benchmark) is the far end on the master.
 #pragma once
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
+
+#include "common/unique_fd.h"
 
 namespace vorlix::testing {
 
 class PtyPair {
  public:
-  PtyPair() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-    slave_ = ptsname(master_);
-  }
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
-  ~PtyPair() { close_master(); }
+  enum class Slave {
+    // Only named: the slave is open while a program holds it, so the
+    // master sees a hang-up before the program opens it and after it
+    // closes it, as a far end does.
+    named,
+    // Held open in this process too, raw, as 80 x 25, for the pair's whole
+    // life, and the master non-blocking: the master never reports a
+    // hang-up while no program has the slave open, and a reader that
+    // drains it never spins (the benchmarks' callers and screens).
+    held_raw,
+  };
+
+  // Throws std::runtime_error when the system gives no pseudo-terminal.
+  explicit PtyPair(Slave slave = Slave::named);
+
+  [[nodiscard]] int master() const { return master_.get(); }
+  [[nodiscard]] const std::string& slave_path() const { return slave_path_; }
+  // The slave held open here; -1 unless held_raw.
+  [[nodiscard]] int slave_fd() const { return slave_.get(); }
 
   // The far end goes away: the line is hung up.
-  void close_master() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  [[nodiscard]] int master() const { return master_; }
-  [[nodiscard]] const std::string& slave() const { return slave_; }
+  void close_master() { master_.reset(); }
   // What one read of the master gives (empty when nothing came).
-  [[nodiscard]] std::string read_some() const {
-    char buf[256];
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  }
+  [[nodiscard]] std::string read_some() const;
 
  private:
-  int master_ = -1;
-  std::string slave_;
+  UniqueFd master_;
+  UniqueFd slave_;
+  std::string slave_path_;
 };
 
 }  // namespace vorlix::testing

@@ -9,9 +9,7 @@
 // wrong command line: a door ignores the arguments it does not know, since
 // BBS hosts pass node numbers and paths of their own. Its rows hold such
 // arguments, which must never end it as a usage error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -43,25 +41,9 @@ void PrintTo(const Program& program, std::ostream* os) {
   *os << program.name;
 }
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome run(const Program& program, const std::vector<std::string>& args) {
+ProcessResult run(const Program& program, const std::vector<std::string>& args) {
   const TempDir dir;
-  const std::string err_path = dir.file("stderr");
-  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (err < 0) throw std::runtime_error("cannot make " + err_path);
-  ProcessOptions o;
-  o.program = program_path(program.name);
-  o.args = args;
-  o.cwd = dir.path().string();
-  o.in_child = [err] { return ::dup2(err, STDERR_FILENO) == STDERR_FILENO; };
-  const ProcessResult r = run_process(o);
-  ::close(err);
-  return {r.exit_code, r.out, read_file(err_path)};
+  return run_program(dir.path().string(), program_path(program.name), args);
 }
 
 std::string shown(const std::vector<std::string>& args) {
@@ -83,14 +65,14 @@ std::string first_lines(const std::string& text, std::size_t n) {
 class CommandLine : public ::testing::TestWithParam<Program> {};
 
 TEST_P(CommandLine, HelpGoesToStandardOutput) {
-  const Outcome r = run(GetParam(), {"--help"});
+  const ProcessResult r = run(GetParam(), {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out.starts_with(GetParam().help_begins)) << r.out;
   EXPECT_EQ(r.err, "");
 }
 
 TEST_P(CommandLine, VersionIsOneLineWithTheProjectsName) {
-  const Outcome r = run(GetParam(), {"--version"});
+  const ProcessResult r = run(GetParam(), {"--version"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::string(GetParam().name) + " (Vorlix) " VORLIX_VERSION "\n");
   EXPECT_EQ(r.err, "");
@@ -101,7 +83,7 @@ TEST_P(CommandLine, AWrongCommandLineGivesTheSynopsisOnStandardErrorAndStatus64)
   const std::string synopsis = first_lines(run(program, {"--help"}).out, program.synopsis_lines);
   for (const std::vector<std::string>& args : program.wrong) {
     SCOPED_TRACE(shown(args));
-    const Outcome r = run(program, args);
+    const ProcessResult r = run(program, args);
     if (program.synopsis_lines == 0) {
       EXPECT_NE(r.exit_code, 64) << "the door takes arguments it does not know";
       EXPECT_EQ(r.err, "");

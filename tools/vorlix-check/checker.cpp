@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "checker_impl.h"
+#include "common/path_names.h"
 #include "doorlink/port_names.h"
-#include "presenter/config_layout.h"
-#include "presenter/paths.h"
 #include "profile/profile_format.h"
+#include "rules/config_layout.h"
+#include "rules/paths.h"
 #include "suggest.h"
 #include "utf8.h"
 
 namespace vorlix::check {
 
-namespace cfg = presenter::config;
+namespace cfg = rules::config;
 using profile::names_equal;
 
 namespace {
@@ -98,20 +99,18 @@ std::string step_key(Slot slot, int m) {
 }
 
 std::string other_case_note(const std::string& written, const std::string& found) {
-  const auto name = [](const std::string& path) {
-    return std::string_view(path).substr(path.rfind('/') + 1);  // npos + 1: the whole path
-  };
   struct stat st {};
   const std::string why =
       stat(written.c_str(), &st) == 0 ? " is no regular file" : " not found as written";
-  return std::string(name(written)) + why + "; the door takes " + std::string(name(found));
+  return std::string(base_name(written)) + why + "; the door takes " +
+         std::string(base_name(found));
 }
 
 void check_configuration(const Setup& setup, Report& report) {
   // The door finds its configuration whatever the case of the name (as on
   // DOS); the report names the file it takes. A name of another case has
   // the same length, so only the name at the label's end changes.
-  const std::string path = presenter::file_of_any_case(setup.config_path);
+  const std::string path = rules::file_of_any_case(setup.config_path);
   std::string label = setup.config_label;
   if (path != setup.config_path && label.size() <= path.size())
     label = path.substr(path.size() - label.size());

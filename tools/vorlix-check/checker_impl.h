@@ -111,7 +111,7 @@ class Checker {
 };
 
 // The note for a file that the door takes under another case of its name
-// (found, from presenter::file_of_any_case) than the one written.
+// (found, from rules::file_of_any_case) than the one written.
 std::string other_case_note(const std::string& written, const std::string& found);
 
 // The canonical name of section number n, "STRING_n", and of step m's keys.

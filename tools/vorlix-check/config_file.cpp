@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "presenter/paths.h"
 #include "profile/fd_io.h"
 #include "profile/line_reader.h"
 #include "profile/profile_scan.h"
+#include "rules/paths.h"
 #include "utf8.h"
 
 namespace vorlix::check {
@@ -175,7 +175,7 @@ std::string_view ConfigFile::Line::key() const {
 std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string& reason) {
   // The door takes only a regular file (symbolic links followed) as its
   // configuration.
-  if (!presenter::is_regular_file(path)) {
+  if (!rules::is_regular_file(path)) {
     struct stat st {};
     reason = stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "it is not a regular file";
     return std::nullopt;

@@ -14,22 +14,22 @@
 
 #include "checker_impl.h"
 #include "doorlink/port_names.h"
-#include "presenter/caller_line.h"
-#include "presenter/config_layout.h"
-#include "presenter/door_rules.h"
-#include "presenter/file_check.h"
-#include "presenter/numbers.h"
-#include "presenter/paths.h"
-#include "presenter/ports.h"
 #include "profile/fd_io.h"
 #include "profile/line_file.h"
 #include "profile/line_reader.h"
 #include "profile/profile_format.h"
+#include "rules/caller_line.h"
+#include "rules/config_layout.h"
+#include "rules/door_rules.h"
+#include "rules/file_check.h"
+#include "rules/numbers.h"
+#include "rules/paths.h"
+#include "rules/ports.h"
 #include "suggest.h"
 
 namespace vorlix::check {
 
-namespace cfg = presenter::config;
+namespace cfg = rules::config;
 
 namespace {
 
@@ -164,7 +164,7 @@ void Checker::check_door_file(const ConfigFile::Value& doorinfo) {
 
 void Checker::check_door_file_at(const std::string& written, FileId where, std::size_t line) {
   // The door takes the door file whatever the case of its name, as on DOS.
-  const std::string path = presenter::file_of_any_case(written);
+  const std::string path = rules::file_of_any_case(written);
   if (path != written) report_.note(where, line, other_case_note(written, path));
   if (profile::read_file_line(path.c_str(), 0, nullptr, 0) == 1) {
     report_.error(where, line,
@@ -172,7 +172,7 @@ void Checker::check_door_file_at(const std::string& written, FileId where, std::
                       unreadable_reason(path) + dos_hint(path));
     return;
   }
-  if (presenter::door_file_format(path) == presenter::DoorFileFormat::door32)
+  if (rules::door_file_format(path) == rules::DoorFileFormat::door32)
     check_door32(path, where, line);
   else
     check_dorinfo(path, where, line);
@@ -182,10 +182,10 @@ void Checker::check_dorinfo(const std::string& path, FileId /*where*/, std::size
   // The door reads the port line and the graphics line, each into 8 bytes,
   // as it does here: lines 4 and 10 of a DORINFO, lines 1 and 20 of a
   // DOOR.SYS.
-  const presenter::CallLines lines = presenter::read_call_lines(path.c_str());
-  const bool door_sys = lines.format == presenter::DoorFileFormat::door_sys;
+  const rules::CallLines lines = rules::read_call_lines(path.c_str());
+  const bool door_sys = lines.format == rules::DoorFileFormat::door_sys;
   const std::size_t graphics_line =
-      static_cast<std::size_t>(presenter::graphics_line_number(lines.format));
+      static_cast<std::size_t>(rules::graphics_line_number(lines.format));
   const std::size_t port_line = (door_sys ? cfg::kDoorSysPortLine : cfg::kPortLine) + 1;
   const std::size_t count = count_lines(path);
   if (count < graphics_line) {
@@ -193,12 +193,12 @@ void Checker::check_dorinfo(const std::string& path, FileId /*where*/, std::size
                   (door_sys ? "the DOOR.SYS " : "the door information file ") + lines_text(count) +
                       "; the door reads the graphics mode from line " +
                       std::to_string(graphics_line));
-  } else if (door_sys && !presenter::graphics_accepted(lines)) {
+  } else if (door_sys && !rules::graphics_accepted(lines)) {
     report_.error(door_file(path), graphics_line,
                   "graphics mode " + quoted(lines.graphics.data()) +
                       " is not GR (ANSI) or RIP; the door refuses the caller");
-  } else if (!presenter::graphics_accepted(lines)) {
-    const std::int16_t mode = presenter::to_int16(lines.graphics.data());
+  } else if (!rules::graphics_accepted(lines)) {
+    const std::int16_t mode = rules::to_int16(lines.graphics.data());
     const std::string as_read =
         std::string(trimmed(lines.graphics.data())) == std::to_string(mode)
             ? std::to_string(mode)
@@ -211,14 +211,14 @@ void Checker::check_dorinfo(const std::string& path, FileId /*where*/, std::size
 }
 
 void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_t /*line*/) {
-  const presenter::CallLines lines = presenter::read_call_lines(path.c_str());
+  const rules::CallLines lines = rules::read_call_lines(path.c_str());
   const std::size_t count = count_lines(path);
   if (count <= cfg::kGraphicsLine) {
     report_.error(
         door_file(path), 0,
         "the door32.sys " + lines_text(count) + "; the door reads the emulation from line 10");
-  } else if (!presenter::graphics_accepted(lines)) {
-    const std::int16_t emulation = presenter::to_int16(lines.graphics.data());
+  } else if (!rules::graphics_accepted(lines)) {
+    const std::int16_t emulation = rules::to_int16(lines.graphics.data());
     report_.error(door_file(path), cfg::kGraphicsLine + 1,
                   "emulation " + quoted(lines.graphics.data()) + " reads as " +
                       std::to_string(emulation) +
@@ -227,13 +227,13 @@ void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_
   }
   if (count == 0) return;
 
-  const presenter::LineChoice choice = presenter::choose_line(lines, false, file_.index());
-  const std::int16_t comm = presenter::to_int16(lines.comm_type.data());
+  const rules::LineChoice choice = rules::choose_line(lines, false, file_.index());
+  const std::int16_t comm = rules::to_int16(lines.comm_type.data());
   if (choice.local) {
     report_.note(door_file(path), 1, "comm type 0: a local call; " + std::string(kLocalPicture));
     return;
   }
-  if (comm != presenter::kCommSerial && comm != presenter::kCommTelnet) {
+  if (comm != rules::kCommSerial && comm != rules::kCommTelnet) {
     report_.error(door_file(path), 1,
                   "comm type " + quoted(lines.comm_type.data()) +
                       " is not 0, 1 or 2; the door cannot open the caller's line");
@@ -247,7 +247,7 @@ void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_
   }
   // A handle is a descriptor of the host's, handed to the door at its start.
   const std::string kind =
-      comm == presenter::kCommTelnet ? "a connected socket (telnet)" : "a terminal (serial)";
+      comm == rules::kCommTelnet ? "a connected socket (telnet)" : "a terminal (serial)";
   report_.note(door_file(path), 2,
                "handle " + std::to_string(choice.target->fd) + " must be " + kind +
                    " that the host hands to the door; that can only be checked when the door "
@@ -256,10 +256,10 @@ void Checker::check_door32(const std::string& path, FileId /*where*/, std::size_
 
 void Checker::check_port_line(const std::string& path, std::string_view port,
                               std::size_t port_line) {
-  const std::string_view chosen = presenter::chosen_port(port, false);
-  if (chosen == presenter::kLocalPort) {
+  const std::string_view chosen = rules::chosen_port(port, false);
+  if (chosen == rules::kLocalPort) {
     // A call the host means to be remote that the door takes as local.
-    if (presenter::names_local_call(port)) return;
+    if (rules::names_local_call(port)) return;
     std::string what = port.empty() ? "the port line is empty"
                                     : "port " + quoted(port) + " is not COMn, COMn: or COM0";
     if (doorlink::serial_port_number(upper(port))) what += " (COM must be in capitals)";
@@ -268,7 +268,7 @@ void Checker::check_port_line(const std::string& path, std::string_view port,
     return;
   }
   const std::string port_name(chosen);
-  const auto target = presenter::port_line_target(file_.index(), port_name.c_str());
+  const auto target = rules::port_line_target(file_.index(), port_name.c_str());
   if (!target) {
     report_.error(door_file(path), port_line,
                   "port " + quoted(port_name) + " is no serial port name; the door cannot open it");
@@ -294,20 +294,20 @@ void Checker::check_file_to_check(const ConfigFile::Value& filetocheck) {
   relative_path_used(pattern);
   // Hosts often make the file only when the door is due: what is missing
   // now may be there at the call.
-  switch (presenter::check_file_to_check(pattern.c_str())) {
-    case presenter::FileCheck::kFound:
+  switch (rules::check_file_to_check(pattern.c_str())) {
+    case rules::FileCheck::kFound:
       break;
-    case presenter::FileCheck::kNotFound:
+    case rules::FileCheck::kNotFound:
       report_.warning(config_, filetocheck.line,
                       "FILETOCHECK " + quoted(pattern) +
                           " matches nothing now: the door would end the call if it started at "
                           "this moment" +
                           dos_hint(pattern));
       break;
-    case presenter::FileCheck::kCutShort:
+    case rules::FileCheck::kCutShort:
       report_.warning(config_, filetocheck.line,
                       "FILETOCHECK " + quoted(pattern) + " takes more than " +
-                          std::to_string(presenter::kFileCheckMostSteps) +
+                          std::to_string(rules::kFileCheckMostSteps) +
                           " steps to walk without a match: the door stops there and ends the "
                           "call as if nothing matched");
       break;
@@ -318,7 +318,7 @@ void Checker::check_port_entry(std::string_view key, std::size_t line) {
   const auto value = file_.lookup(cfg::kPortsSection, key);
   if (!value) return;
   const std::string device = kept(*value, upper(key), cfg::kPortDeviceSize, false);
-  if (profile::names_equal(device, presenter::kStandardIoPort)) return;  // no path to check
+  if (profile::names_equal(device, rules::kStandardIoPort)) return;  // no path to check
   relative_path_used(device);
   check_device(config_, line, upper(key) + " maps to " + quoted(device), device);
 }

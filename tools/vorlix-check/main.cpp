@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "checker.h"
-#include "presenter/paths.h"
 #include "report.h"
+#include "rules/paths.h"
 
 namespace {
 
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
 
   vorlix::check::Setup setup;
   setup.config_label =
-      have_config ? config : vorlix::presenter::default_configuration(argc > 0 ? argv[0] : "");
+      have_config ? config : vorlix::rules::default_configuration(argc > 0 ? argv[0] : "");
   setup.config_path = setup.config_label;
   if (!setup.config_path.empty() && setup.config_path.front() != '/')
-    setup.config_path = vorlix::presenter::current_folder() + "/" + setup.config_path;
+    setup.config_path = vorlix::rules::current_folder() + "/" + setup.config_path;
   if (have_dir) {
     // Relative paths of the configuration are the door's: taken from the
     // folder it runs in. Go there, so the system resolves them as for the door.
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     }
     setup.dir_label = dir;
   }
-  setup.folder = vorlix::presenter::current_folder();
+  setup.folder = vorlix::rules::current_folder();
   setup.dropfile = dropfile;
 
   vorlix::check::Report report;

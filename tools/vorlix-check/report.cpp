@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/hex_escape.h"
+
 namespace vorlix::check {
 
 namespace {
@@ -89,9 +91,7 @@ std::string quoted(std::string_view text) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+      append_hex_escape(out, byte, HexDigits::upper);
     }
   }
   return out + "\"";

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "ansi/display_codes.h"
 #include "checker_impl.h"
-#include "presenter/config_layout.h"
-#include "presenter/door_rules.h"
-#include "presenter/numbers.h"
+#include "display/display_codes.h"
+#include "rules/config_layout.h"
+#include "rules/door_rules.h"
+#include "rules/numbers.h"
 #include "suggest.h"
 
 namespace vorlix::check {
@@ -26,16 +26,16 @@ bool plain_integer(std::string_view text) {
   return true;
 }
 
-bool is_background(const ansi::DisplayCode& code) {
-  return code.action == ansi::LocalAction::set_background;
+bool is_background(const display::DisplayCode& code) {
+  return code.action == display::LocalAction::set_background;
 }
-bool is_foreground(const ansi::DisplayCode& code) {
-  return code.action == ansi::LocalAction::set_foreground;
+bool is_foreground(const display::DisplayCode& code) {
+  return code.action == display::LocalAction::set_foreground;
 }
 
 // The background code of a colour number, or null.
-const ansi::DisplayCode* background_of(std::uint8_t colour) {
-  for (const ansi::DisplayCode& code : ansi::kDisplayCodes) {
+const display::DisplayCode* background_of(std::uint8_t colour) {
+  for (const display::DisplayCode& code : display::kDisplayCodes) {
     if (is_background(code) && code.value == colour) return &code;
   }
   return nullptr;
@@ -45,13 +45,13 @@ const ansi::DisplayCode* background_of(std::uint8_t colour) {
 // table, in a key of slot; hint says why, when that is plain.
 std::optional<std::string_view> meant_code(std::string_view value, Slot slot, std::string& hint) {
   const std::string name = upper(trimmed(value));
-  if (const auto* code = ansi::find_display_code(name)) {
+  if (const auto* code = display::find_display_code(name)) {
     hint = trimmed(value) != value ? " (blanks belong to the name)" : " (names are in capitals)";
     return code->name;
   }
   // BG_YELLOW and the like: the bright colours have no background code.
   if (slot == Slot::background && name.starts_with("BG_")) {
-    const auto* bright = ansi::find_display_code("FG_" + name.substr(3));
+    const auto* bright = display::find_display_code("FG_" + name.substr(3));
     if (bright != nullptr && bright->value >= 8) {
       if (const auto* dim = background_of(static_cast<std::uint8_t>(bright->value - 8))) {
         hint = " (there are no bright backgrounds)";
@@ -60,11 +60,11 @@ std::optional<std::string_view> meant_code(std::string_view value, Slot slot, st
     }
   }
   const std::string prefix = slot == Slot::foreground ? "FG_" : "BG_";
-  if (const auto* code = ansi::find_display_code(prefix + name)) return code->name;
+  if (const auto* code = display::find_display_code(prefix + name)) return code->name;
 
   // The nearest name, codes of the slot's kind first.
   std::vector<Candidate> candidates;
-  for (const ansi::DisplayCode& code : ansi::kDisplayCodes) {
+  for (const display::DisplayCode& code : display::kDisplayCodes) {
     const bool fits = slot == Slot::foreground ? is_foreground(code) : is_background(code);
     candidates.push_back({code.name, !fits});
   }
@@ -84,7 +84,7 @@ std::string Checker::kept(const ConfigFile::Value& value, std::string_view key, 
     std::string message = std::string(key) + " is " + std::to_string(value.length) +
                           " characters long; the door keeps the first " + std::to_string(room) +
                           " and drops " + quoted(rest, value.length - room);
-    if (number) message += ", so it reads as " + std::to_string(presenter::to_int16(door.c_str()));
+    if (number) message += ", so it reads as " + std::to_string(rules::to_int16(door.c_str()));
     report_.warning(config_, value.line, message);
   }
   return door;
@@ -93,7 +93,7 @@ std::string Checker::kept(const ConfigFile::Value& value, std::string_view key, 
 std::int16_t Checker::number(const ConfigFile::Value& value, std::string_view key,
                              std::size_t size) {
   const std::string door = kept(value, key, size, true);
-  const std::int16_t n = presenter::to_int16(door.c_str());
+  const std::int16_t n = rules::to_int16(door.c_str());
   if (value.length < size && !plain_integer(door)) {
     if (trimmed(door).empty())
       report_.warning(config_, value.line, std::string(key) + " is empty; the door reads it as 0");
@@ -111,13 +111,13 @@ void Checker::check_pause(const ConfigFile::Value& value, std::string_view key, 
     const std::string door = door_buffer(value.text, size);
     report_.warning(config_, value.line,
                     std::string(key) + " " + std::to_string(n) + " is negative; the door waits " +
-                        std::to_string(presenter::to_pause_ms(door.c_str())) + " ms");
+                        std::to_string(rules::to_pause_ms(door.c_str())) + " ms");
   }
 }
 
 void Checker::check_display_code(const ConfigFile::Value& value, std::string_view key, Slot slot) {
-  const std::string name = kept(value, key, presenter::config::kColourSize, false);
-  if (const auto* code = ansi::find_display_code(name)) {
+  const std::string name = kept(value, key, rules::config::kColourSize, false);
+  if (const auto* code = display::find_display_code(name)) {
     if (slot == Slot::foreground && is_background(*code))
       report_.warning(
           config_, value.line,
@@ -137,8 +137,8 @@ void Checker::check_display_code(const ConfigFile::Value& value, std::string_vie
 
 void Checker::check_start_clear(const ConfigFile::Value& value) {
   const std::string door =
-      kept(value, presenter::config::kStartclsKey, presenter::config::kStartclsSize, false);
-  if (presenter::clears_at_start(door)) return;
+      kept(value, rules::config::kStartclsKey, rules::config::kStartclsSize, false);
+  if (rules::clears_at_start(door)) return;
   const std::string word = upper(trimmed(door));
   if (word.starts_with('Y') || word == "TRUE" || word == "ON" || word == "1")
     report_.warning(
@@ -149,8 +149,8 @@ void Checker::check_start_clear(const ConfigFile::Value& value) {
 
 void Checker::check_charset(const ConfigFile::Value& value) {
   const std::string door =
-      kept(value, presenter::config::kCharsetKey, presenter::config::kCharsetSize, false);
-  if (presenter::charset_setting(door) != presenter::CharsetSetting::unknown) return;
+      kept(value, rules::config::kCharsetKey, rules::config::kCharsetSize, false);
+  if (rules::charset_setting(door) != rules::CharsetSetting::unknown) return;
   report_.warning(config_, value.line,
                   "CHARSET " + quoted(door) +
                       " is not CP437, UTF-8 or AUTO; the door sends the caller code page 437 as "

@@ -19,8 +19,8 @@
 #include "frames.h"
 #include "picture/picture_file.h"
 #include "presenter/door.h"
-#include "presenter/paths.h"
 #include "recording.h"
+#include "rules/paths.h"
 
 namespace {
 
@@ -156,11 +156,11 @@ int main(int argc, char** argv) {
 
   // Every path of the command line is the user's, taken from the folder the
   // preview was started in; the configuration's own are the door's.
-  const std::string started_in = vorlix::presenter::current_folder();
+  const std::string started_in = vorlix::rules::current_folder();
   const std::string config =
       absolute(started_in, request.have_config
                                ? request.config
-                               : vorlix::presenter::default_configuration(argc > 0 ? argv[0] : ""));
+                               : vorlix::rules::default_configuration(argc > 0 ? argv[0] : ""));
   request.gif = absolute(started_in, request.gif);
   request.png = absolute(started_in, request.png);
   if (request.have_dir && chdir(request.dir.c_str()) != 0) {

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "presenter/integrity.h"
+#include "integrity/integrity.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vorlix-stamp PROGRAM\n");
     return 64;
   }
-  if (!vorlix::presenter::stamp_program_file(argv[1])) {
+  if (!vorlix::integrity::stamp_program_file(argv[1])) {
     if (errno == ENOEXEC)
       std::fprintf(stderr, "vorlix-stamp: %s: no ELF program of this machine with a stamp note\n",
                    argv[1]);
