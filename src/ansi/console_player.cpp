@@ -73,6 +73,10 @@ class ConsoleSink {
 
 std::uint8_t play_ansi_file(const char* path, console::Console& console) {
   ArtFile file(path);
+  return play_ansi_file(file, console);
+}
+
+std::uint8_t play_ansi_file(ArtFile& file, console::Console& console) {
   if (!file.is_open()) return kArtCannotOpen;
   ConsoleSink sink(console);
   return interpret_file(file, sink);

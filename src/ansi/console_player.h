@@ -45,6 +45,10 @@ namespace vorlix::ansi {
 // opened (or is a directory), the console is untouched; kArtReadError (2).
 std::uint8_t play_ansi_file(const char* path, console::Console& console);
 
+// The same for a file already open, for a caller that must know the file
+// opens before it touches the terminal: kArtCannotOpen when it is not open.
+std::uint8_t play_ansi_file(ArtFile& file, console::Console& console);
+
 // The same for bytes in memory, as one whole file. Gives kArtDone.
 std::uint8_t play_ansi_bytes(std::span<const std::uint8_t> bytes, console::Console& console);
 

@@ -49,15 +49,16 @@ uint8_t vorlix_render_ansi_bytes(const uint8_t* bytes, size_t length, uint8_t* c
                                  height);
 }
 
-// As vorlix-ansi play: the file is tried first, so that a name that cannot
+// As vorlix-ansi play: the file is opened first, so that a name that cannot
 // be opened leaves the terminal untouched (the console would otherwise ask
 // for the cursor's position and put the colours back); the console over the
 // terminal finishes it as it goes out of scope.
 uint8_t vorlix_play_ansi_file(const char* path, int terminal_fd) {
   if (!open_for_writing(terminal_fd)) return VORLIX_ART_BAD_TERMINAL;
-  if (!ansi::ArtFile(path).is_open()) return ansi::kArtCannotOpen;
+  ansi::ArtFile file(path);
+  if (!file.is_open()) return ansi::kArtCannotOpen;
   vorlix::console::LocalConsole local(terminal_fd, terminal_fd);
-  return ansi::play_ansi_file(path, local.console());
+  return ansi::play_ansi_file(file, local.console());
 }
 
 }  // extern "C"

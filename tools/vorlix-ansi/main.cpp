@@ -44,19 +44,17 @@ void report(const std::string& path, std::uint8_t result) {
 // The terminal is not touched at all when the file cannot be opened, so a
 // mistyped name leaves the screen and the cursor as they were.
 int play(const Request& request) {
-  {
-    const vorlix::ansi::ArtFile probe(request.path.c_str());
-    if (!probe.is_open()) {
-      report(request.path, vorlix::ansi::kArtCannotOpen);
-      return vorlix::ansi::kArtCannotOpen;
-    }
+  vorlix::ansi::ArtFile file(request.path.c_str());
+  if (!file.is_open()) {
+    report(request.path, vorlix::ansi::kArtCannotOpen);
+    return vorlix::ansi::kArtCannotOpen;
   }
   std::uint8_t result = 0;
   {
     // Going out of scope, the local console finishes the terminal: its own
     // colours again and a visible cursor, the cells and the cursor kept.
     vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO);
-    result = vorlix::ansi::play_ansi_file(request.path.c_str(), local.console());
+    result = vorlix::ansi::play_ansi_file(file, local.console());
   }
   report(request.path, result);
   return result;
