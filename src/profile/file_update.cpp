@@ -106,6 +106,11 @@ UpdateStatus update_file(const char* path, const char* temp_path, std::size_t li
   // the file: nothing is read, created or written.
   WriteTarget first;
   if (find_write_target(path, first) != 0) return UpdateStatus::kCannotWrite;
+  return update_file(path, first, temp_path, line_capacity, rewrite);
+}
+
+UpdateStatus update_file(const char* path, const WriteTarget& first, const char* temp_path,
+                         std::size_t line_capacity, const Rewrite& rewrite) {
   // O_NONBLOCK: a FIFO at that path must not stall the open; it is refused
   // like every file that is not a regular one.
   const OldFile old = open_and_lock(path, first);

@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_replacement.h"
 #include "profile/line_reader.h"
 #include "profile/profile_rewrite.h"
 #include "profile/text_sink.h"
@@ -98,6 +99,10 @@ using Rewrite = std::function<RewriteStatus(LineReader& old_text, TextSink& out)
 // place (kCannotWrite; a read error of the old text gives kCannotRead).
 UpdateStatus update_file(const char* path, const char* temp_path, std::size_t line_capacity,
                          const Rewrite& rewrite);
+// The same, for a caller that has found where a write to path goes already
+// (find_write_target(path, first) gave 0).
+UpdateStatus update_file(const char* path, const WriteTarget& first, const char* temp_path,
+                         std::size_t line_capacity, const Rewrite& rewrite);
 
 enum class CreateStatus {
   kCreated,

@@ -80,7 +80,7 @@ class ProfileIndex final : public ProfileSource {
                           std::int16_t size) const override;
 
  private:
-  // 56 bytes: names_ is kept within 4 GiB, so that its offsets are 32-bit.
+  // 48 bytes: names_ is kept within 4 GiB, so that its offsets are 32-bit.
   struct Entry {
     std::uint64_t hash;
     std::uint32_t section_at;  // in names_

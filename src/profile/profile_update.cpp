@@ -51,7 +51,8 @@ std::uint8_t write_profile_string(const char* profile_path, const char* section,
     if (find_write_target(profile_path, target) != 0) return kCannotWrite;
     if (target.exists) {
       if (S_ISDIR(target.st.st_mode)) return kCannotWrite;
-      return result_of(update_file(profile_path, temp_path, lookup_capacity(section, key, 0),
+      return result_of(update_file(profile_path, target, temp_path,
+                                   lookup_capacity(section, key, 0),
                                    [&](LineReader& old_text, TextSink& out) {
                                      return rewrite_with_key(old_text, out, section, key, value);
                                    }));
