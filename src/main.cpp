@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
                                       vorlix::console::Flow::never_wait);
 
   vorlix::presenter::Platform platform{local.console()};
+  // The name the look-ahead found in any case: the run starts from it and
+  // does not search the folder for it again.
+  platform.config_path = configuration.path();
   platform.configuration = &configuration;
   platform.program_intact = [&platform] {
     using vorlix::integrity::Integrity;

@@ -34,14 +34,22 @@ void act_locally(console::Console& console, const DisplayCode& code) {
   }
 }
 
+// One code of the table that is not VLX_END: its sequence to the remote
+// line's buffer, then its console action.
+void apply_one(DisplayTarget target, const DisplayCode& code) {
+  target.line.write(code.sequence);
+  act_locally(target.console, code);
+}
+
 }  // namespace
 
 int send_display_code(DisplayTarget target, std::string_view name, std::string_view device_name) {
-  const DisplayCode* code = find_display_code(name);
-  if (code != nullptr && code->action == LocalAction::expand) {
-    for (const std::string_view part : kEndCodes) send_display_code(target, part, device_name);
-  } else {
-    apply_display_code(target, name);
+  if (const DisplayCode* code = find_display_code(name)) {
+    if (code->action == LocalAction::expand) {
+      for (const std::string_view part : kEndCodes) send_display_code(target, part, device_name);
+    } else {
+      apply_one(target, *code);
+    }
   }
   return target.line.flush();
 }
@@ -53,8 +61,7 @@ void apply_display_code(DisplayTarget target, std::string_view name) {
     for (const std::string_view part : kEndCodes) apply_display_code(target, part);
     return;
   }
-  target.line.write(code->sequence);
-  act_locally(target.console, *code);
+  apply_one(target, *code);
 }
 
 }  // namespace vorlix::display

@@ -20,6 +20,12 @@ namespace {
 constexpr std::uint8_t kCommTypeLine = 0;
 constexpr std::uint8_t kHandleLine = 1;
 
+// The line the graphics mode or emulation stands on, counted from 0.
+std::uint8_t graphics_skip(DoorFileFormat format) {
+  return static_cast<std::uint8_t>(format == DoorFileFormat::door_sys ? config::kDoorSysGraphicsLine
+                                                                      : config::kGraphicsLine);
+}
+
 void read_line(const char* path, std::uint8_t skip, CallLines::Line& line) {
   line[0] = '\0';
   (void)profile::read_file_line(path, skip, line.data(), static_cast<std::int16_t>(line.size()));
@@ -47,16 +53,14 @@ DoorFileFormat door_file_format(std::string_view path) {
 }
 
 int graphics_line_number(DoorFileFormat format) {
-  const unsigned skip =
-      format == DoorFileFormat::door_sys ? config::kDoorSysGraphicsLine : config::kGraphicsLine;
-  return static_cast<int>(skip) + 1;
+  return graphics_skip(format) + 1;
 }
 
 std::string graphics_line_text(const char* path, DoorFileFormat format) {
   // One byte more than is shown tells a longer line from one that fits.
   std::array<char, kLoggedLineMax + 2> line{};
-  const auto skip = static_cast<std::uint8_t>(graphics_line_number(format) - 1);
-  if (profile::read_file_line(path, skip, line.data(), static_cast<std::int16_t>(line.size())) != 0)
+  if (profile::read_file_line(path, graphics_skip(format), line.data(),
+                              static_cast<std::int16_t>(line.size())) != 0)
     return {};
   std::string text(line.data());
   if (text.size() > kLoggedLineMax) {
@@ -81,8 +85,7 @@ CallLines read_call_lines(const char* path) {
       read_line(path, config::kPortLine, lines.port);
       break;
   }
-  read_line(path, static_cast<std::uint8_t>(graphics_line_number(lines.format) - 1),
-            lines.graphics);
+  read_line(path, graphics_skip(lines.format), lines.graphics);
   return lines;
 }
 

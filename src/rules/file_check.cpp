@@ -215,8 +215,4 @@ FileCheck check_file_to_check(const char* value) {
   return walk.cut_short ? FileCheck::kCutShort : FileCheck::kNotFound;
 }
 
-bool file_to_check_found(const char* value) {
-  return check_file_to_check(value) == FileCheck::kFound;
-}
-
 }  // namespace vorlix::rules

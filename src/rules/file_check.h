@@ -34,7 +34,4 @@ enum class FileCheck : std::uint8_t {
 // at most kFileCheckMostSteps steps.
 FileCheck check_file_to_check(const char* value);
 
-// check_file_to_check(value) == FileCheck::kFound.
-bool file_to_check_found(const char* value);
-
 }  // namespace vorlix::rules

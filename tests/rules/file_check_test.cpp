@@ -79,7 +79,8 @@ TEST(FileCheck, WildcardsMatchAsThePlainMeaningSays) {
   for (const std::string& pattern : patterns) {
     for (std::size_t n = 0; n < names.size(); ++n) {
       const std::string value = dir.file("n" + std::to_string(n) + "/" + pattern);
-      EXPECT_EQ(file_to_check_found(value.c_str()), reference_match(pattern, names[n]))
+      EXPECT_EQ(check_file_to_check(value.c_str()) == FileCheck::kFound,
+                reference_match(pattern, names[n]))
           << "pattern " << pattern.substr(0, 30) << " name " << names[n].substr(0, 30);
     }
   }
