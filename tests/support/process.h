@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pty_pair.h"
+
 namespace vorlix::testing {
 
 struct ProcessResult {
@@ -90,7 +92,7 @@ class PtyCaller {
   PtyCaller& operator=(const PtyCaller&) = delete;
   ~PtyCaller();
 
-  [[nodiscard]] const std::string& slave_path() const { return slave_; }
+  [[nodiscard]] const std::string& slave_path() const { return pty_.slave_path(); }
   // Everything received so far.
   [[nodiscard]] std::string received() const;
   // Waits until the received bytes contain `text` (false after the limit).
@@ -109,8 +111,7 @@ class PtyCaller {
  private:
   void read_loop();
 
-  int master_ = -1;
-  std::string slave_;
+  PtyPair pty_;
   int wake_[2] = {-1, -1};
   std::thread reader_;
   mutable std::mutex mutex_;
