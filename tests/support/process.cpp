@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -128,6 +129,11 @@ ProcessResult Process::wait() {
 ProcessResult run_process(const ProcessOptions& options) {
   Process p(options);
   return p.wait();
+}
+
+bool become_nobody(std::initializer_list<gid_t> groups) {
+  return ::setgroups(groups.size(), groups.begin()) == 0 && ::setgid(kNobody) == 0 &&
+         ::setuid(kNobody) == 0;
 }
 
 ProcessResult run_program(const std::string& cwd, const std::string& program,

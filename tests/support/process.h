@@ -3,8 +3,11 @@
 // not, a time limit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +43,14 @@ struct ProcessOptions {
   // status 125. Only system calls belong here (the test may have threads).
   std::function<bool()> in_child;
 };
+
+// The user and the group nobody, whom a test running as root runs a
+// program as to see it as any other user sees it.
+inline constexpr unsigned kNobody = 65534;
+
+// For ProcessOptions::in_child: become nobody, in the supplementary groups
+// given and no other. False when the system refuses.
+bool become_nobody(std::initializer_list<gid_t> groups = {});
 
 class Process {
  public:
