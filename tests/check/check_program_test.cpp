@@ -2,7 +2,6 @@
 // holding a configuration and a door information file, and the exact lines
 // it prints.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -837,7 +836,6 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
 TEST(CheckProgram, APortTheUserCannotOpenIsAnErrorForThatUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a device and become nobody";
   constexpr gid_t kDialout = 20;
-  constexpr uid_t kNobody = 65534;
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   // A device node of the null device's numbers, of group dialout, 0660:
@@ -854,9 +852,7 @@ TEST(CheckProgram, APortTheUserCannotOpenIsAnErrorForThatUser) {
   o.program = program_path("vorlix-check");
   o.args = {"vorlix.CTL"};
   o.cwd = dir.path().string();
-  o.in_child = [] {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-  };
+  o.in_child = [] { return become_nobody(); };
   const auto as_nobody = run_process(o);
   EXPECT_EQ(as_nobody.out,
             "vorlix.CTL:14: error: COM1 maps to \"" + port +
@@ -869,10 +865,7 @@ TEST(CheckProgram, APortTheUserCannotOpenIsAnErrorForThatUser) {
   EXPECT_EQ(as_nobody.exit_code, 1);
 
   // In the group, the same user may.
-  o.in_child = [] {
-    const gid_t groups[] = {kDialout};
-    return ::setgroups(1, groups) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-  };
+  o.in_child = [] { return become_nobody({kDialout}); };
   EXPECT_EQ(run_process(o).exit_code, 0);
 }
 

@@ -9,19 +9,14 @@
 // the test's own for the user who runs the tests (root in CI), who stands
 // for the README's node1.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "e2e/installed_door.h"
 #include "support/tmux_session.h"
@@ -50,23 +45,6 @@ std::string replaced(std::string text, const std::string& what, const std::strin
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
   return text;
-}
-
-// Waits until something listens on the port of loopback.
-bool listening(int port, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(s);
-    if (up) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
 }
 
 // The README's folders in a temporary one: the door installed as
@@ -142,7 +120,7 @@ TEST(HostGuide, TelnetdAsTheReadmeWritesItDeliversEveryCallWhole) {
   host.program = "/bin/sh";
   host.args = {"-euc", "exec " + commands.back()};
   Process server(host);
-  ASSERT_TRUE(listening(port)) << commands.back();
+  ASSERT_TRUE(wait_for_listener(port)) << commands.back();
 
   // Twenty calls, one after the other: each sees the presentation, then the
   // closing sequence clears the screen before the host hangs up.
@@ -198,7 +176,7 @@ TEST(HostGuide, SshdAsTheReadmeWritesItShowsAUtf8CallerTheBlocks) {
   daemon.program = "/usr/sbin/sshd";
   daemon.args = {"-D", "-e", "-f", dir.file("sshd_config")};
   Process sshd(daemon);
-  ASSERT_TRUE(listening(port)) << config;
+  ASSERT_TRUE(wait_for_listener(port)) << config;
 
   // The caller: Debian's ssh in a UTF-8 pane (LANG C.UTF-8), with Debian's
   // /etc/ssh/ssh_config, which sends LANG.

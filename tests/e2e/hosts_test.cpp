@@ -538,21 +538,6 @@ INSTANTIATE_TEST_SUITE_P(Handles, Door32Refused, ::testing::ValuesIn(kRefusedHan
                            return std::string(test.param.name);
                          });
 
-// Waits until something listens on the loopback TCP port, as the kernel's
-// table of sockets shows it, so that a client started next is not refused
-// by a server still starting. Connecting to find out would use up the one
-// call a server without fork accepts.
-bool wait_for_listener(int port, std::chrono::milliseconds limit = 20s) {
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", port);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (read_file("/proc/net/tcp").find(wanted) != std::string::npos) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
 TEST(TelnetHost, TheCallerSeesThePresentationAndAHangUpEndsTheDoor) {
   // The host of one node: socat accepts the call, as inetd would, and runs
   // Debian's telnetd, which gives the door a pseudo-terminal on standard

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "console/cp437.h"
 
@@ -105,6 +107,23 @@ int free_port() {
   ::close(s);
   if (!bound) throw std::runtime_error("no free port");
   return ntohs(addr.sin_port);
+}
+
+bool wait_for_listener(int port, std::chrono::milliseconds limit) {
+  // A listening socket's line: its own address and port, no far end, state
+  // 0A (LISTEN).
+  char loopback[32];
+  char every[32];
+  std::snprintf(loopback, sizeof loopback, "0100007F:%04X 00000000:0000 0A", port);
+  std::snprintf(every, sizeof every, "00000000:%04X 00000000:0000 0A", port);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string table = read_file("/proc/net/tcp");
+    if (table.find(loopback) != std::string::npos || table.find(every) != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ void expect_same_settings(const termios& before, const termios& after, const cha
 
 // A free TCP port on loopback, for a server of a test's own.
 int free_port();
+
+// Waits until something listens on the TCP port, on loopback or on every
+// address, as the kernel's table of sockets shows it, so that a client
+// started next is not refused by a server still starting. Connecting to
+// find out would use up the one call a server without fork accepts, and be
+// a call of its own to one that forks.
+bool wait_for_listener(int port,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
 
 // The pieces a colour step sends the caller, and the closing code.
 std::string step_bytes(const std::string& fg, const std::string& bg, int row, int col,

@@ -5,7 +5,6 @@
 #include "integrity/integrity.h"
 
 #include <elf.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -222,8 +221,6 @@ TEST(DoorIntegrity, StrippingLeavesTheStampAsTheStampToolWritesIt) {
   EXPECT_EQ(read_file(dir.file("true")), other);
 }
 
-constexpr uid_t kNobody = 65534;
-
 // Whether this build runs under AddressSanitizer (clang tells it through
 // __has_feature, gcc through __SANITIZE_ADDRESS__).
 #if defined(__has_feature)
@@ -248,8 +245,7 @@ struct DoorOfRoot {
     ProcessOptions o = door.options(args);
     log.open_to_every_user();
     o.in_child = [namespace_with_log = log.in_child()] {
-      return namespace_with_log() && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
-             ::setuid(kNobody) == 0;
+      return namespace_with_log() && become_nobody();
     };
     return run_process(o);
   }

@@ -157,8 +157,8 @@ TEST(Signals, EveryEndIsBoundedWhateverIsStalled) {
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(p.pid(), sig), 0);
     const auto r = p.wait();
-    // The handler waits for nothing; the bound is the 1 s with a
-    // margin for a loaded machine.
+    // The handler waits for nothing: the door ends within 1 s; the bound
+    // has a margin for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
     EXPECT_EQ(r.signal, sig);
     EXPECT_FALSE(r.core_dumped);

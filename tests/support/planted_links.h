@@ -15,11 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/process.h"  // kNobody
 #include "support/temp_dir.h"
 
 namespace vorlix::testing {
-
-inline constexpr unsigned kNobody = 65534;
 
 class KernelLinkGuards {
  public:

@@ -1,9 +1,9 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +131,11 @@ ProcessResult run_process(const ProcessOptions& options) {
   return p.wait();
 }
 
+bool become_nobody(std::initializer_list<gid_t> groups) {
+  return ::setgroups(groups.size(), groups.begin()) == 0 && ::setgid(kNobody) == 0 &&
+         ::setuid(kNobody) == 0;
+}
+
 ProcessResult run_program(const std::string& cwd, const std::string& program,
                           const std::vector<std::string>& args) {
   ProcessOptions o;
@@ -152,17 +157,12 @@ std::vector<std::string> words(std::string_view line) {
 }
 
 PtyCaller::PtyCaller() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-    throw std::runtime_error("no pseudo-terminal");
-  slave_ = ptsname(master_);
   if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   reader_ = std::thread([this] { read_loop(); });
 }
 
 PtyCaller::~PtyCaller() {
   stop_reading();
-  if (master_ >= 0) close(master_);
   close(wake_[0]);
   close(wake_[1]);
 }
@@ -170,7 +170,7 @@ PtyCaller::~PtyCaller() {
 void PtyCaller::read_loop() {
   char buf[4096];
   for (;;) {
-    pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd p[2] = {{pty_.master(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     const int ready = poll(p, 2, 5);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -183,7 +183,7 @@ void PtyCaller::read_loop() {
     }
     if (p[1].revents) return;
     if (p[0].revents & POLLIN) {
-      const ssize_t n = read(master_, buf, sizeof buf);
+      const ssize_t n = read(pty_.master(), buf, sizeof buf);
       if (n > 0) {
         std::lock_guard lock(mutex_);
         received_.append(buf, static_cast<std::size_t>(n));
@@ -245,8 +245,7 @@ void PtyCaller::stop_reading() {
 
 void PtyCaller::hang_up() {
   stop_reading();
-  if (master_ >= 0) close(master_);
-  master_ = -1;
+  pty_.close_master();
 }
 
 }  // namespace vorlix::testing

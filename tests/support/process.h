@@ -3,14 +3,19 @@
 // not, a time limit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/pty_pair.h"
 
 namespace vorlix::testing {
 
@@ -38,6 +43,14 @@ struct ProcessOptions {
   // status 125. Only system calls belong here (the test may have threads).
   std::function<bool()> in_child;
 };
+
+// The user and the group nobody, whom a test running as root runs a
+// program as to see it as any other user sees it.
+inline constexpr unsigned kNobody = 65534;
+
+// For ProcessOptions::in_child: become nobody, in the supplementary groups
+// given and no other. False when the system refuses.
+bool become_nobody(std::initializer_list<gid_t> groups = {});
 
 class Process {
  public:
@@ -90,7 +103,7 @@ class PtyCaller {
   PtyCaller& operator=(const PtyCaller&) = delete;
   ~PtyCaller();
 
-  [[nodiscard]] const std::string& slave_path() const { return slave_; }
+  [[nodiscard]] const std::string& slave_path() const { return pty_.slave_path(); }
   // Everything received so far.
   [[nodiscard]] std::string received() const;
   // Waits until the received bytes contain `text` (false after the limit).
@@ -109,8 +122,7 @@ class PtyCaller {
  private:
   void read_loop();
 
-  int master_ = -1;
-  std::string slave_;
+  PtyPair pty_;
   int wake_[2] = {-1, -1};
   std::thread reader_;
   mutable std::mutex mutex_;

@@ -26,6 +26,15 @@ namespace {
 constexpr const char* kDevices[] = {"null", "zero", "urandom", "tty"};
 constexpr const char* kFolders[] = {"pts"};
 
+// The address of the socket at path.
+sockaddr_un address_of(const std::string& path) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) throw std::runtime_error("syslog socket " + path);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return addr;
+}
+
 }  // namespace
 
 SyslogCapture::SyslogCapture() : dev_(dir_.file("dev")) {
@@ -33,12 +42,10 @@ SyslogCapture::SyslogCapture() : dev_(dir_.file("dev")) {
   for (const char* name : kDevices) write_file(dev_ + "/" + name, "");  // mount points
   for (const char* name : kFolders) std::filesystem::create_directory(dev_ + "/" + name);
   std::filesystem::create_symlink("pts/ptmx", dev_ + "/ptmx");
-  socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
   const std::string path = dev_ + "/log";
-  if (socket_ < 0 || path.size() >= sizeof addr.sun_path) throw std::runtime_error("syslog socket");
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const sockaddr_un addr = address_of(path);
+  socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (socket_ < 0) throw std::runtime_error("syslog socket");
   if (::bind(socket_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("cannot bind " + path);
 }
@@ -49,10 +56,8 @@ SyslogCapture::~SyslogCapture() {
 }
 
 void SyslogCapture::fill() {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
   const std::string path = dev_ + "/log";
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const sockaddr_un addr = address_of(path);
   // A datagram counts against its sender's buffer until it is read, so one
   // sender runs out of room before the queue is full: new senders go on
   // until even the first datagram of a fresh one is refused.

@@ -63,9 +63,8 @@ class ConfigFile {
     // is longer than what is kept).
     [[nodiscard]] std::string_view section_name() const;
     // The key of a line that holds '=' (its start when the key is longer
-    // than what is kept; key_whole() tells).
+    // than what is kept).
     [[nodiscard]] std::string_view key() const;
-    [[nodiscard]] bool key_whole() const { return equals <= kKept; }
   };
   // The lines that begin with '[', hold '=' or are a header behind blanks,
   // in order, up to the end of the text (a Ctrl-Z ends it).
