@@ -165,13 +165,7 @@ struct UpdateCase {
   [](const char* path, const char* temp) { return vorlix_##call(__VA_ARGS__); }, \
       [](const char* path, const char* temp) { return vorlix::profile::call(__VA_ARGS__); }
 
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using vorlix::testing::names_in;
 
 TEST(CApiUpdates, GiveTheLibrarysResultsAndTexts) {
   const std::string twelve = "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\n";

@@ -32,11 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
+using testing::names_in;
 
 // The lock another writer holds: the file opened on its own and locked.
 UniqueFd hold_lock(const std::string& path) {

@@ -5,7 +5,6 @@
 // are still followed and kept.
 #include "support/planted_links.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,9 +108,7 @@ TEST(PlantedLinks, LinksToOnesOwnFilesInAStickyFolderAreStillFollowedAndKept) {
   const std::string nobodys = sticky.plant_file("nobodys.ini", kProfile);
   const std::string nobodys_link = sticky.plant_link("nobodys-link.ini", nobodys);
   const std::string verdict = testing::in_child([&]() -> std::string {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(testing::kNobody) != 0 ||
-        ::setuid(testing::kNobody) != 0)
-      return "cannot become nobody";
+    if (!testing::become_nobody()) return "cannot become nobody";
     const int r = write_profile_string(nobodys_link.c_str(), "A", "K", "nobody's", nullptr);
     return r == 0 ? "" : "nobody's update through nobody's link: " + std::to_string(r);
   });

@@ -2,7 +2,6 @@
 // file for an ordinary user, and the update program killed at random
 // moments. After each, every file is either as it was or fully updated, and
 // no temporary file is left (except after a kill).
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -45,11 +44,7 @@ std::string big_profile(std::size_t bytes) {
   return text;
 }
 
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
+using testing::names_in;
 
 // The checks of a child: each gives "" or a line saying what is wrong.
 std::string check_result(const std::string& what, int got, int want) {
@@ -192,8 +187,6 @@ TEST(Faults, AFullFileSystemFailsTheUpdateAndLosesNothing) {
   EXPECT_EQ(verdict, "");
 }
 
-constexpr uid_t kNobody = 65534;
-
 TEST(Faults, AReadOnlyProfileStaysAsItIsForAnOrdinaryUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   testing::TempDir dir;
@@ -207,9 +200,7 @@ TEST(Faults, AReadOnlyProfileStaysAsItIsForAnOrdinaryUser) {
   ASSERT_EQ(::chmod(writable.c_str(), 0666), 0);
 
   const std::string verdict = in_child([&]() -> std::string {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      return "cannot become nobody";
-    }
+    if (!testing::become_nobody()) return "cannot become nobody";
     const std::string temp = work + "/t.tmp";
     const char* ro = read_only.c_str();
     std::string v;

@@ -160,11 +160,7 @@ std::uint8_t run(const UpdateCase& c, const std::string& path, const char* temp)
   return replace_file_line(path.c_str(), c.line, c.section.c_str(), temp);
 }
 
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
+using testing::names_in;
 
 TEST(Update, GivesTheNewBytesAndLeavesNoTemporaryFile) {
   for (const bool own_temp : {true, false}) {

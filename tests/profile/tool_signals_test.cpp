@@ -22,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
+using testing::names_in;
 
 TEST(ToolSignals, AReaderThatGoesAwayIsTheOutputErrorNotSigpipe) {
   testing::TempDir dir;

@@ -29,13 +29,6 @@ bool set_setting(const char* path, const std::string& value) {
   return ok;
 }
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
-
 }  // namespace
 
 KernelLinkGuards::KernelLinkGuards() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ class TempDir {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The names in folder dir, in their order: for a test that no temporary or
+// stray file is left beside the ones it made.
+std::set<std::string> names_in(const std::filesystem::path& dir);
 
 // Where the built programs are: <build>/<name>.
 std::string program_path(std::string_view name);
