@@ -142,16 +142,7 @@ void write_without_waiting(int fd, std::string_view bytes) {
   // SIGXFSZ would write one): the end was asked for, not a fault.
   const rlimit none{0, 0};
   (void)::setrlimit(RLIMIT_CORE, &none);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  (void)::sigaction(sig, &dfl, nullptr);
-  sigset_t only{};
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  (void)::raise(sig);
-  ::_exit(128 + sig);  // only if the default action did not end the process
+  end_by_default_action(sig);
 }
 
 extern "C" void on_ending_signal(int sig) {
@@ -260,6 +251,19 @@ void restore() {
   put_back(g_operator_settings);
   const int fd = g_operator_fd.exchange(-1);
   if (fd >= 0) write_without_waiting(fd, kOperatorReset);
+}
+
+void end_by_default_action(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  (void)::sigaction(sig, &dfl, nullptr);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)::raise(sig);
+  ::_exit(128 + sig);  // only if the default action did not end the process
 }
 
 }  // namespace vorlix::shutdown

@@ -74,4 +74,9 @@ void set_log_context(std::string_view text);
 // signal handler; does nothing twice.
 void restore();
 
+// Ends the process by sig as though no handler had caught it: its default
+// action again, sig unblocked and raised (_exit(128 + sig) should that
+// action not end the process). Safe in a signal handler.
+[[noreturn]] void end_by_default_action(int sig);
+
 }  // namespace vorlix::shutdown

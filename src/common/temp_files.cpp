@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/shutdown.h"
+
 namespace vorlix {
 
 namespace {
@@ -43,18 +45,8 @@ extern "C" void remove_and_end(int sig) {
   for (Slot& slot : slots) {
     if (slot.state.load(std::memory_order_acquire) == kListed) (void)::unlink(slot.path);
   }
-  // Then the end the signal would have brought without this handler: its
-  // default action, taken as soon as it is no longer held back.
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  (void)::sigaction(sig, &default_action, nullptr);
-  (void)::raise(sig);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  _exit(128 + sig);  // not reached: the signal has ended the process
+  // Then the end the signal would have brought without this handler.
+  shutdown::end_by_default_action(sig);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/open_fd.h"
 #include "common/same_file.h"
 #include "common/shutdown.h"
 #include "console/ansi_terminal.h"
@@ -63,13 +64,7 @@ UniqueFd reopen_nonblocking(int fd) {
   if (major(before.st_rdev) == kTtyAuxMajor &&
       (minor(before.st_rdev) == 0 || minor(before.st_rdev) == 2))
     return {};
-  const std::string again = "/proc/self/fd/" + std::to_string(fd);
-  UniqueFd own(open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  struct stat after {};
-  if (!own || fstat(own.get(), &after) != 0 || !S_ISCHR(after.st_mode) ||
-      after.st_rdev != before.st_rdev)
-    return {};
-  return own;
+  return open_anew_nonblocking(fd, O_WRONLY);
 }
 
 // Asks the terminal where its cursor is (DSR 6, answered by CPR

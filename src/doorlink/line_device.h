@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "common/same_file.h"
+#include "console/clock.h"
 #include "doorlink/line_target.h"
 
 namespace vorlix::doorlink {
@@ -23,13 +23,9 @@ inline constexpr int kCarrierLost = -1;
 // stalled front end, hardware flow control that never lets go).
 inline constexpr std::chrono::milliseconds kStallLimit{60'000};
 
-// What a poll(2) of the line shows when the caller hangs up: the
-// descriptor, and the events to ask for beside POLLHUP and POLLERR (which
-// poll always reports). fd -1: nothing shows.
-struct HangupPoll {
-  int fd = -1;
-  short events = 0;
-};
+// What a poll(2) of the line shows when the caller hangs up: what a
+// watched pause polls (console/clock.h).
+using HangupPoll = console::PauseWatch::Hangup;
 
 class LineDevice {
  public:
@@ -88,9 +84,5 @@ std::unique_ptr<LineDevice> open_line(const LineTarget& target, const LineOption
 
 // The device kind alone: open_line of a device target.
 std::unique_ptr<LineDevice> open_line_device(const std::string& path);
-
-// True when the two descriptors are open on one file (common/same_file.h;
-// used to keep the operator's screen off a caller's line).
-using vorlix::same_open_file;
 
 }  // namespace vorlix::doorlink

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/open_fd.h"
 #include "common/shutdown.h"
 #include "doorlink/devices.h"
 #include "doorlink/line_device.h"
@@ -24,9 +25,7 @@ namespace {
 // new pseudo-terminal), a duplicate of fd, left as it is: the line is then
 // the handed descriptor itself, written with blocking writes.
 OwnDescriptor own_open_file_of(int fd, int access) {
-  const std::string again = "/proc/self/fd/" + std::to_string(fd);
-  UniqueFd reopened(::open(again.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (reopened && same_open_file(reopened.get(), fd)) return {std::move(reopened), true, {}};
+  if (UniqueFd reopened = open_anew_nonblocking(fd, access)) return {std::move(reopened), true, {}};
   return {UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3)), false, {}};
 }
 
