@@ -18,10 +18,7 @@ namespace {
 class LineWatch final : public console::PauseWatch {
  public:
   explicit LineWatch(doorlink::RemoteLine& line) : line_(line) {}
-  [[nodiscard]] Hangup hangup() const override {
-    const doorlink::HangupPoll poll = line_.hangup_poll();
-    return {poll.fd, poll.events};
-  }
+  [[nodiscard]] Hangup hangup() const override { return line_.hangup_poll(); }
   bool caller_present() override { return line_.carrier_detected('\0') != 0; }
 
  private:
