@@ -9,6 +9,8 @@
 #                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
 #   make example-gif  draw docs/example.gif (the README's picture) again from
 #                examples/; make check fails while it is out of date
+#   make windows the Windows programs cross-built with mingw-w64, and their
+#                zip build/windows/vorlix-VERSION-win64.zip
 #   make soak    10,000 runs of a Release door on mutated configurations and
 #                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
 #   make format-check  every C and C++ file of the project as .clang-format
@@ -132,6 +134,18 @@ SOAK_ARGS ?=
 
 soak: release
 	scripts/soak --door $(RELEASE_DIR)/vorlix --findings $(BUILD)/soak/findings $(SOAK_ARGS)
+
+# The Windows build: cross-built by mingw-w64 from the preset windows into
+# $(WINDOWS_DIR), then packed as $(WINDOWS_DIR)/vorlix-VERSION-win64.zip
+# (CPack's ZIP over what the build installs: the programs, the library, its
+# header, the example files and README.txt).
+WINDOWS_DIR = $(BUILD)/windows
+
+.PHONY: windows
+windows: deps
+	$(call configure,windows,$(WINDOWS_DIR))
+	$(CMAKE) --build $(WINDOWS_DIR) -j $(JOBS)
+	cd $(WINDOWS_DIR) && cpack -G ZIP
 
 clean:
 	rm -rf $(BUILD)
