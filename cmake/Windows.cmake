@@ -18,6 +18,12 @@ add_compile_options($<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-fstack-protec
 add_link_options(-static $<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-fstack-protector-strong>
                  LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va)
 
+# The PE stamp's format code, shared with the Linux stamp tool; the door's
+# self-check links it once the door is built here.
+add_library(vorlix_integrity_pe STATIC src/integrity/pe_image.cpp)
+target_include_directories(vorlix_integrity_pe PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vorlix_integrity_pe PRIVATE vorlix_warnings)
+
 add_subdirectory(tests/windows)
 
 # The zip: a folder vorlix-VERSION-win64 with the programs at its top, the
