@@ -56,14 +56,16 @@ demo: release
 # clang with AddressSanitizer and UBSan (and the fuzz targets, whose saved
 # corpora are replayed), and g++ optimised (the presets dev and
 # check-release), each with every warning an error and every test run. The
-# Debian package is then made from the g++ Release build and checked.
+# Debian package is then made from the g++ Release build and checked. The
+# Windows build comes first: both test runs run its programs under wine, in
+# one prefix they share.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
-check: deps format-check
-	$(call configure,dev,$(CHECK_DIR))
+check: deps format-check windows
+	$(call configure,dev,$(CHECK_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
-	$(call configure,check-release,$(CHECK_RELEASE_DIR))
+	$(call configure,check-release,$(CHECK_RELEASE_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(call make_deb,$(CHECK_RELEASE_DIR))
@@ -140,6 +142,8 @@ soak: release
 # (CPack's ZIP over what the build installs: the programs, the library, its
 # header, the example files and README.txt).
 WINDOWS_DIR = $(BUILD)/windows
+WINE_TESTS = -DVORLIX_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)) \
+             -DVORLIX_WINE_PREFIX=$(abspath $(BUILD))/wine-prefix
 
 .PHONY: windows
 windows: deps
