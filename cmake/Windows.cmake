@@ -24,6 +24,29 @@ add_library(vorlix_integrity_pe STATIC src/integrity/pe_image.cpp)
 target_include_directories(vorlix_integrity_pe PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vorlix_integrity_pe PRIVATE vorlix_warnings)
 
+# vorlix-stamp runs at build time, so it is a Linux program: the project
+# configured again for the build machine (build/windows/host-tools),
+# building that one tool. vorlix_stamp_after_link(TARGET) stamps a program
+# after every link, as the Linux build stamps the door.
+include(ExternalProject)
+set(VORLIX_HOST_STAMP ${PROJECT_BINARY_DIR}/host-tools/build-tools/vorlix-stamp)
+ExternalProject_Add(vorlix_host_tools
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${PROJECT_BINARY_DIR}/host-tools
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF -DVORLIX_WERROR=${VORLIX_WERROR}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorlix-stamp
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${VORLIX_HOST_STAMP}
+  INSTALL_COMMAND ""
+  STEP_TARGETS build)
+
+function(vorlix_stamp_after_link target)
+  add_dependencies(${target} vorlix_host_tools)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${VORLIX_HOST_STAMP} $<TARGET_FILE:${target}>
+    COMMENT "Stamping ${target} with its integrity check")
+endfunction()
+
 add_subdirectory(tests/windows)
 
 # The zip: a folder vorlix-VERSION-win64 with the programs at its top, the

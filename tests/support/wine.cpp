@@ -11,8 +11,13 @@ const std::string& prefix() {
   return path;
 }
 
+const std::string& windows_build() {
+  static const std::string path = VORLIX_WINDOWS_DIR;
+  return path;
+}
+
 std::string windows_program(const std::string& name) {
-  return std::string(VORLIX_WINDOWS_DIR) + "/tests/" + name + ".exe";
+  return windows_build() + "/tests/" + name + ".exe";
 }
 
 ProcessOptions program_options(const std::string& exe, const std::vector<std::string>& args,

@@ -16,7 +16,9 @@ namespace vorlix::testing::wine {
 // The run's prefix (the build's VORLIX_WINE_PREFIX).
 const std::string& prefix();
 
-// A program of the Windows build (<its tests folder>/<name>.exe).
+// The Windows build's folder (the build's VORLIX_WINDOWS_DIR), and a test
+// program of it (<its tests folder>/<name>.exe).
+const std::string& windows_build();
 std::string windows_program(const std::string& name);
 
 // How a test runs a Windows program: through env(1), so that it gets the
