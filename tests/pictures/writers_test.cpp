@@ -123,11 +123,14 @@ TEST(GifLzw, EveryCodeWidthTheFullTableAndTheEdgesOfSizeReadBack) {
     EXPECT_TRUE(f.starts_with_clear);
     EXPECT_TRUE(f.ends_with_end_code);
     EXPECT_EQ(f.pixels, c.raster.pixels.size());
-    if (c.codes) EXPECT_EQ(f.codes, *c.codes);
-    if (c.clears >= 0)
+    if (c.codes) {
+      EXPECT_EQ(f.codes, *c.codes);
+    }
+    if (c.clears >= 0) {
       EXPECT_EQ(f.clears, c.clears);
-    else
+    } else {
       EXPECT_GT(f.clears, 0);
+    }
   }
 }
 
