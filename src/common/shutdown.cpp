@@ -165,6 +165,13 @@ void install_signal_handlers() {
   g_installed = true;
   g_rt_min = SIGRTMIN;
   g_rt_max = SIGRTMAX;
+  // A door started in the background of its operator's terminal, where
+  // `stty tostop` stops background writers, writes to it as though in the
+  // foreground and is never stopped by it: SIGTTOU ignored lets the writes
+  // and the settings through. A read from it gives EIO instead of SIGTTIN.
+  (void)::signal(SIGTTOU, SIG_IGN);
+  (void)::signal(SIGTTIN, SIG_IGN);
+
   std::array<int, kEndingSignals.size() + kMaxRealTime> signals{};
   std::size_t n = 0;
   for (const NamedSignal& s : kEndingSignals) signals[n++] = s.number;

@@ -27,6 +27,10 @@
 // stream of them (the real-time ones queue) cannot keep the door from that
 // end.
 //
+// SIGTTOU and SIGTTIN are ignored: a door started in the background of its
+// operator's terminal under `stty tostop` writes to it as a foreground
+// writer would, and is never stopped by it (a read from it gives EIO).
+//
 // Nothing a handler does waits: the terminals' settings are put back with
 // TCSANOW, the operator's terminal gets its reset only when it has room for
 // it at once, and the log line goes out on a non-blocking socket.
@@ -45,7 +49,8 @@
 
 namespace vorlix::shutdown {
 
-// Installs the handlers of the ending signals and unblocks them; once.
+// Installs the handlers of the ending signals and unblocks them, and
+// ignores SIGTTOU and SIGTTIN; once.
 void install_signal_handlers();
 
 // The caller's line is open on fd: a SIGHUP is now a hangup. restore, when
