@@ -68,11 +68,14 @@ int write_watched(const LineFd& line, std::string_view bytes) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     // No room: wait for some, at most until the line counts as stalled. A
-    // hangup or an error shows in the next write.
+    // peer that half-closed the line has hung up, as a pause sees it; one
+    // that closed or reset it shows in the next write, as a line gone.
     const auto time = left();
     if (time.count() <= 0) return kCarrierLost;
-    pollfd p{line.fd, POLLOUT, 0};
-    (void)::poll(&p, 1, static_cast<int>(time.count()));
+    pollfd p{line.fd, static_cast<short>(POLLOUT | line.hangup_events), 0};
+    if (::poll(&p, 1, static_cast<int>(time.count())) > 0 &&
+        (p.revents & line.hangup_events) != 0 && (p.revents & (POLLHUP | POLLERR)) == 0)
+      return kCarrierLost;
   }
   return 0;
 }

@@ -2,8 +2,10 @@
 // loop and the one drain of the line's devices (internal to doorlink).
 //
 // A write goes on while the line takes bytes. It gives up, as a lost
-// carrier, when a SIGHUP came while the line was watched (shutdown.h), and
-// when the line took no byte for the stall limit. A non-blocking descriptor
+// carrier, when a SIGHUP came while the line was watched (shutdown.h), when
+// the peer of a socket half-closed it while the write waited for room (a
+// hangup, seen by poll(2) without reading what the caller typed), and when
+// the line took no byte for the stall limit. A non-blocking descriptor
 // waits in poll(2) for room, with the time left as its time-out; a
 // descriptor that has to stay blocking (a host's descriptor whose flags the
 // door must not change) is written under a watchdog (watchdog.h) that
@@ -20,6 +22,9 @@ struct LineFd {
   int fd = -1;
   bool nonblocking = false;  // the descriptor is in non-blocking mode
   bool socket = false;       // written with send(2): MSG_DONTWAIT, MSG_NOSIGNAL
+  // What poll(2) shows of a caller that hung up while the line can still be
+  // written: a socket's POLLRDHUP (its peer shut its sending side down).
+  short hangup_events = 0;
   std::chrono::milliseconds stall_limit{};
 };
 

@@ -30,6 +30,7 @@ class StreamDevice final : public LineDevice {
     line_.fd = own_.fd.get();
     line_.nonblocking = own_.nonblocking;
     line_.socket = kind == StreamKind::socket;
+    line_.hangup_events = hangup_poll().events;
     line_.stall_limit = options.stall_limit;
     shutdown::watch_caller_line(line_.fd, nullptr);
   }
