@@ -55,7 +55,7 @@ int write_watched(const LineFd& line, std::string_view bytes) {
       n = write_once(line, bytes);
     } else {
       const auto time = left();
-      if (time.count() <= 0) return kCarrierLost;
+      if (time.count() <= 0) return kLineStalled;
       const Watchdog dog(time);
       n = write_once(line, bytes);
     }
@@ -71,7 +71,7 @@ int write_watched(const LineFd& line, std::string_view bytes) {
     // peer that half-closed the line has hung up, as a pause sees it; one
     // that closed or reset it shows in the next write, as a line gone.
     const auto time = left();
-    if (time.count() <= 0) return kCarrierLost;
+    if (time.count() <= 0) return kLineStalled;
     pollfd p{line.fd, static_cast<short>(POLLOUT | line.hangup_events), 0};
     if (::poll(&p, 1, static_cast<int>(time.count())) > 0 &&
         (p.revents & line.hangup_events) != 0 && (p.revents & (POLLHUP | POLLERR)) == 0)
@@ -86,7 +86,7 @@ int drain_watched(const LineFd& line) {
   for (;;) {
     if (shutdown::hangup_seen()) return kCarrierLost;
     const auto left = time_left(last_progress, line.stall_limit);
-    if (left.count() <= 0) return kCarrierLost;
+    if (left.count() <= 0) return kLineStalled;
     int r;
     {
       const Watchdog dog(left);

@@ -71,6 +71,8 @@ class StreamDevice final : public LineDevice {
 
   [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
 
+  [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
+
  private:
   OwnDescriptor own_;
   StreamKind kind_;
