@@ -127,11 +127,13 @@ bool DoorRun::read_main_values() {
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
                                std::int16_t size, bool required) {
   buffer[0] = '\0';
-  const std::uint8_t result = configuration_->get_string(section, key, buffer, size);
-  if ((result == 1 || result == 2) && required) {
+  using profile::LookupResult;
+  const LookupResult result = configuration_->get_string(section, key, buffer, size);
+  if (result != LookupResult::kFound && required) {
     note_end(
         "parameter not found",
-        join({"[", section, "] ", key, result == 1 ? " (the configuration cannot be read)" : ""}));
+        join({"[", section, "] ", key,
+              result == LookupResult::kCannotRead ? " (the configuration cannot be read)" : ""}));
     operator_message({text::kParameterBefore.view(), key, text::kParameterAfter.view(), false},
                      kMessagePauseMs, true);
     return false;

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace std::string_literals;
+using vorlix::profile::code_of;
 using vorlix::testing::read_file;
 using vorlix::testing::TempDir;
 
@@ -121,14 +122,15 @@ TEST_F(CApiTest, ProfileLookupsGiveTheLibrarysAnswers) {
     const std::uint8_t c_result =
         vorlix_get_profile_string(c_str_or_null(path, c.target), c.section, c.key,
                                   c.null_value ? nullptr : from_c.data(), c.size);
-    const std::uint8_t cxx_result =
+    const std::uint8_t cxx_result = code_of(
         vorlix::profile::get_profile_string(c_str_or_null(path, c.target), c.section, c.key,
-                                            c.null_value ? nullptr : from_cxx.data(), c.size);
+                                            c.null_value ? nullptr : from_cxx.data(), c.size));
     EXPECT_EQ(c_result, cxx_result);
     EXPECT_EQ(from_c, from_cxx);
     if (c.section != nullptr && c.key != nullptr) {
       EXPECT_EQ(vorlix_profile_section_exists(c_str_or_null(path, c.target), c.section),
-                vorlix::profile::profile_section_exists(c_str_or_null(path, c.target), c.section));
+                code_of(vorlix::profile::profile_section_exists(c_str_or_null(path, c.target),
+                                                                c.section)));
     }
   }
   // The named results are the numbers the calls give.
@@ -163,7 +165,9 @@ struct UpdateCase {
 // The same call through both interfaces, as the two members of a case.
 #define VORLIX_BOTH(call, ...)                                                   \
   [](const char* path, const char* temp) { return vorlix_##call(__VA_ARGS__); }, \
-      [](const char* path, const char* temp) { return vorlix::profile::call(__VA_ARGS__); }
+      [](const char* path, const char* temp) {                                   \
+        return code_of(vorlix::profile::call(__VA_ARGS__));                      \
+      }
 
 using vorlix::testing::names_in;
 
@@ -305,7 +309,7 @@ TEST(CApiLineFiles, ReadsGiveTheLibrarysAnswers) {
     std::vector<char> from_c = fresh_buffer(c.size);
     std::vector<char> from_cxx = fresh_buffer(c.size);
     EXPECT_EQ(vorlix_read_file_line(p, c.skip, from_c.data(), c.size),
-              vorlix::profile::read_file_line(p, c.skip, from_cxx.data(), c.size));
+              code_of(vorlix::profile::read_file_line(p, c.skip, from_cxx.data(), c.size)));
     EXPECT_EQ(from_c, from_cxx);
   }
   std::array<char, 8> line{};

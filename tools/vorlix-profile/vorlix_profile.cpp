@@ -20,6 +20,7 @@
 namespace {
 
 namespace profile = vorlix::profile;
+using profile::code_of;
 
 constexpr int kUsageError = 64;   // EX_USAGE
 constexpr int kOutputError = 74;  // EX_IOERR: the result could not be printed
@@ -133,13 +134,13 @@ int run(const Arguments& a) {
     std::vector<char> buffer(static_cast<std::size_t>(a.size), '\0');
     std::uint8_t r;
     if (name == "get") {
-      r = profile::get_profile_string(file.c_str(), op[1].c_str(), op[2].c_str(), buffer.data(),
-                                      a.size);
+      r = code_of(profile::get_profile_string(file.c_str(), op[1].c_str(), op[2].c_str(),
+                                              buffer.data(), a.size));
     } else {
       const auto skip = parse_number(op[1], 0, 255);
       if (!skip) return -1;
-      r = profile::read_file_line(file.c_str(), static_cast<std::uint8_t>(*skip), buffer.data(),
-                                  a.size);
+      r = code_of(profile::read_file_line(file.c_str(), static_cast<std::uint8_t>(*skip),
+                                          buffer.data(), a.size));
     }
     if (r == 1) say("cannot read", file);
     if (r != 0) return r;
@@ -147,11 +148,11 @@ int run(const Arguments& a) {
   }
   if (name == "has") {
     switch (profile::profile_section_exists(file.c_str(), op[1].c_str())) {
-      case 1:
+      case profile::SectionResult::kPresent:
         return 0;
-      case 0:
+      case profile::SectionResult::kAbsent:
         return 1;
-      default:
+      case profile::SectionResult::kCannotRead:
         say("cannot read", file);
         return 2;
     }
@@ -159,15 +160,15 @@ int run(const Arguments& a) {
   std::uint8_t r;
   std::uint8_t cannot_write = 3;
   if (name == "set") {
-    r = profile::write_profile_string(file.c_str(), op[1].c_str(), op[2].c_str(), op[3].c_str(),
-                                      temp);
+    r = code_of(profile::write_profile_string(file.c_str(), op[1].c_str(), op[2].c_str(),
+                                              op[3].c_str(), temp));
   } else if (name == "delete") {
-    r = profile::delete_profile_key(file.c_str(), op[1].c_str(), op[2].c_str(), temp);
+    r = code_of(profile::delete_profile_key(file.c_str(), op[1].c_str(), op[2].c_str(), temp));
   } else {
     const auto line = parse_number(op[1], 0, 255);
     if (!line) return -1;
-    r = profile::replace_file_line(file.c_str(), static_cast<std::uint8_t>(*line), op[2].c_str(),
-                                   temp);
+    r = code_of(profile::replace_file_line(file.c_str(), static_cast<std::uint8_t>(*line),
+                                           op[2].c_str(), temp));
     cannot_write = 2;
   }
   if (r == 1) say("cannot read", file);
