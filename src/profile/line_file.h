@@ -14,7 +14,9 @@
 
 namespace vorlix::profile {
 
-// Reads the line that follows `skip` lines into line, without its line end.
+// Reads the line that follows `skip` lines into line, without its line end
+// (any number of lines: a door information file's are counted in 8 bits,
+// other files may be longer).
 // size is the buffer's capacity counting the terminating zero.
 //   kRead (0): line holds the line's first size - 1 bytes (all of it when it
 //      is shorter) and a terminating zero; nothing after that zero is written
@@ -23,7 +25,7 @@ namespace vorlix::profile {
 //   kNoSuchLine (2): the file ends before the wanted line: line holds the
 //      empty string
 // With size < 1 (or a null line) nothing is written; the result is the same.
-LineReadResult read_file_line(const char* path, std::uint8_t skip, char* line, std::int16_t size);
+LineReadResult read_file_line(const char* path, unsigned skip, char* line, std::int16_t size);
 
 // Rewrites a file of (usually) twelve lines with line number line_number
 // replaced by text, and puts the new text in the file's place whole or not

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ansi/art_file.h"
+#include "ansi/art_height.h"
 #include "ansi/cell_canvas.h"
 #include "ansi/console_player.h"
 #include "art_modes.h"
@@ -78,19 +79,6 @@ std::uint8_t read_art(const std::string& path, std::vector<std::uint8_t>& bytes,
     }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
   }
-}
-
-// Of the rows the art drew on, those down to the last one that holds
-// anything but a blank in light gray on black (the blank a canvas starts
-// with): at least one.
-int rows_used(std::span<const std::uint8_t> cells, int width, int drawn_rows) {
-  const auto row_bytes = 2 * static_cast<std::size_t>(width);
-  for (int r = drawn_rows; r > 1; --r) {
-    const auto row = cells.subspan(row_bytes * static_cast<std::size_t>(r - 1), row_bytes);
-    for (std::size_t i = 0; i < row.size(); i += 2)
-      if (row[i] != ' ' || row[i + 1] != 0x07) return r;
-  }
-  return 1;
 }
 
 int write_png(const Request& request, std::span<const std::uint8_t> cells, int width, int height,
@@ -160,7 +148,7 @@ int render(const Request& request) {
   std::vector<std::uint8_t> cells = canvas.rows(request.height_auto ? drawn_rows : canvas.height());
   int height = canvas.height();
   if (request.height_auto) {
-    height = rows_used(cells, width, drawn_rows);
+    height = vorlix::ansi::used_rows(cells, width, drawn_rows);
     cells.resize(2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
 
