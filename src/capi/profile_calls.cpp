@@ -11,6 +11,7 @@
 #include "capi/calls.h"
 #include "profile/line_file.h"
 #include "profile/profile.h"
+#include "profile/profile_rewrite.h"
 #include "vorlix/vorlix.h"
 
 namespace profile = vorlix::profile;
@@ -46,10 +47,6 @@ static_assert(VORLIX_OUT_OF_RANGE > VORLIX_CANNOT_WRITE);
 static_assert(VORLIX_SIZE_MAX == INT16_MAX);
 
 namespace {
-
-// The lines replace_file_line replaces: 0 to 11 (a larger number is the
-// library's rewrite without a change, which the C call refuses instead).
-constexpr unsigned kLastReplacedLine = 11;
 
 // A buffer of size bytes as the library takes it. Sizes above
 // VORLIX_SIZE_MAX are refused before this.
@@ -88,7 +85,9 @@ uint8_t vorlix_read_file_line(const char* path, unsigned skip, char* line, size_
 
 uint8_t vorlix_replace_file_line(const char* path, unsigned line_number, const char* text,
                                  const char* temp_path) {
-  if (line_number > kLastReplacedLine) return VORLIX_OUT_OF_RANGE;
+  // A larger number is the library's rewrite without a change, which the C
+  // call refuses instead.
+  if (line_number >= profile::kReplaceableLines) return VORLIX_OUT_OF_RANGE;
   return code_of(
       profile::replace_file_line(path, static_cast<std::uint8_t>(line_number), text, temp_path));
 }

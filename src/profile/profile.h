@@ -71,7 +71,7 @@ SectionResult profile_section_exists(const char* profile_path, const char* secti
 //   kWritten (0)
 //   kCannotRead (1): the profile exists but cannot be opened for reading (or
 //      a read error stopped the update), or it is no regular file (a
-//      directory aside): the profile unchanged
+//      directory too, as for every other operation): the profile unchanged
 //   kCannotWrite (3): the temporary file cannot be created or written (a full disk, a size
 //      limit, an I/O error), a new profile cannot be created, the profile
 //      cannot be opened for writing (also when its directory would allow

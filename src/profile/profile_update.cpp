@@ -37,13 +37,14 @@ UpdateResult write_profile_string(const char* profile_path, const char* section,
   }
   for (int tries = 0; tries < kCreateTries; ++tries) {
     // A file that is there is updated (and refused unless it is a regular
-    // one); a folder cannot become a profile; where nothing is, a new
-    // profile is created (at the end of a link that leads nowhere). A link
-    // the kernel would not follow leads nowhere for this process either.
+    // one); a folder is no profile that can be read, and none is created in
+    // its place; where nothing is, a new profile is created (at the end of
+    // a link that leads nowhere). A link the kernel would not follow leads
+    // nowhere for this process either.
     WriteTarget target;
     if (find_write_target(profile_path, target) != 0) return UpdateResult::kCannotWrite;
     if (target.exists) {
-      if (S_ISDIR(target.st.st_mode)) return UpdateResult::kCannotWrite;
+      if (S_ISDIR(target.st.st_mode)) return UpdateResult::kCannotRead;
       return result_of<UpdateResult>(
           update_file(profile_path, target, temp_path, lookup_capacity(section, key, 0),
                       [&](LineReader& old_text, TextSink& out) {

@@ -346,8 +346,9 @@ TEST(Update, AFileThatIsNotARegularFileIsNeverReplaced) {
 
   const std::string folder = (dir.path() / "folder").string();
   fs::create_directory(folder);
+  // A folder is a file that cannot be read, for every update alike.
   EXPECT_EQ(write_profile_string(folder.c_str(), "A", "K", "1", nullptr),
-            UpdateResult::kCannotWrite);
+            UpdateResult::kCannotRead);
   EXPECT_EQ(delete_profile_key(folder.c_str(), "A", "K", nullptr), UpdateResult::kCannotRead);
   EXPECT_EQ(replace_file_line(folder.c_str(), 0, "x", nullptr), LineReplaceResult::kCannotRead);
   EXPECT_TRUE(fs::is_directory(folder));
