@@ -28,13 +28,11 @@ int DoorRun::run() {
   if (!check_integrity()) return kExitFailure;
   if (has_option("/?") || command_.help) {
     show_help();
-    note_end("help shown");
-    return kExitComplete;
+    return text_shown("help shown");
   }
   if (command_.version) {
     show_version();
-    note_end("version shown");
-    return kExitComplete;
+    return text_shown("version shown");
   }
   // From here on a caller's line that fails for good ends the run at once
   // (flush()).
@@ -87,6 +85,18 @@ void DoorRun::show_help() {
 void DoorRun::show_version() {
   console_.plain(kVersionLine);
   console_.plain("\n");
+}
+
+// The help and the version are the whole of such a run: when standard
+// output refused them (a full disk), the run failed, as the tools' do.
+int DoorRun::text_shown(std::string_view ending) {
+  console_.flush();
+  if (!console_.output_failed()) {
+    note_end(ending);
+    return kExitComplete;
+  }
+  note_end(ending, "standard output cannot be written");
+  return kExitOutputError;
 }
 
 bool DoorRun::locate_configuration() {

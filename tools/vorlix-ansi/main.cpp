@@ -18,6 +18,7 @@
 #include "ansi/console_player.h"
 #include "art_modes.h"
 #include "command_line.h"
+#include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "common/write_all.h"
 #include "console/local_console.h"
@@ -32,8 +33,8 @@ namespace {
 using vorlix::ansi_tool::Action;
 using vorlix::ansi_tool::Request;
 
-constexpr int kUsageError = 64;   // EX_USAGE
-constexpr int kOutputError = 74;  // EX_IOERR
+constexpr int kUsageError = 64;  // EX_USAGE
+constexpr int kOutputError = vorlix::kExitOutputError;
 
 void report(const std::string& path, std::uint8_t result) {
   if (result == vorlix::ansi::kArtCannotOpen)
@@ -192,10 +193,10 @@ int main(int argc, char** argv) {
   switch (request.action) {
     case Action::help:
       std::fwrite(vorlix::ansi_tool::kUsage.data(), 1, vorlix::ansi_tool::kUsage.size(), stdout);
-      return 0;
+      return vorlix::close_standard_output("vorlix-ansi") ? 0 : kOutputError;
     case Action::version:
       std::printf("vorlix-ansi (Vorlix) %s\n", VORLIX_VERSION);
-      return 0;
+      return vorlix::close_standard_output("vorlix-ansi") ? 0 : kOutputError;
     case Action::play:
       return play(request);
     case Action::render:

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "profile/fd_io.h"
 #include "profile/file_update.h"
@@ -29,8 +30,8 @@ namespace {
 namespace profile = vorlix::profile;
 using profile::code_of;
 
-constexpr int kUsageError = 64;   // EX_USAGE
-constexpr int kOutputError = 74;  // EX_IOERR: the result could not be printed
+constexpr int kUsageError = 64;                         // EX_USAGE
+constexpr int kOutputError = vorlix::kExitOutputError;  // the result could not be printed
 // replace-line on a line past those it replaces: the C interface's
 // VORLIX_OUT_OF_RANGE.
 constexpr int kLineNotReplaced = 4;
@@ -325,11 +326,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     std::fwrite(kExitStatus.data(), 1, kExitStatus.size(), stdout);
-    return 0;
+    return vorlix::close_standard_output("vorlix-profile") ? 0 : kOutputError;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("vorlix-profile (Vorlix) %s\n", VORLIX_VERSION);
-    return 0;
+    return vorlix::close_standard_output("vorlix-profile") ? 0 : kOutputError;
   }
   std::string wrong;
   const std::optional<Arguments> args = parse(argc, argv, wrong);
