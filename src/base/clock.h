@@ -1,11 +1,11 @@
-// The console's pause, behind a seam so tests can record pauses instead of
-// sleeping.
+// The pause, behind a seam so tests can record pauses instead of sleeping:
+// the console's pauses and the watched pauses of the caller's line.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
-namespace vorlix::console {
+namespace vorlix::base {
 
 // What a watched pause looks at besides the time: the caller's line.
 class PauseWatch {
@@ -75,4 +75,4 @@ class MonotonicClock final : public Clock {
 // end close to their deadline.
 void reduce_timer_slack();
 
-}  // namespace vorlix::console
+}  // namespace vorlix::base

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vorlix::console {
+namespace vorlix::base {
 
 inline constexpr std::array<char16_t, 256> kCp437CodePoints = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
@@ -83,4 +83,4 @@ inline constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {
   return kCp437Utf8[byte].view();
 }
 
-}  // namespace vorlix::console
+}  // namespace vorlix::base

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
-namespace vorlix::console {
+namespace vorlix::base {
 
 consteval std::uint8_t cp437_byte_of(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
@@ -53,4 +53,4 @@ struct Cp437Text {
   [[nodiscard]] constexpr std::string_view view() const { return {bytes.data(), size}; }
 };
 
-}  // namespace vorlix::console
+}  // namespace vorlix::base

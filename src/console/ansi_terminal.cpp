@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 
+#include "base/cp437.h"
 #include "console/attribute.h"
 #include "console/console.h"
-#include "console/cp437.h"
 
 namespace vorlix::console {
 
@@ -72,7 +72,7 @@ void AnsiTerminal::use_attribute(std::uint8_t attr) {
 void AnsiTerminal::draw(int x, int y, Cell c) {
   move_to(x, y);
   use_attribute(c.attr);
-  out_.append(cp437_glyph(c.ch));
+  out_.append(base::cp437_glyph(c.ch));
   // After the last column the terminal's cursor waits to wrap, and
   // terminals differ in what they do next: place it explicitly next time.
   if (x < width_) {

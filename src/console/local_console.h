@@ -15,8 +15,8 @@
 
 #include <memory>
 
+#include "base/clock.h"
 #include "common/unique_fd.h"
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/fd_writer.h"
 #include "console/terminal.h"
@@ -37,7 +37,7 @@ class LocalConsole {
   ~LocalConsole();
 
   Console& console() { return *console_; }
-  Clock& clock() { return clock_; }
+  base::Clock& clock() { return clock_; }
   [[nodiscard]] int out_fd() const { return out_fd_; }
   [[nodiscard]] bool is_terminal() const { return is_terminal_; }
 
@@ -51,7 +51,7 @@ class LocalConsole {
   UniqueFd own_out_;  // the terminal opened anew, non-blocking, when never_wait
   bool is_terminal_ = false;
   bool silent_now_ = false;
-  MonotonicClock clock_;
+  base::MonotonicClock clock_;
   std::unique_ptr<Terminal> terminal_;
   Terminal silent_;
   std::unique_ptr<Console> console_;

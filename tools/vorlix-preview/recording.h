@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "console/text_terminal.h"
 #include "doorlink/line_device.h"
 #include "presenter/door.h"
@@ -49,7 +49,7 @@ class RecordingDevice final : public doorlink::LineDevice {
   Transcript& transcript_;
 };
 
-class RecordingClock final : public console::Clock {
+class RecordingClock final : public base::Clock {
  public:
   explicit RecordingClock(Transcript& transcript) : transcript_(transcript) {}
   void pause_ms(std::uint16_t ms) override {

@@ -1,4 +1,4 @@
-#include "console/clock.h"
+#include "base/clock.h"
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace vorlix::console {
+namespace vorlix::base {
 
 namespace {
 
@@ -113,4 +113,4 @@ void reduce_timer_slack() {
   (void)prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 }
 
-}  // namespace vorlix::console
+}  // namespace vorlix::base

@@ -1,7 +1,7 @@
 // The pause: on the monotonic clock, never shorter than asked, also when
 // signals interrupt the wait; the watched pause, which also ends when the
 // caller's line tells of a hang-up.
-#include "console/clock.h"
+#include "base/clock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-namespace vorlix::console {
+namespace vorlix::base {
 namespace {
 
 using std::chrono::milliseconds;
@@ -173,4 +173,4 @@ TEST(MonotonicClock, ALineThatKeepsWakingAPauseWhileTheCallerStaysDoesNotSpinIt)
 }
 
 }  // namespace
-}  // namespace vorlix::console
+}  // namespace vorlix::base
