@@ -5,18 +5,17 @@
 #include <chrono>
 #include <cstdint>
 
+#include "system/native.h"
+
 namespace vorlix::base {
 
 // What a watched pause looks at besides the time: the caller's line.
 class PauseWatch {
  public:
-  // A descriptor whose poll(2) wakes the pause at once when the caller
-  // hangs up: the events asked for beside POLLHUP and POLLERR, which poll
-  // always reports. fd -1: nothing to poll.
-  struct Hangup {
-    int fd = -1;
-    short events = 0;
-  };
+  // What wakes the pause at once when the caller hangs up, in the system's
+  // own terms (system/native.h: a descriptor to poll, an event to wait
+  // on); the default one holds nothing to wait on.
+  using Hangup = os::HangupWait;
 
   PauseWatch() = default;
   PauseWatch(const PauseWatch&) = delete;
@@ -25,7 +24,7 @@ class PauseWatch {
 
   [[nodiscard]] virtual Hangup hangup() const = 0;
   // True while the caller is there. Asked when the pause wakes on the
-  // descriptor or a signal, and at least every kWatchInterval, for what no
+  // hang-up's handle or a signal, and at least every kWatchInterval, for what no
   // poll shows (a serial port's DCD, a SIGHUP just before the wait).
   virtual bool caller_present() = 0;
 };
@@ -49,30 +48,25 @@ class Clock {
   }
 };
 
-// Sleeps on CLOCK_MONOTONIC until an absolute deadline, resumed after
-// signals, so the wait is never shorter than asked and costs no processor
-// time while it lasts. A watched pause sleeps in poll(2) on the line, its
-// time-out the time left to the same absolute deadline, waking besides
-// every kWatchInterval to ask the watch, so it ends at the very moment an
-// unwatched one would; a pause of kWatchInterval or less is one system
-// call.
+// The system's clock. It sleeps on the monotonic clock until an absolute
+// deadline, resumed after signals, so the wait is never shorter than asked
+// and costs no processor time while it lasts. A watched pause waits on the
+// line's hang-up (PauseWatch::Hangup), its time-out the time left to the
+// same absolute deadline, waking besides every kWatchInterval to ask the
+// watch, so it ends at the very moment an unwatched one would; a pause of
+// kWatchInterval or less is one wait. (On POSIX: clock_nanosleep and
+// ppoll, src/os/posix/base/clock.cpp.)
 class MonotonicClock final : public Clock {
  public:
+  // Takes what the system's timers need to be known once (how late they
+  // may end), so that no pause pays for it.
   MonotonicClock();
   void pause_ms(std::uint16_t ms) override;
   bool watched_pause_ms(std::uint16_t ms, PauseWatch& watch) override;
-
- private:
-  // The time-out to give poll(2) so that, with the slack the kernel adds,
-  // it ends at left_ns from now.
-  [[nodiscard]] long long poll_timeout_for(long long left_ns) const;
-
-  long long slack_divisor_ = 1000;
-  long long least_slack_ns_ = 50'000;  // the kernel's default timer slack
 };
 
-// Asks the kernel for a small timer slack for this process, so that pauses
-// end close to their deadline.
+// Asks the system for timers that end close to their deadline in this
+// process, so that pauses do.
 void reduce_timer_slack();
 
 }  // namespace vorlix::base

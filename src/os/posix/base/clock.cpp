@@ -37,6 +37,38 @@ long long ns_until(const timespec& deadline) {
          (deadline.tv_nsec - now.tv_nsec);
 }
 
+// How late the kernel may end a poll(2) time-out: by 0.1 % of it (0.5 % for
+// a process with a positive nice value), and at least by the process's
+// timer slack. Taken once: a process keeps both for its life.
+struct TimerSlack {
+  long long divisor = 1000;
+  long long least_ns = 50'000;  // the kernel's default timer slack
+};
+
+const TimerSlack& timer_slack() {
+  static const TimerSlack slack = [] {
+    TimerSlack s;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    s.divisor = errno == 0 && nice > 0 ? 200 : 1000;
+    const int least = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    if (least > 0) s.least_ns = least;
+    return s;
+  }();
+  return slack;
+}
+
+// The time-out to give poll(2) so that, with the slack the kernel adds, it
+// ends at left_ns from now: a time-out t may end as late as t + slack(t),
+// and does so when nothing else wakes the processor first, so this is the t
+// whose late end is the deadline.
+long long poll_timeout_for(long long left_ns) {
+  const TimerSlack& slack = timer_slack();
+  const long long scaled = left_ns * slack.divisor / (slack.divisor + 1);
+  if (left_ns - scaled >= slack.least_ns) return scaled;
+  return left_ns > slack.least_ns ? left_ns - slack.least_ns : left_ns;
+}
+
 // An absolute deadline makes a resumed sleep end at the same moment as an
 // uninterrupted one.
 void sleep_until(const timespec& deadline) {
@@ -52,22 +84,7 @@ void MonotonicClock::pause_ms(std::uint16_t ms) {
 }
 
 MonotonicClock::MonotonicClock() {
-  // The kernel gives poll(2)'s time-out a slack of 0.1 % (0.5 % for a
-  // process with a positive nice value), at least the process's timer slack.
-  // Both are taken once: a clock lives as long as its program.
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, 0);
-  slack_divisor_ = errno == 0 && nice > 0 ? 200 : 1000;
-  const int slack = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
-  if (slack > 0) least_slack_ns_ = slack;
-}
-
-long long MonotonicClock::poll_timeout_for(long long left_ns) const {
-  // A time-out t may end as late as t + slack(t), and does so when nothing
-  // else wakes the processor first: the t whose late end is the deadline.
-  const long long scaled = left_ns * slack_divisor_ / (slack_divisor_ + 1);
-  if (left_ns - scaled >= least_slack_ns_) return scaled;
-  return left_ns > least_slack_ns_ ? left_ns - least_slack_ns_ : left_ns;
+  (void)timer_slack();
 }
 
 bool MonotonicClock::watched_pause_ms(std::uint16_t ms, PauseWatch& watch) {
