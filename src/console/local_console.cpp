@@ -13,12 +13,12 @@
 #include <cerrno>
 #include <string>
 
-#include "common/open_fd.h"
-#include "common/same_file.h"
+#include "common/file_info.h"
 #include "common/shutdown.h"
 #include "console/ansi_terminal.h"
 #include "console/fd_writer.h"
 #include "console/text_terminal.h"
+#include "os/posix/common/open_fd.h"
 
 namespace vorlix::console {
 

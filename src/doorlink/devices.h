@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/same_file.h"
+#include "common/file_info.h"
 #include "common/shutdown.h"
 #include "common/unique_fd.h"
 #include "doorlink/line_device.h"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/same_file.h"
+#include "common/file_info.h"
 #include "doorlink/line_device.h"
 
 namespace vorlix::doorlink {

@@ -10,11 +10,11 @@
 #include <ctime>
 #include <memory>
 
-#include "common/open_fd.h"
 #include "common/path_names.h"
-#include "common/same_file.h"
 #include "common/temp_files.h"
 #include "common/write_all.h"
+#include "os/posix/common/file_info.h"
+#include "os/posix/common/open_fd.h"
 
 namespace vorlix {
 
@@ -98,9 +98,9 @@ int find_write_target(const char* path, WriteTarget& target) {
     const UniqueFd reached = open_fd(path, O_PATH);
     if (!reached && errno != ENOENT) return errno;
     if (reached) {
-      if (::fstat(reached.get(), &target.st) != 0) return errno;
+      if (!file_info(reached.get(), target.info)) return errno;
       target.exists = true;
-      if (!S_ISREG(target.st.st_mode)) {
+      if (target.info.kind != FileKind::regular) {
         // Written into through the path, or refused: never replaced.
         target.path = path;
         return 0;
@@ -112,7 +112,7 @@ int find_write_target(const char* path, WriteTarget& target) {
     struct stat there {};
     if (!reached) {
       if (::lstat(target.path.c_str(), &there) != 0) return 0;
-    } else if (::stat(target.path.c_str(), &there) == 0 && same_file(there, target.st)) {
+    } else if (::stat(target.path.c_str(), &there) == 0 && same_file(info_of(there), target.info)) {
       return 0;
     }
   }
@@ -130,7 +130,7 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
     // Until commit() gives it the replaced file's mode, a temporary file
     // for a file that exists is its owner's alone: the new text may be
     // meant for fewer eyes than the umask would let see it.
-    const mode_t mode = kind == Kind::kReplacing ? 0600 : 0666;
+    const unsigned mode = kind == Kind::kReplacing ? 0600 : 0666;
     const std::string stem =
         std::string(folder_of(target)) + "/." + std::string(base_name(target)) + ".";
     for (int n = 0; n < kTemporaryNames; ++n) {
@@ -151,7 +151,7 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
   if (::lstat(temp_path, &st) == 0) {
     // Only an ordinary file may be emptied (removed and made anew), and never
     // the file being replaced: a link, a device or a folder is refused.
-    if (!S_ISREG(st.st_mode) || (target_exists && same_file(st, target_st))) {
+    if (!S_ISREG(st.st_mode) || (target_exists && same_file(info_of(st), info_of(target_st)))) {
       error_ = EEXIST;
       return;
     }
@@ -172,7 +172,8 @@ FileReplacement::FileReplacement(const std::string& target, Kind kind, const cha
   // exist yet; then the new file is the target itself.
   if (::fstat(fd_.get(), &st) != 0) {
     error_ = errno;
-  } else if (::stat(target.c_str(), &target_st) == 0 && same_file(st, target_st)) {
+  } else if (::stat(target.c_str(), &target_st) == 0 &&
+             same_file(info_of(st), info_of(target_st))) {
     error_ = EEXIST;
   }
 }
@@ -185,7 +186,7 @@ FileReplacement::~FileReplacement() {
   errno = saved;
 }
 
-bool FileReplacement::create_listed(const char* path, mode_t mode) {
+bool FileReplacement::create_listed(const char* path, unsigned mode) {
   // Created and listed with no removing signal in between (temp_files.h).
   const TempFileSignalsHeld held;
   fd_ = open_fd(path, O_RDWR | O_CREAT | O_EXCL, mode);
@@ -199,24 +200,25 @@ void FileReplacement::gone_from_temporary_path() {
   listing_.withdraw();
 }
 
-int FileReplacement::make_durable(const struct stat* like) {
+int FileReplacement::make_durable(const FileInfo* like) {
   if (error_ != 0) return error_;
   if (like != nullptr) {
     // The owner first: a change of owner clears the set-user-ID and
     // set-group-ID bits, which the mode then puts back. An ordinary user
     // may not give another's file back to its owner: then the group alone
     // is kept where it can be, and neither is a failure.
-    const bool owned = ::fchown(fd(), like->st_uid, like->st_gid) == 0 ||
-                       ::fchown(fd(), static_cast<uid_t>(-1), like->st_gid) == 0;
+    const auto group = static_cast<gid_t>(like->group);
+    const bool owned = ::fchown(fd(), static_cast<uid_t>(like->owner), group) == 0 ||
+                       ::fchown(fd(), static_cast<uid_t>(-1), group) == 0;
     static_cast<void>(owned);
-    if (::fchmod(fd(), like->st_mode & 07777) != 0) return errno;
+    if (::fchmod(fd(), static_cast<mode_t>(like->permissions)) != 0) return errno;
   }
   if (const int err = sync_fd(fd()); err != 0) return err;
   if (fd_.close() != 0) return errno;
   return 0;
 }
 
-int FileReplacement::commit(const struct stat* like) {
+int FileReplacement::commit(const FileInfo* like) {
   if (const int err = make_durable(like); err != 0) return err;
   if (::rename(path_.c_str(), target_.c_str()) == 0) {
     gone_from_temporary_path();
@@ -227,7 +229,7 @@ int FileReplacement::commit(const struct stat* like) {
   return copy_beside(like);
 }
 
-int FileReplacement::copy_beside(const struct stat* like) {
+int FileReplacement::copy_beside(const FileInfo* like) {
   FileReplacement beside(target_, like != nullptr ? Kind::kReplacing : Kind::kNew);
   if (beside.error() != 0) return beside.error();
   const UniqueFd in = open_fd(path_.c_str(), O_RDONLY);
@@ -279,8 +281,8 @@ int FileReplacement::commit_new() {
 int write_whole_file(const char* path, std::string_view bytes) {
   WriteTarget target;
   if (const int err = find_write_target(path, target); err != 0) return err;
-  if (target.exists && S_ISDIR(target.st.st_mode)) return EISDIR;
-  if (target.exists && !S_ISREG(target.st.st_mode)) return EINVAL;
+  if (target.exists && target.info.kind == FileKind::folder) return EISDIR;
+  if (target.exists && target.info.kind != FileKind::regular) return EINVAL;
   if (target.exists) {
     if (const int err = may_write_in_place(path); err != 0) return err;
   }
@@ -288,7 +290,7 @@ int write_whole_file(const char* path, std::string_view bytes) {
       target.path, target.exists ? FileReplacement::Kind::kReplacing : FileReplacement::Kind::kNew);
   if (replacement.error() != 0) return replacement.error();
   if (!write_all(replacement.fd(), bytes)) return errno;
-  return replacement.commit(target.exists ? &target.st : nullptr);
+  return replacement.commit(target.exists ? &target.info : nullptr);
 }
 
 }  // namespace vorlix

@@ -1,5 +1,6 @@
-// Opening a file as every part of the program does: close-on-exec always,
-// an open that a signal interrupted tried again. The one place this is done.
+// Opening by open(2)'s own flags, for the POSIX parts (shared code opens
+// through common/open_file.h): close-on-exec always, an open that a signal
+// interrupted tried again. The one place open(2) is called so.
 #pragma once
 
 #include "common/unique_fd.h"

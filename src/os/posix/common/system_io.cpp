@@ -1,9 +1,9 @@
-#include "common/write_all.h"
-
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "common/write_all.h"
 
 namespace vorlix {
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "os/posix/common/open_fd.h"
+
 namespace vorlix::profile {
 
 UniqueFd open_regular_for_reading(const char* path) {
