@@ -1,12 +1,10 @@
 #include "ansi/art_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "common/file_info.h"
 #include "common/open_file.h"
+#include "common/system_io.h"
 
 namespace vorlix::ansi {
 
@@ -19,11 +17,7 @@ ArtFile::ArtFile(const char* path) {
 }
 
 std::ptrdiff_t ArtFile::read(std::span<std::uint8_t> buffer) {
-  for (;;) {
-    const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
-    if (n >= 0) return n;
-    if (errno != EINTR) return -1;
-  }
+  return read_some(fd_.get(), {reinterpret_cast<char*>(buffer.data()), buffer.size()});
 }
 
 }  // namespace vorlix::ansi

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "common/write_all.h"
+#include "common/system_io.h"
 
 namespace vorlix::console {
 

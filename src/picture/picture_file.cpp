@@ -4,8 +4,8 @@
 
 #include "common/file_replacement.h"
 #include "common/open_file.h"
+#include "common/system_io.h"
 #include "common/unique_fd.h"
-#include "common/write_all.h"
 
 namespace vorlix::picture {
 

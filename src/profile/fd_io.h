@@ -5,8 +5,8 @@
 
 #include <string_view>
 
+#include "common/system_io.h"
 #include "common/unique_fd.h"
-#include "common/write_all.h"
 
 namespace vorlix::profile {
 
@@ -22,7 +22,7 @@ namespace vorlix::profile {
 // changes nothing for a regular file.
 UniqueFd open_regular_for_reading(const char* path);
 
-// Writing every byte is vorlix::write_all (common/write_all.h).
+// Writing every byte is vorlix::write_all (common/system_io.h).
 using vorlix::write_all;
 
 }  // namespace vorlix::profile

@@ -9,7 +9,7 @@
 
 #include "common/file_info.h"
 #include "common/file_replacement.h"
-#include "common/write_all.h"
+#include "common/system_io.h"
 #include "profile/fd_io.h"
 #include "profile/file_lock.h"
 

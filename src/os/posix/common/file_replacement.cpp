@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "common/path_names.h"
+#include "common/system_io.h"
 #include "common/temp_files.h"
-#include "common/write_all.h"
 #include "os/posix/common/file_info.h"
 #include "os/posix/common/open_fd.h"
 
@@ -236,12 +236,9 @@ int FileReplacement::copy_beside(const FileInfo* like) {
   if (!in) return errno;
   const auto block = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   for (;;) {
-    const ssize_t n = ::read(in.get(), block.get(), kCopyBlock);
+    const std::ptrdiff_t n = read_some(in.get(), {block.get(), kCopyBlock});
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    if (n < 0) return errno;
     if (!write_all(beside.fd(), std::string_view(block.get(), static_cast<std::size_t>(n))))
       return errno;
   }
