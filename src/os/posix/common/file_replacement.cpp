@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/path_names.h"
+#include "common/signal_chain.h"
 #include "common/system_io.h"
 #include "common/temp_files.h"
 #include "os/posix/common/file_info.h"
@@ -188,7 +189,7 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::create_listed(const char* path, unsigned mode) {
   // Created and listed with no removing signal in between (temp_files.h).
-  const TempFileSignalsHeld held;
+  const signal_chain::SignalsHeld held;
   fd_ = open_fd(path, O_RDWR | O_CREAT | O_EXCL, mode);
   if (!fd_) return false;
   (void)listing_.list(path);
