@@ -31,7 +31,7 @@ void append_number(std::string& s, int n) {
 
 }  // namespace
 
-AnsiTerminal::AnsiTerminal(int fd, int width, int height, Flow flow)
+AnsiTerminal::AnsiTerminal(os::Handle fd, int width, int height, Flow flow)
     // Room for two whole pictures at the least, so that a slow terminal
     // catches up with a repaint and the steps after it.
     : out_(fd, flow,

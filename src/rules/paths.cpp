@@ -1,5 +1,5 @@
 // The parts of the paths that do not differ by system; where the program
-// is, and the current folder, are the system's (src/os/posix/rules/).
+// is comes from the system (src/os/posix/rules/program_path.cpp).
 #include "rules/paths.h"
 
 #include <cstring>
@@ -22,6 +22,11 @@ std::string configuration_path(std::string_view program_path) {
 bool is_regular_file(const std::string& path) {
   FileInfo info;
   return file_info(path.c_str(), info) && info.kind == FileKind::regular;
+}
+
+std::string current_folder() {
+  std::string folder = current_folder_path();
+  return folder.empty() ? "." : folder;
 }
 
 std::string default_configuration(std::string_view argv0) {

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "common/path_names.h"
-#include "common/signal_chain.h"
 #include "common/system_io.h"
 #include "common/temp_files.h"
 #include "os/posix/common/file_info.h"
 #include "os/posix/common/open_fd.h"
+#include "os/posix/common/signal_chain.h"
 
 namespace vorlix {
 

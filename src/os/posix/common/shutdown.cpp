@@ -1,6 +1,5 @@
-#include "common/shutdown.h"
+#include "os/posix/common/shutdown.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,8 +10,10 @@
 #include <cstring>
 #include <span>
 
-#include "common/signal_chain.h"
+#include "common/fixed_text.h"
+#include "common/system_io.h"
 #include "common/system_log.h"
+#include "os/posix/common/signal_chain.h"
 
 namespace vorlix::shutdown {
 
@@ -112,20 +113,6 @@ void put_back(SavedTerminal& t) {
   if (fd >= 0 && t.has_settings) (void)::tcsetattr(fd, TCSANOW, &t.settings);
 }
 
-// What the descriptor takes now, without waiting: a terminal with room
-// for output (POLLOUT) takes a few bytes at once, whether the descriptor is
-// blocking or not; one that is held (XOFF) or full gets nothing.
-void write_without_waiting(int fd, std::string_view bytes) {
-  pollfd p{fd, POLLOUT, 0};
-  if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // The door's cleanup on the signal chain: what the record holds put back,
 // the log line of an end by signal, and no core file.
 void end_of_door(int sig) {
@@ -206,7 +193,7 @@ void clear_hangup() {
   g_hangup = 0;
 }
 
-void operator_terminal(int fd) {
+void operator_terminal(os::Handle fd) {
   g_operator_fd.store(fd);
 }
 
@@ -239,7 +226,7 @@ void restore() {
   put_back(g_line);
   put_back(g_operator_settings);
   const int fd = g_operator_fd.exchange(-1);
-  if (fd >= 0) write_without_waiting(fd, kOperatorReset);
+  if (fd >= 0) write_now(fd, kOperatorReset);
 }
 
 }  // namespace vorlix::shutdown

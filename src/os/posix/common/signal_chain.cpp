@@ -1,4 +1,4 @@
-#include "common/signal_chain.h"
+#include "os/posix/common/signal_chain.h"
 
 #include <pthread.h>
 #include <unistd.h>

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/fixed_text.h"
+
 namespace vorlix {
 
 namespace {
@@ -83,32 +85,7 @@ bool send_to(int type, std::string_view line, int& error) {
 
 }  // namespace
 
-FixedText& FixedText::add(std::string_view text) {
-  const std::size_t n = std::min(text.size(), size_ - used_);
-  std::memcpy(buffer_ + used_, text.data(), n);
-  used_ += n;
-  return *this;
-}
-
-FixedText& FixedText::add(char c) {
-  return add(std::string_view(&c, 1));
-}
-
-FixedText& FixedText::add_number(long n, int min_digits, char pad) {
-  std::array<char, 24> digits{};
-  std::size_t k = digits.size();
-  const bool negative = n < 0;
-  unsigned long u = negative ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  do {
-    digits[--k] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0 && k > 1);
-  while (static_cast<int>(digits.size() - k) < min_digits && k > 1) digits[--k] = pad;
-  if (negative) add('-');
-  return add(std::string_view(digits.data() + k, digits.size() - k));
-}
-
-void set_log_identity(std::string_view ident) {
+void set_log_identity(std::string_view ident, std::string_view /*beside*/) {
   g_ident_size = std::min(ident.size(), kIdentMax);
   std::memcpy(g_ident.data(), ident.data(), g_ident_size);
   const time_t now = ::time(nullptr);

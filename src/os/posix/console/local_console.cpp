@@ -14,11 +14,12 @@
 #include <string>
 
 #include "common/file_info.h"
-#include "common/shutdown.h"
+#include "common/system_io.h"
 #include "console/ansi_terminal.h"
 #include "console/fd_writer.h"
 #include "console/text_terminal.h"
 #include "os/posix/common/open_fd.h"
+#include "os/posix/common/shutdown.h"
 
 namespace vorlix::console {
 
@@ -97,7 +98,7 @@ bool ask_cursor_position(int in_fd, AnsiTerminal& out, int& x, int& y) {
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       char c = 0;
-      if (read(in_fd, &c, 1) != 1) break;
+      if (read_some(in_fd, {&c, 1}) != 1) break;
       answer.push_back(c);
       if (c == 'R' || answer.size() > 32) break;
     }
@@ -119,7 +120,8 @@ bool ask_cursor_position(int in_fd, AnsiTerminal& out, int& x, int& y) {
 
 }  // namespace
 
-LocalConsole::LocalConsole(int out_fd, int in_fd, bool out_is_caller, Flow flow) : out_fd_(out_fd) {
+LocalConsole::LocalConsole(os::Handle out_fd, os::Handle in_fd, bool out_is_caller, Flow flow)
+    : out_fd_(out_fd) {
   is_terminal_ = isatty(out_fd) != 0;
   Size size{80, 25};
   int x = 1;

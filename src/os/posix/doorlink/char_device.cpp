@@ -15,10 +15,10 @@
 #include <optional>
 #include <utility>
 
-#include "common/shutdown.h"
 #include "common/unique_fd.h"
-#include "doorlink/devices.h"
-#include "doorlink/line_io.h"
+#include "os/posix/common/shutdown.h"
+#include "os/posix/doorlink/devices.h"
+#include "os/posix/doorlink/line_io.h"
 
 namespace vorlix::doorlink {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/file_info.h"
-#include "common/shutdown.h"
 #include "common/unique_fd.h"
 #include "doorlink/line_device.h"
+#include "os/posix/common/shutdown.h"
 
 namespace vorlix::doorlink {
 

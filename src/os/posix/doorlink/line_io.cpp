@@ -1,4 +1,4 @@
-#include "doorlink/line_io.h"
+#include "os/posix/doorlink/line_io.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "common/shutdown.h"
 #include "doorlink/line_device.h"
-#include "doorlink/watchdog.h"
+#include "os/posix/common/shutdown.h"
+#include "os/posix/doorlink/watchdog.h"
 
 namespace vorlix::doorlink {
 

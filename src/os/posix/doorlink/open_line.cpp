@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
-#include "common/shutdown.h"
-#include "doorlink/devices.h"
 #include "doorlink/line_device.h"
 #include "os/posix/common/open_fd.h"
+#include "os/posix/common/shutdown.h"
+#include "os/posix/doorlink/devices.h"
 
 namespace vorlix::doorlink {
 

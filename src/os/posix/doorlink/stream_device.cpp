@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "common/shutdown.h"
-#include "doorlink/devices.h"
-#include "doorlink/line_io.h"
+#include "os/posix/common/shutdown.h"
+#include "os/posix/doorlink/devices.h"
+#include "os/posix/doorlink/line_io.h"
 
 namespace vorlix::doorlink {
 

@@ -1,4 +1,4 @@
-#include "doorlink/watchdog.h"
+#include "os/posix/doorlink/watchdog.h"
 
 #include <signal.h>
 #include <time.h>

@@ -1,11 +1,12 @@
 // Where the program is, on POSIX: the path it was started by (argv[0],
-// PATH), or what /proc/self/exe names; and the current folder.
+// PATH), or what /proc/self/exe names.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 
+#include "common/path_names.h"
 #include "rules/paths.h"
 
 namespace vorlix::rules {
@@ -13,7 +14,7 @@ namespace vorlix::rules {
 namespace {
 
 std::string absolute(std::string_view path) {
-  if (path.starts_with('/')) return std::string(path);
+  if (is_absolute_path(path)) return std::string(path);
   return current_folder() + "/" + std::string(path);
 }
 
@@ -46,12 +47,6 @@ std::string resolve_program_path(std::string_view argv0) {
     }
   }
   return own_executable();
-}
-
-std::string current_folder() {
-  std::array<char, 4096> buf{};
-  if (getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  return buf.data();
 }
 
 }  // namespace vorlix::rules
