@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "common/system_io.h"
 #include "doorlink/line_device.h"
 #include "os/posix/common/shutdown.h"
 #include "os/posix/doorlink/watchdog.h"
@@ -27,9 +28,11 @@ std::chrono::milliseconds time_left(Clock::time_point last_progress,
   return std::chrono::ceil<std::chrono::milliseconds>(left);
 }
 
-ssize_t write_once(const LineFd& line, std::string_view bytes) {
+// One write, an interruption given back: the loop decides what it means
+// (the watchdog's time, a hangup).
+std::ptrdiff_t write_once(const LineFd& line, std::string_view bytes) {
   if (line.socket) return ::send(line.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  return ::write(line.fd, bytes.data(), bytes.size());
+  return vorlix::write_once(line.fd, bytes);
 }
 
 int output_queue(int fd) {
@@ -50,7 +53,7 @@ int write_watched(const LineFd& line, std::string_view bytes) {
   };
   while (!bytes.empty()) {
     if (shutdown::hangup_seen()) return kCarrierLost;
-    ssize_t n;
+    std::ptrdiff_t n;
     if (line.nonblocking || line.socket) {
       n = write_once(line, bytes);
     } else {
