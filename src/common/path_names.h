@@ -43,5 +43,7 @@ namespace vorlix {
 // The current folder's absolute path; empty when the system cannot tell it
 // (a folder removed meanwhile, or a path too long).
 [[nodiscard]] std::string current_folder_path();
+// Makes path the current folder: true, or false with errno set.
+[[nodiscard]] bool change_current_folder(const char* path);
 
 }  // namespace vorlix

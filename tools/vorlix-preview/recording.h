@@ -65,7 +65,7 @@ class RecordingClock final : public base::Clock {
 // glyphs of its text as UTF-8, a line break.
 class MessagePrinter {
  public:
-  explicit MessagePrinter(int fd) : text_(fd) {}
+  explicit MessagePrinter(os::Handle fd) : text_(fd) {}
   void show(const presenter::OperatorMessage& message) {
     text_.plain_text(message.clears_screen ? "\n\n" : "\n");
     for (const std::string_view part : {message.before, message.inserted, message.after})

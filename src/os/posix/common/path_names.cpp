@@ -1,4 +1,5 @@
-// Paths on POSIX: absolute from '/', the current folder from getcwd(3).
+// Paths on POSIX: absolute from '/', the current folder from getcwd(3)
+// and chdir(2).
 #include "common/path_names.h"
 
 #include <unistd.h>
@@ -15,6 +16,10 @@ std::string current_folder_path() {
   std::array<char, 4096> buf{};
   if (::getcwd(buf.data(), buf.size()) == nullptr) return {};
   return buf.data();
+}
+
+bool change_current_folder(const char* path) {
+  return ::chdir(path) == 0;
 }
 
 }  // namespace vorlix
