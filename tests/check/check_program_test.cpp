@@ -831,6 +831,55 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
   }
 }
 
+// What CHARSET=AUTO gives is the plan's: the caller's line and this
+// environment's locale tell, and the check says so at the CHARSET line.
+TEST(CheckProgram, SaysWhatAutoGivesHere) {
+  struct AutoCase {
+    const char* name;
+    std::string com1;                 // [PORTS] COM1
+    std::vector<std::string> locale;  // for env(1), after every locale variable is unset
+    std::string note;
+  };
+  const std::string kFollows = "; the door follows the environment the host starts it in";
+  const AutoCase cases[] = {
+      {"LANG names UTF-8",
+       "STDIO",
+       {"LANG=en_GB.UTF-8"},
+       "CHARSET AUTO gives UTF-8 here: LANG is \"en_GB.UTF-8\"" + kFollows},
+      {"LC_ALL before LANG",
+       "STDIO",
+       {"LANG=en_GB.UTF-8", "LC_ALL=C"},
+       "CHARSET AUTO gives code page 437 here: LC_ALL is \"C\", which names no UTF-8" + kFollows},
+      {"no locale",
+       "STDIO",
+       {},
+       "CHARSET AUTO gives code page 437 here: none of LC_ALL, LC_CTYPE and LANG is set" +
+           kFollows},
+      {"a device",
+       "/dev/null",
+       {"LANG=C.UTF-8"},
+       "CHARSET AUTO gives code page 437 on this line: only a caller on the door's standard "
+       "output (STDIO) brings a locale along"},
+  };
+  for (const AutoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("vorlix.CTL", config("CHARSET=AUTO\n", "[PORTS]\nCOM1=" + c.com1 + "\n"));
+    dir.write("DORINFO1.DEF", door_file("COM1", "1"));
+    ProcessOptions o;
+    o.program = "/usr/bin/env";
+    o.args = {"-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG"};
+    o.args.insert(o.args.end(), c.locale.begin(), c.locale.end());
+    o.args.insert(o.args.end(), {program_path("vorlix-check"), "vorlix.CTL"});
+    o.cwd = dir.path().string();
+    const auto r = run_process(o);
+    EXPECT_EQ(r.out, "vorlix.CTL:4: note: " + c.note +
+                         "\nvorlix.CTL: no problems found (relative paths taken from " +
+                         dir.path().string() + ")\n");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
 // A port that exists but that the user running vorlix-check cannot open is
 // an error that says why and what helps; the door would refuse the caller.
 TEST(CheckProgram, APortTheUserCannotOpenIsAnErrorForThatUser) {

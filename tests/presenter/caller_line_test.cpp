@@ -238,7 +238,7 @@ TEST_F(CallerLineTest, TheCallersCharacterSetComesFromTheOptionOrCharsetOrTheLoc
     dir.write("VORLIX.CTL", "[MAIN]\r\n" + main + "[PORTS]\r\nCOM1=/fake/com1\r\nCOM2=STDIO\r\n" +
                                 glow.render(1));
     write_door(c.port, "1");
-    platform.environment = [&c](const char* name) -> const char* {
+    platform.environment.variable = [&c](const char* name) -> const char* {
       for (const auto& [key, value] : c.environment)
         if (key == name) return value.c_str();
       return nullptr;
