@@ -26,12 +26,11 @@ std::size_t graphics_skip(DoorFileFormat format) {
 
 // What the door keeps of a line: the bytes a buffer of kDoorLineSize holds.
 std::string kept(std::string_view line) {
-  return std::string(line.substr(0, config::kDoorLineSize - 1).substr(0, line.find('\0')));
+  return std::string(line.substr(0, config::kDoorLineSize - 1));
 }
 
 // The graphics line as a log quotes it.
 std::string quoted_line(std::string_view line) {
-  line = line.substr(0, line.find('\0'));
   if (line.size() <= kLoggedLineMax) return std::string(line);
   return std::string(line.substr(0, kLoggedLineMax)) + "...";
 }

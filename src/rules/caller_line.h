@@ -13,8 +13,11 @@
 //    door inherited), line 10 the emulation (1 ANSI, 3 RIP and 4 max
 //    graphics accepted; 0 ASCII, 2 AVATAR and anything else refused).
 //
-// Of each line the door keeps its first 7 bytes (what a buffer of 8 holds),
-// up to a zero byte.
+// Of each line the door keeps its first 7 bytes (what a buffer of 8 holds).
+// A zero byte is a byte of the line like any other: it ends neither the
+// line nor what is kept of it. No port name, comm type, handle or graphics
+// mode holds one, so a line whose kept bytes hold a zero byte names none of
+// them: "GR\0NG" is no GR, "COM1\0X" no COM1, "3\0" no graphics mode.
 #pragma once
 
 #include <cstddef>

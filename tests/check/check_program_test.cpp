@@ -807,6 +807,33 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
         "line 20",
         "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
        1},
+      // A zero byte ends no line: a line that holds one names nothing.
+      {"zero bytes in a DORINFO's port and graphics lines",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DORINFO1.DEF\n",
+       {{"DORINFO1.DEF", door_file(std::string("COM1\0X", 6), std::string("3\0", 2))}},
+       {},
+       {"DORINFO1.DEF:4: error: port \"COM1\\x00X\" is no serial port name; the door cannot open "
+        "it",
+        "DORINFO1.DEF:10: error: graphics mode \"3\\x00\" holds a zero byte, so it is not 1 or 3; "
+        "the door refuses the caller",
+        "vorlix.CTL: 2 errors, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a zero byte in a DOOR.SYS graphics line",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DOOR.SYS\n",
+       {{"DOOR.SYS", door_sys("COM0", std::string("GR\0NG", 5))}},
+       {},
+       {"DOOR.SYS:20: error: graphics mode \"GR\\x00NG\" is not GR (ANSI) or RIP; the door "
+        "refuses the caller",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a zero byte in a door32.sys comm type",
+       d32,
+       {{"door32.sys", door32(std::string("2\0", 2), "5", "1")}},
+       {},
+       {"door32.sys:1: error: comm type \"2\\x00\" is not 0, 1 or 2; the door cannot open the "
+        "caller's line",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
       {"no DOORINFO and no -D",
        "[MAIN]\nSTRINGANZ=0\n",
        {},

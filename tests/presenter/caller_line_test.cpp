@@ -176,6 +176,39 @@ TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
   }
 }
 
+// A zero byte is a byte of its line like any other: it does not end the
+// line, so a line that holds one names nothing, and the log quotes it.
+TEST_F(CallerLineTest, AZeroByteInADoorLineMakesItNameNothing) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string ending;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", door_sys("COM1:", "\0GR"s), "graphics mode not supported",
+       "line 20 \"\\x00GR\""},
+      {"DOOR.SYS", door_sys("COM1:", "GR\0NG"s), "graphics mode not supported",
+       "line 20 \"GR\\x00NG\""},
+      {"DORINFO1.DEF", door_file("COM1", "3\0"s), "graphics mode not supported",
+       "line 10 \"3\\x00\""},
+      {"DORINFO1.DEF", door_file("COM1\0X"s, "1"), "port not opened", "COM1\\x00X: names no line"},
+      {"door32.sys", door32("2\0"s, "5", "1"), "port not opened", "HANDLE 5: names no line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    platform.report = {};
+    opened.clear();
+    use_door_file(c.name, c.text);
+    EXPECT_EQ(run(), presenter::kExitFailure);
+    EXPECT_EQ(platform.report.ending, c.ending);
+    EXPECT_NE(platform.report.detail.find(c.detail), std::string::npos) << platform.report.detail;
+    EXPECT_TRUE(opened.empty());
+    std::filesystem::remove(dir.file(c.name));
+  }
+}
+
 TEST_F(CallerLineTest, TheCallersCharacterSetComesFromTheOptionOrCharsetOrTheLocale) {
   struct Case {
     const char* what;
