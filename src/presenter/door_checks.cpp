@@ -15,6 +15,16 @@
 
 namespace vorlix::presenter {
 
+namespace {
+
+// What the refusal's log line adds for a DORINFO graphics mode of 2, since
+// the caller sees nothing of it.
+constexpr std::string_view kOtherConvention =
+    " (2 is AVATAR to this door, but ANSI to hosts of another convention: have the host write a "
+    "DOOR.SYS and name it with -D)";
+
+}  // namespace
+
 bool DoorRun::door_checks() {
   const rules::CallPlan& plan = *plan_;
   const rules::DoorFile& door_file = plan.door_file;
@@ -23,9 +33,11 @@ bool DoorRun::door_checks() {
     // The line judged, quoted whole: the door keeps only its start.
     const std::string line_number =
         std::to_string(rules::graphics_line_number(door_file.lines.format));
-    note_end("graphics mode not supported",
-             join({"door file ", printable(door_file.path), " line ", line_number, " \"",
-                   printable(door_file.lines.graphics_quoted), "\""}));
+    note_end(
+        "graphics mode not supported",
+        join({"door file ", printable(door_file.path), " line ", line_number, " \"",
+              printable(door_file.lines.graphics_quoted), "\"",
+              rules::graphics_of_another_convention(door_file.lines) ? kOtherConvention : ""}));
     operator_message({text::kGraphicsMode.view(), {}, {}, false}, kGraphicsMessagePauseMs, false);
     return false;
   }

@@ -184,7 +184,9 @@ const Case kCases[] = {
          "vorlix.CTL:40: warning: section [MIAN] is never read; did you mean [MAIN]?",
          "vorlix.CTL:41: warning: \"[STRING_4] \" is not a section header: nothing may stand after "
          "\"]\"; the lines below it belong to no section",
-         "DORINFO1.DEF:10: error: graphics mode 2 is not 1 or 3; the door refuses the caller",
+         "DORINFO1.DEF:10: error: graphics mode 2 is not 1 or 3; the door refuses the caller "
+         "(hosts of another convention write 2 for an ANSI caller; such a host can hand the door "
+         "a DOOR.SYS instead, named by DOORINFO or -D)",
          "vorlix.CTL: 5 errors, 22 warnings (relative paths taken from {DIR})",
      },
      1},

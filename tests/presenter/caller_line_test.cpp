@@ -161,6 +161,10 @@ TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
   const Case cases[] = {
       {"DOOR.SYS", door_sys("COM1:", "NG"), "line 20 \"NG\""},
       {"DORINFO1.DEF", door_file("COM1", "ANSI graphics"), "line 10 \"ANSI graphics\""},
+      // 2 is ANSI to hosts of another convention: the log says what helps.
+      {"DORINFO1.DEF", door_file("COM1", "2"),
+       "line 10 \"2\" (2 is AVATAR to this door, but ANSI to hosts of another convention: have "
+       "the host write a DOOR.SYS and name it with -D)"},
       {"door32.sys", door32("2", "5", "2 AVATAR"), "line 10 \"2 AVATAR\""},
       {"DOOR.SYS", door_sys("COM1:", "GR", 12), "line 20 \"\""},
       {"DOOR.SYS", door_sys("COM1:", std::string(300, 'G')),

@@ -44,6 +44,11 @@ constexpr std::string_view kLocalPicture =
     "the presentation goes only to the door's standard output: the operator's screen, or the "
     "caller's own behind a host that runs doors on a pseudo-terminal";
 
+// What a DORINFO graphics mode of 2 means to the hosts that write it.
+constexpr std::string_view kOtherConvention =
+    " (hosts of another convention write 2 for an ANSI caller; such a host can hand the door a "
+    "DOOR.SYS instead, named by DOORINFO or -D)";
+
 std::string lines_text(std::size_t n) {
   if (n == 0) return "is empty";
   return "has " + std::to_string(n) + (n == 1 ? " line" : " lines");
@@ -106,8 +111,10 @@ void Checker::check_dorinfo() {
       as_read = std::to_string(mode);
     else
       as_read = quoted(lines.graphics) + " reads as " + std::to_string(mode) + ", which";
-    report_.error(door_file(), graphics_line,
-                  "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller");
+    report_.error(
+        door_file(), graphics_line,
+        "graphics mode " + as_read + " is not 1 or 3; the door refuses the caller" +
+            std::string(rules::graphics_of_another_convention(lines) ? kOtherConvention : ""));
   }
   // A file without the port line is said to be short above.
   if (count >= port_line) check_port_line(port_line);
