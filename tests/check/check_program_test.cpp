@@ -76,6 +76,7 @@ ProcessResult run_check(const TempDir& dir, const std::vector<std::string>& args
   o.program = program_path("vorlix-check");
   o.args = args;
   o.cwd = dir.path().string();
+  o.capture_err = true;
   return run_process(o);
 }
 
@@ -218,7 +219,7 @@ const Case kCases[] = {
      "XPOS=1\nYPOS=1\nDELAY_STRINGS=1\nFGCOLOR_1=FG_RED\nBGCOLOR_1=BG_BLACK\nFGCOLOR_2=FG_RED\n"
      "BGCOLOR_2=BG_BLACK\nFGCOLOR_4=FG_RED\n",
      kLocalCall,
-     {"vorlix.CTL:0: error: no sections [STRING_2] to [STRING_9] (STRINGANZ is 9)",
+     {"vorlix.CTL:2: error: no sections [STRING_2] to [STRING_9] (STRINGANZ is 9)",
       "vorlix.CTL:4: error: FGCOLOR_3 is missing from [STRING_1] (COLORS is 20)",
       "vorlix.CTL:4: error: FGCOLOR_5 to FGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
       "vorlix.CTL:4: error: BGCOLOR_3 to BGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
@@ -656,20 +657,57 @@ TEST(CheckProgram, AFileToCheckBeyondTheWalksStepLimitIsWarnedAbout) {
   EXPECT_EQ(r.exit_code, 2);
 }
 
-TEST(CheckProgram, WithoutAnArgumentItChecksTheDoorsConfigurationBesideItself) {
-  TempDir bin;
-  std::filesystem::create_symlink(program_path("vorlix-check"), bin.file("vorlix-check"));
-  bin.write("vorlix.CTL", "[MAIN]\nSTRINGANZ=0\n");
-  TempDir elsewhere;
-  elsewhere.write("vorlix.CTL", config());  // not this one
-  ProcessOptions o;
-  o.program = bin.file("vorlix-check");
-  o.cwd = elsewhere.path().string();
-  const auto r = run_process(o);
-  const std::string config_path = bin.file("vorlix.CTL");
-  EXPECT_EQ(r.out, config_path + ":1: error: DOORINFO is missing from [MAIN]\n" + config_path +
-                       ": 1 error, 0 warnings\n");
-  EXPECT_EQ(r.exit_code, 1);
+// Without an argument the checker takes the configuration of the door in
+// the folder it is run in: its one .CTL file, or the one of them a program
+// of its name stands beside; otherwise it says what it needs.
+TEST(CheckProgram, WithoutAnArgumentItChecksTheConfigurationOfTheFolder) {
+  struct FolderCase {
+    const char* name;
+    std::vector<std::string> files;  // a trailing '*' makes the file a program
+    int exit_code;
+    std::string out;  // {DIR} for the folder
+    std::string err;
+  };
+  const std::string kClean = ": no problems found (relative paths taken from {DIR})\n";
+  const FolderCase cases[] = {
+      {"one configuration", {"glow.ctl", "DORINFO1.DEF"}, 0, "glow.ctl" + kClean, ""},
+      {"the one beside its door",
+       {"glow.CTL", "glow*", "old.CTL", "DORINFO1.DEF"},
+       0,
+       "glow.CTL" + kClean,
+       ""},
+      {"none",
+       {"DORINFO1.DEF"},
+       64,
+       "",
+       "vorlix-check: no configuration named, and {DIR} holds no .CTL file: name the one to "
+       "check\n"},
+      {"several",
+       {"a.CTL", "b.CTL", "DORINFO1.DEF"},
+       64,
+       "",
+       "vorlix-check: no configuration named, and {DIR} holds several (a.CTL, b.CTL): name the one "
+       "to check\n"},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (std::string name : c.files) {
+      if (name == "DORINFO1.DEF") {
+        dir.write(name, kLocalCall);
+      } else if (name.ends_with('*')) {
+        name.pop_back();
+        ::chmod(dir.write(name, "#!/bin/sh\n").c_str(), 0755);
+      } else {
+        dir.write(name, config());
+      }
+    }
+    const auto r = run_check(dir, {});
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, replaced(c.out, folder));
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), replaced(c.err, folder));
+  }
 }
 
 TEST(CheckProgram, TheExampleConfigurationIsClean) {

@@ -199,9 +199,10 @@ void Checker::check_strings() {
     if (missing_from == 0) return;
     const std::string count = " (STRINGANZ is " + std::to_string(string_count_) + ")";
     if (missing_from == upto)
-      report_.error(config_, 0, "no section [" + string_section(upto) + "]" + count);
+      report_.error(config_, string_count_line_,
+                    "no section [" + string_section(upto) + "]" + count);
     else
-      report_.error(config_, 0,
+      report_.error(config_, string_count_line_,
                     "no sections [" + string_section(missing_from) + "] to [" +
                         string_section(upto) + "]" + count);
     missing_from = 0;
