@@ -295,6 +295,19 @@ const Case kCases[] = {
      door_file("COM0:", "3"),
      {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
      0},
+    {"the door's own terminal and standard output as ports",
+     config("", "[PORTS]\nCOM1=/dev/tty\nCOM2=/proc/self/fd/1\n"),
+     kLocalCall,
+     {"vorlix.CTL:14: note: COM1 maps to \"/dev/tty\", the terminal the door runs on: where that "
+      "is the terminal of its standard output too (a host that runs the door on a "
+      "pseudo-terminal), the caller is on the door's standard output as with STDIO, and the door "
+      "keeps its operator's screen silent",
+      "vorlix.CTL:15: note: COM2 maps to \"/proc/self/fd/1\", the door's standard output: where "
+      "that is a terminal (only a terminal is opened by its name; STDIO takes a pipe or a socket "
+      "too), the caller is on the door's standard output as with STDIO, and the door keeps its "
+      "operator's screen silent",
+      "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
     {"CHARSET: the three values in any case, and one the door does not know",
      config("CHARSET=latin1\n"),
      kLocalCall,

@@ -1,5 +1,6 @@
 // [PORTS] and the devices the ports name: that the user running the check
-// can open them, STDIO, and the names of the door's own terminal.
+// can open them, STDIO, and the names of the door's own terminal and
+// standard I/O.
 
 #include "rules/ports.h"
 
@@ -9,8 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "checker_impl.h"
 #include "doorlink/port_names.h"
@@ -46,6 +50,43 @@ std::string no_access_text(const struct stat& device, int error) {
          "starts the door as";
 }
 
+// A name of the door's own terminal or standard I/O: those are the door's
+// when it runs, not this program's, so the device behind them here says
+// nothing about them.
+struct OwnTerminal {
+  std::string_view stands_for;  // what the name stands for in the door
+  std::string_view where;       // when the door takes it for its standard output
+};
+
+constexpr std::string_view kAlsoStandardOutput =
+    "where that is the terminal of its standard output too (a host that runs the door on a "
+    "pseudo-terminal)";
+
+std::optional<OwnTerminal> own_terminal(std::string_view path) {
+  if (path == "/dev/tty") return OwnTerminal{"the terminal the door runs on", kAlsoStandardOutput};
+  struct Stream {
+    std::string_view number;
+    std::string_view named;
+    OwnTerminal own;
+  };
+  static constexpr std::array<Stream, 3> kStreams = {{
+      {"0", "/dev/stdin", {"the door's standard input", kAlsoStandardOutput}},
+      {"1",
+       "/dev/stdout",
+       {"the door's standard output",
+        "where that is a terminal (only a terminal is opened by its name; STDIO takes a pipe or "
+        "a socket too)"}},
+      {"2", "/dev/stderr", {"the door's standard error", kAlsoStandardOutput}},
+  }};
+  for (const Stream& stream : kStreams) {
+    if (path == stream.named) return stream.own;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"})
+      if (path.starts_with(folder) && path.substr(folder.size()) == stream.number)
+        return stream.own;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void Checker::relative_path_used(std::string_view path) {
@@ -66,6 +107,17 @@ void Checker::check_port_entry(std::string_view key, std::size_t line) {
   const std::string name = upper(key);
   const std::string device = kept(*value, cfg::kPortDevice, name);
   if (profile::names_equal(device, rules::kStandardIoPort)) return;  // no path to check
+  if (const auto own = own_terminal(device)) {
+    // The door takes the caller to be on its standard output whenever the
+    // device is the terminal standard output is on: its operator's screen
+    // then stays silent.
+    report_.note(config_, line,
+                 name + " maps to " + quoted(device) + ", " + std::string(own->stands_for) + ": " +
+                     std::string(own->where) +
+                     ", the caller is on the door's standard output as with STDIO, and the door "
+                     "keeps its operator's screen silent");
+    return;
+  }
   relative_path_used(device);
   check_device(config_, line, name + " maps to " + quoted(device), device);
 }
