@@ -56,9 +56,10 @@ struct FakeSystem {
   }
 };
 
-CommandLine command(std::vector<const char*> args) {
-  args.insert(args.begin(), "vorlix");
-  return parse_command_line(static_cast<int>(args.size()), args.data());
+CommandLine command(const std::vector<const char*>& args) {
+  std::vector<const char*> argv = {"vorlix"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return parse_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
 CallLines dorinfo(std::string port, std::string graphics) {
@@ -155,7 +156,9 @@ TEST(CallPlan, TheCommandLineDecidesWhatIsRead) {
     EXPECT_EQ(plan.line.has_value(), c.line);
     EXPECT_EQ(plan.missing != nullptr ? std::string(plan.missing->name) : "",
               c.missing != nullptr ? c.missing : "");
-    if (c.action != CallAction::call) EXPECT_TRUE(config.asked.empty()) << "nothing is read";
+    if (c.action != CallAction::call) {
+      EXPECT_TRUE(config.asked.empty()) << "nothing is read";
+    }
   }
 }
 
@@ -216,7 +219,7 @@ TEST(CallPlan, TheOptionBeatsCharsetAndAutoFollowsOnlyStandardOutput) {
                                          {{"MAIN", "DOORINFO"}, "D"},
                                          {{"MAIN", "CHARSET"}, "AUTO"},
                                          {{"PORTS", "COM2"}, com2}});
-    return plan_call(command(std::move(args)), config, environment).charset;
+    return plan_call(command(args), config, environment).charset;
   };
   EXPECT_TRUE(plan_for({}, "STDIO").utf8);
   EXPECT_FALSE(plan_for({}, "/dev/ttyS1").utf8) << "a device brings no locale along";
