@@ -41,8 +41,9 @@ FolderConfig folder_config(const std::string& folder) {
       programs.push_back(name);
   }
   std::sort(configurations.begin(), configurations.end());
+  constexpr std::string_view kNameOne = ": name the one to check";
   const std::string lead = "no configuration named, and " + folder;
-  if (configurations.empty()) return {{}, lead + " holds no .CTL file: name the one to check"};
+  if (configurations.empty()) return {{}, lead + " holds no .CTL file" + std::string(kNameOne)};
   if (configurations.size() == 1) return {configurations.front(), {}};
 
   // The door reads the configuration of its own name, in any case.
@@ -56,7 +57,7 @@ FolderConfig folder_config(const std::string& folder) {
   if (beside_their_door.size() == 1) return {beside_their_door.front(), {}};
   std::string names;
   for (const std::string& name : configurations) names += (names.empty() ? "" : ", ") + name;
-  return {{}, lead + " holds several (" + names + "): name the one to check"};
+  return {{}, lead + " holds several (" + names + ")" + std::string(kNameOne)};
 }
 
 }  // namespace vorlix::check
