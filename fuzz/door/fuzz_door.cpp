@@ -278,10 +278,10 @@ class Model {
   // The value of key (numbered: the key's name and number) as the door
   // keeps it, read into the key's size.
   std::string fetch(const std::string& section, const config::ConfigKey& key,
-                    std::uint8_t* result = nullptr, int number = 0) {
+                    vorlix::profile::LookupResult* result = nullptr, int number = 0) {
     const std::string name = key.name + (number > 0 ? std::to_string(number) : "");
     std::vector<char> buffer(key.size, '\0');
-    const std::uint8_t r =
+    const vorlix::profile::LookupResult r =
         vorlix::profile::get_profile_string(path_.c_str(), section.c_str(), name.c_str(),
                                             buffer.data(), static_cast<std::int16_t>(key.size));
     if (result != nullptr) *result = r;
@@ -291,9 +291,9 @@ class Model {
   // message: what is pending flushed, its pause, the close, exit code 1.
   bool required(const std::string& section, const config::ConfigKey& key, std::string& value,
                 int number = 0) {
-    std::uint8_t r = 0;
+    auto r = vorlix::profile::LookupResult::kFound;
     value = fetch(section, key, &r, number);
-    if (r != 1 && r != 2) return true;
+    if (r == vorlix::profile::LookupResult::kFound) return true;
     pause(1000);
     out_.events.push_back({Event::Kind::close, {}});
     out_.exit_code = vorlix::presenter::kExitFailure;

@@ -38,6 +38,7 @@ class DoorRun {
   const rules::CallPlan& take_plan();
   bool check_integrity();
   void show_help();
+  int text_shown(std::string_view ending);
   void show_version();
   bool configuration_exists();
   // The parameter message for the first required [MAIN] value the plan

@@ -32,13 +32,11 @@ int DoorRun::run() {
   if (!check_integrity()) return kExitFailure;
   if (plan.action == rules::CallAction::help) {
     show_help();
-    note_end("help shown");
-    return kExitComplete;
+    return text_shown("help shown");
   }
   if (plan.action == rules::CallAction::version) {
     show_version();
-    note_end("version shown");
-    return kExitComplete;
+    return text_shown("version shown");
   }
   // From here on a caller's line that fails for good ends the run at once
   // (flush()).
@@ -108,6 +106,18 @@ void DoorRun::show_version() {
   console_.plain("\n");
 }
 
+// The help and the version are the whole of such a run: when standard
+// output refused them (a full disk), the run failed, as the tools' do.
+int DoorRun::text_shown(std::string_view ending) {
+  console_.flush();
+  if (!console_.output_failed()) {
+    note_end(ending);
+    return kExitComplete;
+  }
+  note_end(ending, "standard output cannot be written");
+  return kExitOutputError;
+}
+
 bool DoorRun::configuration_exists() {
   report_.config_path = config_path_;
   report_changed();
@@ -127,10 +137,11 @@ bool DoorRun::main_values_found() {
 bool DoorRun::get_config_value(const char* section, const rules::config::ConfigKey& key,
                                const char* name, rules::config::ValueBuffer& value) {
   value[0] = '\0';
-  const std::uint8_t result =
+  using profile::LookupResult;
+  const LookupResult result =
       configuration_->get_string(section, name, value.data(), static_cast<std::int16_t>(key.size));
-  if ((result == 1 || result == 2) && key.required) {
-    parameter_not_found(section, name, result == 1);
+  if (result != LookupResult::kFound && key.required) {
+    parameter_not_found(section, name, result == LookupResult::kCannotRead);
     return false;
   }
   return true;

@@ -21,12 +21,13 @@ std::size_t main_index(const config::ConfigKey& key) {
 
 MainValue fetch(const profile::ProfileSource& configuration, const config::ConfigKey& key) {
   config::ValueBuffer buffer{};
-  const std::uint8_t result = configuration.get_string(
+  using profile::LookupResult;
+  const LookupResult result = configuration.get_string(
       config::kMainSection, key.name, buffer.data(), static_cast<std::int16_t>(key.size));
   MainValue value;
-  value.fetched = result == 0   ? Fetched::found
-                  : result == 1 ? Fetched::unreadable
-                                : Fetched::absent;
+  value.fetched = result == LookupResult::kFound        ? Fetched::found
+                  : result == LookupResult::kCannotRead ? Fetched::unreadable
+                                                        : Fetched::absent;
   if (value.fetched == Fetched::found) value.text = buffer.data();
   return value;
 }

@@ -21,18 +21,18 @@ class RecordingConfiguration final : public profile::ProfileSource {
   explicit RecordingConfiguration(std::map<std::pair<std::string, std::string>, std::string> values)
       : values_(std::move(values)) {}
 
-  std::uint8_t get_string(const char* section, const char* key, char* value,
-                          std::int16_t size) const override {
+  profile::LookupResult get_string(const char* section, const char* key, char* value,
+                                   std::int16_t size) const override {
     asked.push_back(std::string(section) + " " + key);
     const auto found = values_.find({section, key});
     if (found == values_.end()) {
       value[0] = '\0';
-      return 2;
+      return profile::LookupResult::kNotFound;
     }
     const std::size_t n = std::min(found->second.size(), static_cast<std::size_t>(size) - 1);
     std::memcpy(value, found->second.data(), n);
     value[n] = '\0';
-    return 0;
+    return profile::LookupResult::kFound;
   }
 
   mutable std::vector<std::string> asked;
