@@ -1,14 +1,11 @@
 #include "folder_config.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "common/directory.h"
+#include "common/file_info.h"
 #include "profile/profile_format.h"
 #include "rules/paths.h"
 
@@ -16,28 +13,32 @@ namespace vorlix::check {
 
 namespace {
 
-bool is_configuration_name(std::string_view name) {
-  constexpr std::string_view kExtension = ".CTL";
-  return name.size() > kExtension.size() &&
-         profile::names_equal(name.substr(name.size() - kExtension.size()), kExtension);
+bool ends_in(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() &&
+         profile::names_equal(name.substr(name.size() - extension.size()), extension);
+}
+
+// A program, as a folder's listing tells one: a file that may be executed,
+// or one named as DOS and Windows name programs.
+bool is_program(std::string_view name, const FileInfo& info) {
+  return (info.permissions & 0111U) != 0 || ends_in(name, ".EXE");
 }
 
 }  // namespace
 
 FolderConfig folder_config(const std::string& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  Directory dir(folder.c_str());
   std::vector<std::string> configurations;
   std::vector<std::string> programs;
-  while (dir) {
-    const dirent* entry = readdir(dir.get());
+  while (dir.is_open()) {
+    const char* entry = dir.next();
     if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    const std::string path = folder + "/" + name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (is_configuration_name(name))
+    const std::string name = entry;
+    FileInfo info;
+    if (!file_info((folder + "/" + name).c_str(), info) || info.kind != FileKind::regular) continue;
+    if (ends_in(name, ".CTL"))
       configurations.push_back(name);
-    else if (access(path.c_str(), X_OK) == 0)
+    else if (is_program(name, info))
       programs.push_back(name);
   }
   std::sort(configurations.begin(), configurations.end());
