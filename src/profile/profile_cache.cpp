@@ -1,9 +1,8 @@
 #include "profile/profile_cache.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "common/file_info.h"
 #include "profile/fd_io.h"
 #include "profile/line_reader.h"
 #include "profile/profile.h"
@@ -22,8 +21,19 @@ constexpr std::size_t kIndexBlock = 64 * 1024;
 
 constexpr long kNanoseconds = 1'000'000'000L;
 
-CachedProfile::Stamp stamp_of(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+timespec as_timespec(std::int64_t ns) {
+  std::int64_t seconds = ns / kNanoseconds;
+  std::int64_t rest = ns % kNanoseconds;
+  if (rest < 0) {
+    rest += kNanoseconds;
+    --seconds;
+  }
+  return {static_cast<time_t>(seconds), static_cast<long>(rest)};
+}
+
+CachedProfile::Stamp stamp_of(const FileInfo& info) {
+  return {info.id.volume, info.id.file, info.size, as_timespec(info.modified_ns),
+          as_timespec(info.changed_ns)};
 }
 
 std::int64_t to_ns(const timespec& t) {
@@ -36,8 +46,7 @@ std::int64_t to_ns(const timespec& t) {
 // the largest power of ten that divides the nanoseconds of both times (two
 // seconds, as FAT keeps them, when both are whole seconds).
 std::int64_t time_grain(const CachedProfile::Stamp& stamp) {
-  timespec tick{};
-  std::int64_t grain = clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 ? to_ns(tick) : 0;
+  std::int64_t grain = file_time_tick_ns();
   std::int64_t unit = 1;
   while (unit < kNanoseconds && stamp.modified.tv_nsec % (unit * 10) == 0 &&
          stamp.changed.tv_nsec % (unit * 10) == 0)
@@ -65,8 +74,8 @@ CachedProfile::CachedProfile(std::string path, std::size_t index_limit)
 LookupResult CachedProfile::get_string(const char* section, const char* key, char* value,
                                        std::int16_t size) const {
   if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  FileInfo st;
+  if (!file_info(path_.c_str(), st) || st.kind != FileKind::regular) {
     index_.reset();
     return LookupResult::kCannotRead;  // as get_profile_string: the profile cannot be opened
   }
@@ -74,7 +83,7 @@ LookupResult CachedProfile::get_string(const char* section, const char* key, cha
   if (lookup_capacity(section, key, wanted) <= kIndexBlock) {
     if (index_ && trusted_ && stamp_of(st) == stamp_)
       return index_->get_string(section, key, value, size);
-    if (static_cast<std::size_t>(st.st_size) <= index_limit_ && read_afresh())
+    if (st.size <= index_limit_ && read_afresh())
       return index_->get_string(section, key, value, size);
   }
   return get_profile_string(path_.c_str(), section, key, value, size);
@@ -87,16 +96,15 @@ bool CachedProfile::read_afresh() const {
   (void)clock_gettime(CLOCK_REALTIME, &started);
   const UniqueFd fd = open_regular_for_reading(path_.c_str());
   if (!fd) return false;
-  struct stat before {};
-  if (::fstat(fd.get(), &before) != 0 || static_cast<std::size_t>(before.st_size) > index_limit_)
-    return false;
+  FileInfo before;
+  if (!file_info(fd.get(), before) || before.size > index_limit_) return false;
   LineReader reader(fd.get(), kIndexBlock, LongLines::kInPieces);
   ProfileIndex index(reader, index_limit_ * kIndexBudgetFactor);
-  struct stat after {};
+  FileInfo after;
   // A read error, or a file that grew too large for the index while it was
   // read, is looked up the way it always was.
-  if (index.failed() || index.over_budget() || ::fstat(fd.get(), &after) != 0 ||
-      static_cast<std::size_t>(after.st_size) > index_limit_)
+  if (index.failed() || index.over_budget() || !file_info(fd.get(), after) ||
+      after.size > index_limit_)
     return false;
   index_.emplace(std::move(index));
   stamp_ = stamp_of(after);

@@ -1,0 +1,14 @@
+// The device check on Windows.
+#include "device_access.h"
+
+namespace vorlix::check {
+
+std::optional<std::string> device_access_problem(const std::string& /*path*/,
+                                                 const FileInfo& /*device*/) {
+  // Windows: COMn by name: QueryDosDeviceW says whether the port is there,
+  // without opening it (CreateFileW would raise its DTR); whether it may be
+  // opened cannot be known before the door opens it.
+  return std::nullopt;
+}
+
+}  // namespace vorlix::check
