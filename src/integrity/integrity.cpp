@@ -54,8 +54,6 @@ constexpr std::size_t kClassAt = 4;  // e_ident[EI_CLASS]
 constexpr std::size_t kDataAt = 5;   // e_ident[EI_DATA]
 constexpr unsigned char kClass32 = 1;
 constexpr unsigned char kClass64 = 2;
-constexpr unsigned char kLittleEndian = 1;
-constexpr unsigned char kBigEndian = 2;
 constexpr std::uint32_t kLoadSegment = 1;  // PT_LOAD
 constexpr std::uint32_t kNoteSegment = 4;  // PT_NOTE
 
@@ -91,11 +89,8 @@ using Ehdr = std::conditional_t<kWords64, Elf64Header, Elf32Header>;
 using Phdr = std::conditional_t<kWords64, Elf64Segment, Elf32Segment>;
 using Nhdr = ElfNote;
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr unsigned char kNativeData = kLittleEndian;
-#else
-constexpr unsigned char kNativeData = kBigEndian;
-#endif
+// e_ident[EI_DATA]: 1 little-endian, 2 big-endian.
+constexpr unsigned char kNativeData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 2;
 constexpr unsigned char kNativeClass = kWords64 ? kClass64 : kClass32;
 
 bool read_fully(os::Handle fd, void* out, std::size_t n, std::uint64_t at) {
