@@ -1,20 +1,35 @@
 #include "integrity/integrity.h"
 
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
-#include "common/file_info.h"
-#include "common/open_file.h"
-#include "common/system_io.h"
 #include "common/unique_fd.h"
 #include "integrity/pe_image.h"
 
-// The stamp's place in the program (the ELF note, the PE section) is the
-// system's: it comes with own_program_file() (src/os/<system>/integrity/).
+// The stamp note, in a section of its own. The section is allocated, so
+// strip keeps it and the linker lists it under a PT_NOTE program header,
+// where the check finds it; its description stays zero until vorlix-stamp
+// fills it.
+asm(R"(
+  .pushsection .note.vorlix.stamp, "a", %note
+  .balign 4
+  .long 7            /* name size: "Vorlix" and its NUL */
+  .long 12           /* description size: "VLXSTAMP" and the CRC-32 */
+  .long 0x564C5831   /* type: kStampNoteType */
+  .asciz "Vorlix"
+  .balign 4
+  .zero 12
+  .popsection
+)");
 
 namespace vorlix::integrity {
 
@@ -46,55 +61,28 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMostSegments = 512;
 constexpr std::size_t kMostNoteBytes = 64 * 1024;
 
-// The ELF layout as the check reads it, for programs of this machine's
-// word size and byte order: the file header, the program headers and the
-// note header, field for field as the ELF specification lays them out.
-constexpr std::array<unsigned char, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
-constexpr std::size_t kClassAt = 4;  // e_ident[EI_CLASS]
-constexpr std::size_t kDataAt = 5;   // e_ident[EI_DATA]
-constexpr unsigned char kClass32 = 1;
-constexpr unsigned char kClass64 = 2;
-constexpr std::uint32_t kLoadSegment = 1;  // PT_LOAD
-constexpr std::uint32_t kNoteSegment = 4;  // PT_NOTE
+using Ehdr = ElfW(Ehdr);
+using Phdr = ElfW(Phdr);
+using Nhdr = ElfW(Nhdr);
 
-struct Elf32Header {
-  unsigned char e_ident[16];
-  std::uint16_t e_type, e_machine;
-  std::uint32_t e_version, e_entry, e_phoff, e_shoff, e_flags;
-  std::uint16_t e_ehsize, e_phentsize, e_phnum, e_shentsize, e_shnum, e_shstrndx;
-};
-struct Elf64Header {
-  unsigned char e_ident[16];
-  std::uint16_t e_type, e_machine;
-  std::uint32_t e_version;
-  std::uint64_t e_entry, e_phoff, e_shoff;
-  std::uint32_t e_flags;
-  std::uint16_t e_ehsize, e_phentsize, e_phnum, e_shentsize, e_shnum, e_shstrndx;
-};
-struct Elf32Segment {
-  std::uint32_t p_type, p_offset, p_vaddr, p_paddr, p_filesz, p_memsz, p_flags, p_align;
-};
-struct Elf64Segment {
-  std::uint32_t p_type, p_flags;
-  std::uint64_t p_offset, p_vaddr, p_paddr, p_filesz, p_memsz, p_align;
-};
-struct ElfNote {
-  std::uint32_t n_namesz, n_descsz, n_type;
-};
-static_assert(sizeof(Elf32Header) == 52 && sizeof(Elf64Header) == 64);
-static_assert(sizeof(Elf32Segment) == 32 && sizeof(Elf64Segment) == 56);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kNativeData = ELFDATA2LSB;
+#else
+constexpr unsigned char kNativeData = ELFDATA2MSB;
+#endif
+constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
-constexpr bool kWords64 = sizeof(void*) == 8;
-using Ehdr = std::conditional_t<kWords64, Elf64Header, Elf32Header>;
-using Phdr = std::conditional_t<kWords64, Elf64Segment, Elf32Segment>;
-using Nhdr = ElfNote;
-
-// e_ident[EI_DATA]: 1 little-endian, 2 big-endian.
-constexpr unsigned char kNativeData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 2;
-constexpr unsigned char kNativeClass = kWords64 ? kClass64 : kClass32;
-
-bool read_fully(os::Handle fd, void* out, std::size_t n, std::uint64_t at) {
-  return read_full_at(fd, {static_cast<unsigned char*>(out), n}, at);
+bool read_fully(int fd, void* out, std::size_t n, off_t at) {
+  auto* p = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    const ssize_t r = pread(fd, p, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+    at += r;
+  }
+  return true;
 }
 
 template <typename T>
@@ -120,18 +108,18 @@ bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t file_size) {
 }
 
 bool native_elf(const Ehdr& h) {
-  return std::memcmp(h.e_ident, kElfMagic.data(), kElfMagic.size()) == 0 &&
-         h.e_ident[kClassAt] == kNativeClass && h.e_ident[kDataAt] == kNativeData &&
-         h.e_ehsize >= sizeof(Ehdr) && h.e_phentsize == sizeof(Phdr) && h.e_phnum > 0 &&
-         h.e_phnum <= kMostSegments;
+  return std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 && h.e_ident[EI_CLASS] == kNativeClass &&
+         h.e_ident[EI_DATA] == kNativeData && h.e_ehsize >= sizeof(Ehdr) &&
+         h.e_phentsize == sizeof(Phdr) && h.e_phnum > 0 && h.e_phnum <= kMostSegments;
 }
 
 // Looks through one PT_NOTE segment for the stamp note. Notes are padded to
 // the segment's alignment (4, or 8 for 64-bit property notes).
-void find_stamp_note(os::Handle fd, const Phdr& note_segment, Range& stamp) {
+void find_stamp_note(int fd, const Phdr& note_segment, Range& stamp) {
   if (note_segment.p_filesz > kMostNoteBytes) return;
   std::vector<unsigned char> bytes(note_segment.p_filesz);
-  if (!read_fully(fd, bytes.data(), bytes.size(), note_segment.p_offset)) return;
+  if (!read_fully(fd, bytes.data(), bytes.size(), static_cast<off_t>(note_segment.p_offset)))
+    return;
   const std::size_t align = note_segment.p_align == 8 ? 8 : 4;
   const auto padded = [align](std::size_t n) { return (n + align - 1) / align * align; };
   std::size_t at = 0;
@@ -156,25 +144,25 @@ void find_stamp_note(os::Handle fd, const Phdr& note_segment, Range& stamp) {
 
 // Reads the headers; altered when they do not describe a program of this
 // machine lying wholly inside the file.
-Integrity read_image(os::Handle fd, Image& image) {
-  FileInfo info;
-  if (!file_info(fd, info)) return Integrity::unreadable;
-  const std::uint64_t size = info.size;
+Integrity read_image(int fd, Image& image) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Integrity::unreadable;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
   Ehdr& h = image.header;
   if (size < sizeof h) return Integrity::altered;
   if (!read_fully(fd, &h, sizeof h, 0)) return Integrity::unreadable;
   if (!native_elf(h)) return Integrity::altered;
   if (!inside(h.e_phoff, std::uint64_t{h.e_phnum} * sizeof(Phdr), size)) return Integrity::altered;
   image.segments.resize(h.e_phnum);
-  if (!read_fully(fd, image.segments.data(), image.segments.size() * sizeof(Phdr), h.e_phoff))
+  if (!read_fully(fd, image.segments.data(), image.segments.size() * sizeof(Phdr),
+                  static_cast<off_t>(h.e_phoff)))
     return Integrity::unreadable;
   for (const Phdr& p : image.segments) {
-    if ((p.p_type == kLoadSegment || p.p_type == kNoteSegment) &&
-        !inside(p.p_offset, p.p_filesz, size))
+    if ((p.p_type == PT_LOAD || p.p_type == PT_NOTE) && !inside(p.p_offset, p.p_filesz, size))
       return Integrity::altered;
   }
   for (const Phdr& p : image.segments) {
-    if (p.p_type == kNoteSegment && image.stamp.end == 0) find_stamp_note(fd, p, image.stamp);
+    if (p.p_type == PT_NOTE && image.stamp.end == 0) find_stamp_note(fd, p, image.stamp);
   }
   return Integrity::intact;
 }
@@ -189,7 +177,7 @@ void blank(std::span<unsigned char> chunk, std::uint64_t at, Range r) {
 }
 
 // The CRC-32 of the loaded image, as integrity.h tells it.
-bool image_crc(os::Handle fd, const Image& image, std::uint32_t& crc) {
+bool image_crc(int fd, const Image& image, std::uint32_t& crc) {
   Ehdr h = image.header;
   h.e_phoff = 0;
   h.e_shoff = 0;
@@ -206,11 +194,11 @@ bool image_crc(os::Handle fd, const Image& image, std::uint32_t& crc) {
                               image.header.e_phoff + image.segments.size() * sizeof(Phdr)};
   std::array<unsigned char, kChunk> buf{};
   for (const Phdr& p : image.segments) {
-    if (p.p_type != kLoadSegment) continue;
+    if (p.p_type != PT_LOAD) continue;
     for (std::uint64_t at = p.p_offset, end = p.p_offset + p.p_filesz; at < end;) {
       const std::span chunk(buf.data(),
                             static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kChunk)));
-      if (!read_fully(fd, chunk.data(), chunk.size(), at)) return false;
+      if (!read_fully(fd, chunk.data(), chunk.size(), static_cast<off_t>(at))) return false;
       blank(chunk, at, headers);
       blank(chunk, at, program_headers);
       blank(chunk, at, image.stamp);
@@ -221,26 +209,26 @@ bool image_crc(os::Handle fd, const Image& image, std::uint32_t& crc) {
   return true;
 }
 
-// A PE program (a Windows .exe) read through its handle, for the PE code
-// of pe_image.h.
+// A PE program (a Windows .exe) read through its descriptor, for the PE
+// code of pe_image.h.
 class PeFile final : public ProgramFile {
  public:
-  explicit PeFile(os::Handle fd) : fd_(fd) {
-    FileInfo info;
-    if (file_info(fd, info)) size_ = info.size;
+  explicit PeFile(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
   }
   [[nodiscard]] std::uint64_t size() const override { return size_; }
   bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
-    return read_fully(fd_, out.data(), out.size(), offset);
+    return read_fully(fd_, out.data(), out.size(), static_cast<off_t>(offset));
   }
 
  private:
-  os::Handle fd_;
+  int fd_;
   std::uint64_t size_ = 0;
 };
 
 // Whether the file begins as a PE program does, rather than as ELF.
-bool pe_program(os::Handle fd) {
+bool pe_program(int fd) {
   std::array<unsigned char, 2> magic{};
   return read_fully(fd, magic.data(), magic.size(), 0) && is_pe_file(magic);
 }
@@ -266,14 +254,14 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes) {
 }
 
 Integrity check_program_file(const std::string& path) {
-  const UniqueFd fd = open_existing(path.c_str(), OpenFor::reading);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return Integrity::unreadable;
   if (pe_program(fd.get())) return check_pe_program(PeFile(fd.get()));
   Image image;
   if (const Integrity r = read_image(fd.get(), image); r != Integrity::intact) return r;
   if (image.stamp.end == 0) return Integrity::unstamped;
   std::array<unsigned char, kStampSize> stamp{};
-  if (!read_fully(fd.get(), stamp.data(), stamp.size(), image.stamp.begin))
+  if (!read_fully(fd.get(), stamp.data(), stamp.size(), static_cast<off_t>(image.stamp.begin)))
     return Integrity::unreadable;
   if (std::memcmp(stamp.data(), kStampMagic.data(), kStampMagic.size()) != 0)
     return Integrity::unstamped;
@@ -287,7 +275,7 @@ Integrity check_program_file(const std::string& path) {
 }
 
 bool stamp_program_file(const std::string& path) {
-  UniqueFd fd = open_existing(path.c_str(), OpenFor::reading_and_writing);
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (!fd) return false;
   std::uint64_t stamp_at = 0;
   std::uint32_t crc = 0;
@@ -310,7 +298,14 @@ bool stamp_program_file(const std::string& path) {
     return false;
   }
   const std::array<unsigned char, kStampSize> stamp = stamp_bytes(crc);
-  if (!write_full_at(fd.get(), stamp, stamp_at)) return false;
+  const auto at = static_cast<off_t>(stamp_at);
+  for (std::size_t done = 0; done < stamp.size();) {
+    const ssize_t w =
+        pwrite(fd.get(), stamp.data() + done, stamp.size() - done, at + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
   return fd.close() == 0;
 }
 
