@@ -1,4 +1,4 @@
-// The device check on Windows.
+// The devices on Windows as the check sees them.
 #include "device_access.h"
 
 namespace vorlix::check {
@@ -8,6 +8,12 @@ std::optional<std::string> device_access_problem(const std::string& /*path*/,
   // Windows: COMn by name: QueryDosDeviceW says whether the port is there,
   // without opening it (CreateFileW would raise its DTR); whether it may be
   // opened cannot be known before the door opens it.
+  return std::nullopt;
+}
+
+std::optional<OwnTerminal> own_terminal(std::string_view /*path*/) {
+  // Windows: CON, CONIN$ and CONOUT$ (in any case, with any extension) as
+  // the door's own console.
   return std::nullopt;
 }
 
