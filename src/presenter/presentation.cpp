@@ -73,6 +73,8 @@ bool DoorRun::present_string(int number) {
   const std::int16_t steps = to_int16(colors.data());
   for (int m = 1; m <= steps; ++m) {
     if (!watch_carrier()) return false;
+    // One check of the configuration for the step's fetches.
+    const profile::CachedProfile::Batch one_check(*configuration_);
     // The whole step goes to both screens at the pause that ends it.
     std::array<char, 24> key{};
     std::snprintf(key.data(), key.size(), kForegroundKeyFormat, m);

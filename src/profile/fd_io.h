@@ -2,6 +2,8 @@
 // retried, and files to be read taken only when they are regular files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string_view>
 
 #include "common/open_fd.h"
@@ -22,7 +24,8 @@ using vorlix::open_fd;
 // and O_NOCTTY, and what it opened is checked again, so that a FIFO or a
 // device put in the file's place meanwhile does not stall it either.
 // O_NONBLOCK stays set: it changes nothing for a regular file.
-UniqueFd open_regular_for_reading(const char* path);
+// size, when given, receives the size of the file that was opened.
+UniqueFd open_regular_for_reading(const char* path, off_t* size = nullptr);
 
 // Writing every byte is vorlix::write_all (common/write_all.h).
 using vorlix::write_all;

@@ -72,26 +72,30 @@ std::size_t count_line_feeds(const char* p, const char* end) {
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines)
+LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines, LineNumbers numbers)
     : fd_(fd),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
       capacity_(std::max<std::size_t>(block_size, 1)),
-      grows_(long_lines == LongLines::kWhole) {}
+      grows_(long_lines == LongLines::kWhole),
+      counts_(numbers == LineNumbers::kCounted) {}
 
-LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines)
+LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines, LineNumbers numbers)
     : fd_(fd),
       owned_(storage.empty() ? std::make_unique_for_overwrite<char[]>(1) : nullptr),
       data_(storage.empty() ? owned_.get() : storage.data()),
       capacity_(std::max<std::size_t>(storage.size(), 1)),
-      grows_(long_lines == LongLines::kWhole) {}
+      grows_(long_lines == LongLines::kWhole),
+      counts_(numbers == LineNumbers::kCounted) {}
 
-LineReader::LineReader(std::string_view text, std::size_t block_size, LongLines long_lines)
+LineReader::LineReader(std::string_view text, std::size_t block_size, LongLines long_lines,
+                       LineNumbers numbers)
     : memory_(text),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
       capacity_(std::max<std::size_t>(block_size, 1)),
-      grows_(long_lines == LongLines::kWhole) {}
+      grows_(long_lines == LongLines::kWhole),
+      counts_(numbers == LineNumbers::kCounted) {}
 
 bool LineReader::next(std::string_view& line) {
   return skip_rest_of_line() && take_line(line);
@@ -197,7 +201,7 @@ bool LineReader::skip_to_line_starting_with(char first) {
       std::size_t start = at;
       while (start > pos_ && base[start - 1] == kCarriageReturn) --start;
       if (start == pos_ || base[start - 1] == kLineFeed) {
-        line_number_ += count_line_feeds(base + pos_, base + start);
+        if (counts_) line_number_ += count_line_feeds(base + pos_, base + start);
         pos_ = scan_ = start;
         line_has_cr_ = false;
         return true;
@@ -207,7 +211,7 @@ bool LineReader::skip_to_line_starting_with(char first) {
     // No such line starts in the buffer: pass over its whole lines.
     if (const void* lf = memrchr(base + pos_, kLineFeed, end_ - pos_); lf != nullptr) {
       const auto after = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
-      line_number_ += count_line_feeds(base + pos_, base + after);
+      if (counts_) line_number_ += count_line_feeds(base + pos_, base + after);
       pos_ = scan_ = after;
     }
     // What is left begins a line that does not begin with first (it is
@@ -219,7 +223,7 @@ bool LineReader::skip_to_line_starting_with(char first) {
     pos_ = scan_ = end_;
     line_has_cr_ = false;
     if (begun) {
-      ++line_number_;
+      if (counts_) ++line_number_;
       mid_line_ = true;
       if (!skip_rest_of_line()) return false;
       continue;
@@ -247,7 +251,7 @@ void LineReader::take(std::size_t stop, std::size_t resume, bool ends, bool line
   }
   text = std::string_view(start, length);
   pos_ = scan_ = resume;
-  if (!mid_line_) ++line_number_;
+  if (!mid_line_ && counts_) ++line_number_;
   mid_line_ = !ends;
   if (ends) had_line_feed_ = line_feed;
 }

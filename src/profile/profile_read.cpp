@@ -1,5 +1,8 @@
 // get_profile_string and profile_section_exists: a scan of profile_scan.h
 // around one open file, read in pieces through a block of bounded size.
+#include <sys/types.h>
+
+#include <algorithm>
 #include <optional>
 
 #include "profile/fd_io.h"
@@ -19,17 +22,32 @@ namespace {
 // of their size (see lookup_capacity()).
 constexpr std::size_t kLookupBlock = 16 * 1024;
 
+// A file larger than the stack's block is read through a block of this
+// size of its own: the scan over it runs at the speed of memchr, where the
+// system call of each read is what a small block would pay for most. The
+// memory in use stays bounded all the same.
+constexpr std::size_t kLargeFileBlock = 128 * 1024;
+
+// The block a lookup of a file of this size reads through, at least need
+// bytes.
+std::size_t block_for(off_t file_size, std::size_t need) {
+  return file_size > static_cast<off_t>(kLookupBlock) ? std::max(need, kLargeFileBlock) : need;
+}
+
 }  // namespace
 
 std::uint8_t get_profile_string(const char* profile_path, const char* section, const char* key,
                                 char* value, std::int16_t size) {
   if (profile_path == nullptr) return 1;
   if (section == nullptr || key == nullptr) return 2;
-  const UniqueFd fd = open_regular_for_reading(profile_path);
+  off_t file_size = 0;
+  const UniqueFd fd = open_regular_for_reading(profile_path, &file_size);
   if (!fd) return 1;
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
-  const ReadBlock<kLookupBlock> block(lookup_capacity(section, key, wanted));
-  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
+  const ReadBlock<kLookupBlock> block(block_for(file_size, lookup_capacity(section, key, wanted)));
+  // The hit's line number is not given out: the lines passed over are not
+  // counted.
+  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces, LineNumbers::kUncounted);
   const std::optional<KeyHit> hit = find_key(reader, section, key);
   if (!hit) return reader.failed() ? 1 : 2;
   if (value != nullptr) fill_value_buffer(hit->value, value, size);
@@ -39,10 +57,11 @@ std::uint8_t get_profile_string(const char* profile_path, const char* section, c
 std::uint8_t profile_section_exists(const char* profile_path, const char* section) {
   if (profile_path == nullptr) return 2;
   if (section == nullptr) return 0;
-  const UniqueFd fd = open_regular_for_reading(profile_path);
+  off_t file_size = 0;
+  const UniqueFd fd = open_regular_for_reading(profile_path, &file_size);
   if (!fd) return 2;
-  const ReadBlock<kLookupBlock> block(lookup_capacity(section, "", 0));
-  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
+  const ReadBlock<kLookupBlock> block(block_for(file_size, lookup_capacity(section, "", 0)));
+  LineReader reader(fd.get(), block.storage(), LongLines::kInPieces, LineNumbers::kUncounted);
   if (find_section(reader, section)) return 1;
   return reader.failed() ? 2 : 0;
 }
