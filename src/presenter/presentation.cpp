@@ -2,12 +2,12 @@
 // the closing.
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "presenter/door_run.h"
 #include "presenter/exit_codes.h"
 #include "presenter/messages.h"
+#include "rules/numbered_name.h"
 #include "rules/numbers.h"
 
 namespace vorlix::presenter {
@@ -49,9 +49,8 @@ bool DoorRun::present() {
 
 bool DoorRun::present_string(int number) {
   using namespace rules::config;
-  std::array<char, 16> section{};
-  std::snprintf(section.data(), section.size(), kStringSectionFormat, number);
-  const char* s = section.data();
+  const rules::NumberedName section(kStringSectionFormat, number);
+  const char* s = section.c_str();
 
   std::array<char, kDelayColorsSize> delay_colors{};
   std::array<char, kStringSize> string{};
@@ -76,12 +75,11 @@ bool DoorRun::present_string(int number) {
     // One check of the configuration for the step's fetches.
     const profile::CachedProfile::Batch one_check(*configuration_);
     // The whole step goes to both screens at the pause that ends it.
-    std::array<char, 24> key{};
-    std::snprintf(key.data(), key.size(), kForegroundKeyFormat, m);
-    if (!get_config_value(s, key.data(), colour, true)) return false;
+    if (!get_config_value(s, rules::NumberedName(kForegroundKeyFormat, m).c_str(), colour, true))
+      return false;
     screens_.display_code(colour.data());
-    std::snprintf(key.data(), key.size(), kBackgroundKeyFormat, m);
-    if (!get_config_value(s, key.data(), colour, true)) return false;
+    if (!get_config_value(s, rules::NumberedName(kBackgroundKeyFormat, m).c_str(), colour, true))
+      return false;
     screens_.display_code(colour.data());
     screens_.place(x, y);
     screens_.display_code(colour.data());  // the background code once more

@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -51,33 +52,38 @@ bool FileWatch::arm(const std::string& path) {
   if (error) return false;
   const fs::path file = fs::canonical(absolute, error);
   if (error || file != absolute) return false;  // a link, "." or ".." on the way
-  UniqueFd events(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!events) return false;
+  if (!events_) events_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!events_) return false;
   const fs::path folder = file.parent_path();
-  if (!local_file_system(file) || ::inotify_add_watch(events.get(), file.c_str(), kFileEvents) < 0)
+  const auto watch = [this](const fs::path& what, std::uint32_t events) {
+    if (!local_file_system(what)) return false;
+    const int wd = ::inotify_add_watch(events_.get(), what.c_str(), events);
+    if (wd < 0) return false;
+    watches_.push_back(wd);
+    return true;
+  };
+  // The file, its folder's entries, and every folder above up to the root
+  // (which cannot be renamed); the folder's watch comes second.
+  bool armed = watch(file, kFileEvents) && watch(folder, kFolderEvents | kEntryEvents);
+  for (fs::path up = folder.parent_path(); armed && up != up.parent_path(); up = up.parent_path())
+    armed = watch(up, kFolderEvents);
+  if (!armed) {
+    disarm();
     return false;
-  const int folder_watch =
-      ::inotify_add_watch(events.get(), folder.c_str(), kFolderEvents | kEntryEvents);
-  if (folder_watch < 0) return false;
-  // Every folder above, up to the root (which cannot be renamed).
-  for (fs::path up = folder; up != up.parent_path(); up = up.parent_path()) {
-    if (!local_file_system(up)) return false;
-    if (up != folder && ::inotify_add_watch(events.get(), up.c_str(), kFolderEvents) < 0)
-      return false;
   }
-  events_ = std::move(events);
-  folder_watch_ = folder_watch;
   name_ = file.filename().string();
   return true;
 }
 
 void FileWatch::disarm() {
-  events_.reset();
-  folder_watch_ = -1;
+  // Events of the watches taken off may still be queued: they are passed
+  // over by their watch numbers, which the kernel does not give again soon.
+  for (const int wd : watches_) (void)::inotify_rm_watch(events_.get(), wd);
+  watches_.clear();
 }
 
 bool FileWatch::unchanged() {
-  if (!events_) return false;
+  if (!armed()) return false;
   alignas(inotify_event) std::array<char, 4096> buffer;
   for (;;) {
     const ssize_t n = ::read(events_.get(), buffer.data(), buffer.size());
@@ -90,10 +96,13 @@ bool FileWatch::unchanged() {
       const std::string_view name(buffer.data() + at + sizeof event,
                                   ::strnlen(buffer.data() + at + sizeof event, event.len));
       at += sizeof event + event.len;
+      // An overflowed queue (no watch) may have lost anything.
+      const bool ours =
+          event.wd < 0 || std::find(watches_.begin(), watches_.end(), event.wd) != watches_.end();
       // Another file of the folder made, removed or renamed.
       const bool elsewhere =
-          event.wd == folder_watch_ && (event.mask & kEntryEvents) != 0 && name != name_;
-      if (!elsewhere) {
+          event.wd == watches_[1] && (event.mask & kEntryEvents) != 0 && name != name_;
+      if (ours && !elsewhere) {
         disarm();
         return false;
       }

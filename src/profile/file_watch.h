@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/unique_fd.h"
 
@@ -42,17 +43,19 @@ class FileWatch {
   bool arm(const std::string& path);
   // Stops watching.
   void disarm();
-  [[nodiscard]] bool armed() const { return events_.valid(); }
+  [[nodiscard]] bool armed() const { return !watches_.empty(); }
 
   // True when the watch is armed and nothing has happened to the path
   // since arm(). Once something has, false until armed again.
   [[nodiscard]] bool unchanged();
 
  private:
+  // The one event queue of the watch, kept from one arming to the next:
+  // closing it waits for the kernel to free its watches, which can take
+  // milliseconds, where taking watches off it does not.
   UniqueFd events_;
-  int file_watch_ = -1;
-  int folder_watch_ = -1;
-  std::string name_;  // the file's name in its folder
+  std::vector<int> watches_;  // the file, its folder, the folders above
+  std::string name_;          // the file's name in its folder
 };
 
 }  // namespace vorlix::profile

@@ -93,7 +93,19 @@ CachedProfile::State CachedProfile::check() const {
     watch_.disarm();
     return state_ = State::gone;
   }
-  if (trusted_ && stamp_of(st) == stamp_) return state_;
+  if (trusted_ && stamp_of(st) == stamp_) {
+    // Lookups in batches come again and again (a colour step's): from the
+    // first on, the file's events stand in for the stat. The watch is
+    // armed only then, since giving it back to the kernel can take a few
+    // milliseconds (a run with no steps would pay it at its end for
+    // nothing). It is armed after the stat, so a second one makes sure
+    // that nothing happened in between.
+    if (!batch_open_ || watch_.armed() || !watch_.arm(path_)) return state_;
+    struct stat again {};
+    if (::stat(path_.c_str(), &again) == 0 && stamp_of(again) == stamp_) return state_;
+    watch_.disarm();
+    return read_afresh();
+  }
   if (static_cast<std::size_t>(st.st_size) > index_limit_) {
     index_.reset();
     trusted_ = false;
@@ -106,9 +118,9 @@ CachedProfile::State CachedProfile::check() const {
 CachedProfile::State CachedProfile::read_afresh() const {
   index_.reset();
   trusted_ = false;
-  // Armed before the file is opened: whatever happens to it after that is
-  // an event.
-  const bool watched = watch_.arm(path_);
+  // A watch of a reading before is armed again before the file is opened:
+  // whatever happens to it after that is an event.
+  const bool watched = watch_.armed() && watch_.arm(path_);
   timespec started{};
   (void)clock_gettime(CLOCK_REALTIME, &started);
   const UniqueFd fd = open_regular_for_reading(path_.c_str());

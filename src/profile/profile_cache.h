@@ -4,12 +4,13 @@
 //
 // Every lookup gives what get_profile_string would give at that moment,
 // or, inside a Batch, at the moment of the batch's first lookup. The file
-// is checked before a lookup (the batch's first): where its kernel gives
-// file events (file_watch.h), one read of them says whether anything
-// happened to the path since the reading; elsewhere, or once something has
-// happened, a stat(2) of the path compares the file's device, inode, size,
-// modification time and change time (to the nanosecond) with those of the
-// reading the index was built from. Anything else is read afresh: an edit
+// is checked before a lookup (the batch's first): a stat(2) of the path
+// compares the file's device, inode, size, modification time and change
+// time (to the nanosecond) with those of the reading the index was built
+// from. From the first batch on, where the kernel gives file events for the
+// path (file_watch.h), one read of them says instead whether anything
+// happened to it since the reading; once something has, the stat decides
+// again. Anything else is read afresh: an edit
 // in place, an edit whose modification time was put back (its change time
 // moved), a replacement by rename (another inode). A path that names no
 // regular file any more gives 1, as get_profile_string does.
@@ -20,9 +21,9 @@
 // soon after the file's last change is therefore used for one lookup only,
 // and the next lookup reads the file afresh, until a reading stands clear
 // of the file's last change; git treats an index entry that is "racily
-// clean" alike. With events the watch is armed before the file is read, so
-// any change after the reading is an event and the reading is trusted at
-// once.
+// clean" alike. Once watched, a file is read afresh with the watch armed
+// before it is opened, so any change after the reading is an event and the
+// reading is trusted at once.
 //
 // Memory stays bounded: a file larger than the index limit (1 MiB unless
 // told), or one whose index would take more than four times that (a file of

@@ -112,7 +112,11 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
       const std::string path = dir.write("sub/p.ini", "[A]\r\nK=old\r\n");
       const CachedProfile profile(dir.file(through_link ? "link/p.ini" : "sub/p.ini"));
       wait_until_trusted(profile);
-      ASSERT_EQ(value_of(profile, "A", "K"), "old");
+      {
+        // The watch is armed by the first lookup in a batch.
+        const CachedProfile::Batch batch(profile);
+        ASSERT_EQ(value_of(profile, "A", "K"), "old");
+      }
       EXPECT_EQ(profile.watched(), !through_link);
       c.change(path, dir);
       std::uint8_t result = 0;
@@ -130,6 +134,10 @@ TEST(CachedProfile, TheFoldersOnThePathAreWatchedToo) {
   dir.write("a/b/p.ini", "[A]\r\nK=old\r\n");
   const CachedProfile profile(dir.file("a/b/p.ini"));
   wait_until_trusted(profile);
+  {
+    const CachedProfile::Batch batch(profile);
+    EXPECT_EQ(value_of(profile, "A", "K"), "old");
+  }
   ASSERT_TRUE(profile.watched());
   const std::size_t readings = profile.readings();
   dir.write("a/b/other.ini", "[A]\r\nK=other\r\n");
@@ -152,6 +160,11 @@ TEST(CachedProfile, ABatchChecksTheFileOnce) {
     const std::string path = dir.write("sub/p.ini", "[A]\r\nK=old\r\nL=1\r\n");
     const CachedProfile profile(dir.file(through_link ? "link/p.ini" : "sub/p.ini"));
     wait_until_trusted(profile);
+    {
+      const CachedProfile::Batch batch(profile);
+      EXPECT_EQ(value_of(profile, "A", "K"), "old");
+    }
+    EXPECT_EQ(profile.watched(), !through_link);
     testing::write_file(path, "[A]\r\nK=new\r\nL=2\r\n");
     {
       const CachedProfile::Batch batch(profile);
