@@ -35,8 +35,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "ansi/byte_scan.h"
 #include "ansi/commands.h"
+#include "common/swar.h"
 
 namespace vorlix::ansi {
 

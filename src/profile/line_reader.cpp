@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "common/swar.h"
 
 namespace vorlix::profile {
 
@@ -18,56 +19,22 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
-// The first line feed or carriage return in [p, end), or end. Eight bytes at
-// a time: a byte equal to LF or CR turns into a zero byte of w ^ LFs or
-// w ^ CRs, and (x - 0x01..) & ~x & 0x80.. marks the lowest zero byte of x
-// exactly (a borrow can only mark bytes above it). One pass finds both line
-// ends, so the common line, ended by LF or by CR LF, is looked at once.
+// The first line feed or carriage return in [p, end), or end: one pass
+// finds both line ends, so the common line, ended by LF or by CR LF, is
+// looked at once.
 const char* find_line_break(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kLineFeeds = kOnes * static_cast<unsigned char>(kLineFeed);
-  constexpr std::uint64_t kReturns = kOnes * static_cast<unsigned char>(kCarriageReturn);
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    const std::uint64_t lf = w ^ kLineFeeds;
-    const std::uint64_t cr = w ^ kReturns;
-    const std::uint64_t marks = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
-    if (marks != 0) return p + (std::countr_zero(marks) / 8);
-    p += 8;
-  }
-  while (p != end && *p != kLineFeed && *p != kCarriageReturn) ++p;
-  return p;
+  return find_first(
+      p, end,
+      [](std::uint64_t w) {
+        return bytes_equal(w, static_cast<std::uint8_t>(kLineFeed)) |
+               bytes_equal(w, static_cast<std::uint8_t>(kCarriageReturn));
+      },
+      [](char c) { return c == kLineFeed || c == kCarriageReturn; });
 }
 
-// How many bytes of [p, end) are line feeds. Eight bytes at a time: with the
-// high bit masked off first, adding 0x7F to a byte sets its high bit unless
-// the byte is zero, and no carry crosses into the next byte; so the marks
-// of the zero bytes of w ^ LFs are exact. Each byte of acc counts the marks
-// of its lane, for at most 255 words, before the lanes are summed.
+// How many bytes of [p, end) are line feeds.
 std::size_t count_line_feeds(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kLineFeeds = kOnes * static_cast<unsigned char>(kLineFeed);
-  constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
-  std::size_t n = 0;
-  while (end - p >= 8) {
-    std::uint64_t acc = 0;
-    for (int words = 0; words < 255 && end - p >= 8; ++words, p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, sizeof w);
-      const std::uint64_t x = w ^ kLineFeeds;
-      const std::uint64_t nonzero = ((x & kLows) + kLows) | x;
-      acc += (~nonzero >> 7) & kOnes;
-    }
-    // Four 16-bit lanes of at most 510 each, then their sum in the top lane.
-    const std::uint64_t pairs = (acc & kEvenBytes) + ((acc >> 8) & kEvenBytes);
-    n += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
-  }
-  for (; p != end; ++p) n += *p == kLineFeed ? 1 : 0;
-  return n;
+  return count_equal(p, end, static_cast<std::uint8_t>(kLineFeed));
 }
 
 }  // namespace
