@@ -62,15 +62,16 @@ bool operator==(const CachedProfile::Stamp& a, const CachedProfile::Stamp& b) {
 CachedProfile::CachedProfile(std::string path, std::size_t index_limit)
     : path_(std::move(path)), index_limit_(index_limit) {}
 
-std::uint8_t CachedProfile::get_string(const char* section, const char* key, char* value,
+LookupResult CachedProfile::get_string(const char* section, const char* key, char* value,
                                        std::int16_t size) const {
-  if (section == nullptr || key == nullptr) return 2;
+  if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
   // Names or a value too long for the index's block are never its to
   // answer.
   if (lookup_capacity(section, key, wanted) <= kIndexBlock) {
     const State state = check();
-    if (state == State::gone) return 1;  // as get_profile_string: the profile cannot be opened
+    // As get_profile_string: the profile cannot be opened.
+    if (state == State::gone) return LookupResult::kCannotRead;
     if (state == State::indexed) return index_->get_string(section, key, value, size);
   }
   return get_profile_string(path_.c_str(), section, key, value, size);

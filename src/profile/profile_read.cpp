@@ -36,34 +36,34 @@ std::size_t block_for(off_t file_size, std::size_t need) {
 
 }  // namespace
 
-std::uint8_t get_profile_string(const char* profile_path, const char* section, const char* key,
+LookupResult get_profile_string(const char* profile_path, const char* section, const char* key,
                                 char* value, std::int16_t size) {
-  if (profile_path == nullptr) return 1;
-  if (section == nullptr || key == nullptr) return 2;
+  if (profile_path == nullptr) return LookupResult::kCannotRead;
+  if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
   off_t file_size = 0;
   const UniqueFd fd = open_regular_for_reading(profile_path, &file_size);
-  if (!fd) return 1;
+  if (!fd) return LookupResult::kCannotRead;
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
   const ReadBlock<kLookupBlock> block(block_for(file_size, lookup_capacity(section, key, wanted)));
   // The hit's line number is not given out: the lines passed over are not
   // counted.
   LineReader reader(fd.get(), block.storage(), LongLines::kInPieces, LineNumbers::kUncounted);
   const std::optional<KeyHit> hit = find_key(reader, section, key);
-  if (!hit) return reader.failed() ? 1 : 2;
+  if (!hit) return reader.failed() ? LookupResult::kCannotRead : LookupResult::kNotFound;
   if (value != nullptr) fill_value_buffer(hit->value, value, size);
-  return 0;
+  return LookupResult::kFound;
 }
 
-std::uint8_t profile_section_exists(const char* profile_path, const char* section) {
-  if (profile_path == nullptr) return 2;
-  if (section == nullptr) return 0;
+SectionResult profile_section_exists(const char* profile_path, const char* section) {
+  if (profile_path == nullptr) return SectionResult::kCannotRead;
+  if (section == nullptr) return SectionResult::kAbsent;
   off_t file_size = 0;
   const UniqueFd fd = open_regular_for_reading(profile_path, &file_size);
-  if (!fd) return 2;
+  if (!fd) return SectionResult::kCannotRead;
   const ReadBlock<kLookupBlock> block(block_for(file_size, lookup_capacity(section, "", 0)));
   LineReader reader(fd.get(), block.storage(), LongLines::kInPieces, LineNumbers::kUncounted);
-  if (find_section(reader, section)) return 1;
-  return reader.failed() ? 2 : 0;
+  if (find_section(reader, section)) return SectionResult::kPresent;
+  return reader.failed() ? SectionResult::kCannotRead : SectionResult::kAbsent;
 }
 
 }  // namespace vorlix::profile

@@ -24,9 +24,9 @@ namespace vorlix::profile {
 namespace {
 
 std::string value_of(const CachedProfile& profile, const char* section, const char* key,
-                     std::uint8_t* result = nullptr) {
+                     LookupResult* result = nullptr) {
   char buffer[64] = "untouched";
-  const std::uint8_t r = profile.get_string(section, key, buffer, sizeof buffer);
+  const LookupResult r = profile.get_string(section, key, buffer, sizeof buffer);
   if (result != nullptr) *result = r;
   return buffer;
 }
@@ -64,7 +64,7 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
     const char* name;
     std::function<void(const std::string& path, testing::TempDir& dir)> change;
     std::string value;  // after the change
-    std::uint8_t result = 0;
+    LookupResult result = LookupResult::kFound;
   };
   const Case cases[] = {
       {"an edit in place of the same size",
@@ -93,13 +93,13 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
        "longer"},
       {"a removal",
        [](const std::string& path, testing::TempDir&) { std::filesystem::remove(path); },
-       "untouched", 1},
+       "untouched", LookupResult::kCannotRead},
       {"a folder in its place",
        [](const std::string& path, testing::TempDir&) {
          std::filesystem::remove(path);
          std::filesystem::create_directory(path);
        },
-       "untouched", 1},
+       "untouched", LookupResult::kCannotRead},
   };
   // Each change through the file's events, and through a path whose
   // folder is a symbolic link, where a stat of each check stands in.
@@ -119,7 +119,7 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
       }
       EXPECT_EQ(profile.watched(), !through_link);
       c.change(path, dir);
-      std::uint8_t result = 0;
+      LookupResult result = LookupResult::kFound;
       EXPECT_EQ(value_of(profile, "A", "K", &result), c.value);
       EXPECT_EQ(result, c.result);
     }
@@ -144,9 +144,9 @@ TEST(CachedProfile, TheFoldersOnThePathAreWatchedToo) {
   EXPECT_EQ(value_of(profile, "A", "K"), "old");
   EXPECT_EQ(profile.readings(), readings) << "another file of the folder is no change";
   std::filesystem::rename(dir.file("a"), dir.file("moved"));
-  std::uint8_t result = 0;
+  LookupResult result = LookupResult::kFound;
   EXPECT_EQ(value_of(profile, "A", "K", &result), "untouched");
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, LookupResult::kCannotRead);
 }
 
 // The lookups of a batch share one check: an edit made before the batch is
