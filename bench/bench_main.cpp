@@ -208,10 +208,10 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     const MicroResult* file_fetch = find("BM_FileFetch");
     TableRow r{"Cost of one colour step apart from its pause",
                floor ? format("poll + one write to each side: %.1f µs", floor->seconds * 1e6) : "-",
-               step && floor ? format("%.1f µs = %s the floor", step->seconds * 1e6,
-                                      ratio_text(ratio_of(step->seconds_runs, floor->seconds_runs))
-                                          .c_str())
-                             : "not measured",
+               step && floor
+                   ? format("%.1f µs = %s the floor", step->seconds * 1e6,
+                            ratio_text(ratio_of(step->seconds_runs, floor->seconds_runs)).c_str())
+                   : "not measured",
                "≤ 1.3 × its floor",
                std::nullopt,
                ""};
@@ -255,17 +255,17 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
   }
 
   {
-    TableRow r{"Start-up and end, a run with no strings (spawn to reap)",
-               format("/bin/true: %s median", ms(p.true_ms.median).c_str()),
-               p.start_end_ms.count > 0 && p.true_ms.count > 0
-                   ? format("%s median = %s /bin/true (%zu runs each, in turns)",
-                            ms(p.start_end_ms.median).c_str(),
-                            ratio_text(ratio_of(p.start_end_ms, p.true_ms)).c_str(),
-                            p.start_end_ms.count)
-                   : "not measured",
-               "≤ 1.3 × /bin/true",
-               std::nullopt,
-               p.start_end_failures > 0 ? format("%d runs failed", p.start_end_failures) : ""};
+    TableRow r{
+        "Start-up and end, a run with no strings (spawn to reap)",
+        format("/bin/true: %s median", ms(p.true_ms.median).c_str()),
+        p.start_end_ms.count > 0 && p.true_ms.count > 0
+            ? format("%s median = %s /bin/true (%zu runs each, in turns)",
+                     ms(p.start_end_ms.median).c_str(),
+                     ratio_text(ratio_of(p.start_end_ms, p.true_ms)).c_str(), p.start_end_ms.count)
+            : "not measured",
+        "≤ 1.3 × /bin/true",
+        std::nullopt,
+        p.start_end_failures > 0 ? format("%d runs failed", p.start_end_failures) : ""};
     if (p.start_end_ms.count > 0 && p.true_ms.count > 0)
       r.met = p.start_end_ms.median <= 1.3 * p.true_ms.median;
     rows.push_back(r);
@@ -325,17 +325,17 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                                      lookup ? lookup->bytes_per_second / 1e6 : 0.0);
   {
     const MicroResult* render = find("BM_RenderCorpus");
-    TableRow r{"render_ansi_to_buffer on the art corpus",
-               art_ref,
-               render && vterm && lookup
-                   ? format("%.0f MB/s = %s the lookup, %s libvterm",
-                            render->bytes_per_second / 1e6,
-                            ratio_text(ratio_of(render->rate_runs, lookup->rate_runs)).c_str(),
-                            ratio_text(ratio_of(render->rate_runs, vterm->rate_runs)).c_str())
-                   : "not measured",
-               "≥ 0.45 × one lookup a byte, ≥ 20 × libvterm",
-               std::nullopt,
-               ""};
+    TableRow r{
+        "render_ansi_to_buffer on the art corpus",
+        art_ref,
+        render && vterm && lookup
+            ? format("%.0f MB/s = %s the lookup, %s libvterm", render->bytes_per_second / 1e6,
+                     ratio_text(ratio_of(render->rate_runs, lookup->rate_runs)).c_str(),
+                     ratio_text(ratio_of(render->rate_runs, vterm->rate_runs)).c_str())
+            : "not measured",
+        "≥ 0.45 × one lookup a byte, ≥ 20 × libvterm",
+        std::nullopt,
+        ""};
     if (render && vterm && lookup)
       r.met = render->bytes_per_second >= 0.45 * lookup->bytes_per_second &&
               render->bytes_per_second >= 20 * vterm->bytes_per_second;
@@ -424,9 +424,10 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                floor ? format("read in 64 KiB blocks + memchr of the key's first byte: %.1f GB/s",
                               floor->bytes_per_second / 1e9)
                      : "-",
-               scan && floor ? format("%.1f GB/s = %s the floor", scan->bytes_per_second / 1e9,
-                                      ratio_text(ratio_of(scan->rate_runs, floor->rate_runs)).c_str())
-                             : "not measured",
+               scan && floor
+                   ? format("%.1f GB/s = %s the floor", scan->bytes_per_second / 1e9,
+                            ratio_text(ratio_of(scan->rate_runs, floor->rate_runs)).c_str())
+                   : "not measured",
                "≥ 0.6 × its floor",
                std::nullopt,
                ""};

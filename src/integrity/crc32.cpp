@@ -5,6 +5,11 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
+#include <cpuid.h>
+#endif
 #endif
 
 namespace vorlix::integrity {
@@ -109,12 +114,16 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t by_folding(std::uint32_t st
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
 }
 
+// From what the C library learnt of the processor when the program was
+// loaded: asking the processor again (CPUID) costs a trip to the
+// hypervisor in a virtual machine, each time.
 bool has_folding() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") != 0;
-  }();
-  return has;
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+#else
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0;
+#endif
 }
 
 #endif

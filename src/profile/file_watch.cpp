@@ -3,24 +3,23 @@
 #include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 namespace vorlix::profile {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // File systems whose every change goes through this kernel, so that its
 // events tell of all of them.
-bool local_file_system(const fs::path& path) {
+bool local_file_system(const std::string& path) {
   struct statfs st {};
   if (::statfs(path.c_str(), &st) != 0) return false;
   switch (static_cast<unsigned long>(st.f_type)) {
@@ -43,19 +42,40 @@ constexpr std::uint32_t kFileEvents =
 constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kFolderEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
+// path made absolute, when it names its file the way the kernel resolves
+// it: without a symbolic link, ".", ".." or an empty component on the
+// way. Empty otherwise.
+std::string plain_absolute(const std::string& path) {
+  if (path.empty()) return {};
+  std::string absolute;
+  if (path.front() != '/') {
+    std::array<char, PATH_MAX> here{};
+    if (::getcwd(here.data(), here.size()) == nullptr) return {};
+    absolute = here.data();
+    if (absolute != "/") absolute += '/';
+  }
+  absolute += path;
+  const std::string_view text = absolute;
+  if (text.back() == '/' || text.find("//") != std::string_view::npos ||
+      text.find("/./") != std::string_view::npos || text.find("/../") != std::string_view::npos ||
+      text.ends_with("/.") || text.ends_with("/.."))
+    return {};
+  char* resolved = ::realpath(absolute.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  const bool plain = absolute == resolved;
+  std::free(resolved);
+  return plain ? absolute : std::string();
+}
+
 }  // namespace
 
 bool FileWatch::arm(const std::string& path) {
   disarm();
-  std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  if (error) return false;
-  const fs::path file = fs::canonical(absolute, error);
-  if (error || file != absolute) return false;  // a link, "." or ".." on the way
+  const std::string file = plain_absolute(path);
+  if (file.empty()) return false;
   if (!events_) events_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!events_) return false;
-  const fs::path folder = file.parent_path();
-  const auto watch = [this](const fs::path& what, std::uint32_t events) {
+  const auto watch = [this](const std::string& what, std::uint32_t events) {
     if (!local_file_system(what)) return false;
     const int wd = ::inotify_add_watch(events_.get(), what.c_str(), events);
     if (wd < 0) return false;
@@ -64,14 +84,18 @@ bool FileWatch::arm(const std::string& path) {
   };
   // The file, its folder's entries, and every folder above up to the root
   // (which cannot be renamed); the folder's watch comes second.
-  bool armed = watch(file, kFileEvents) && watch(folder, kFolderEvents | kEntryEvents);
-  for (fs::path up = folder.parent_path(); armed && up != up.parent_path(); up = up.parent_path())
-    armed = watch(up, kFolderEvents);
+  const std::size_t slash = file.rfind('/');
+  bool armed =
+      watch(file, kFileEvents) &&
+      watch(slash == 0 ? std::string("/") : file.substr(0, slash), kFolderEvents | kEntryEvents);
+  for (std::size_t up = slash == 0 ? 0 : file.rfind('/', slash - 1);
+       armed && up != 0 && up != std::string::npos; up = file.rfind('/', up - 1))
+    armed = watch(file.substr(0, up), kFolderEvents);
   if (!armed) {
     disarm();
     return false;
   }
-  name_ = file.filename().string();
+  name_ = file.substr(slash + 1);
   return true;
 }
 
