@@ -4,12 +4,8 @@
 #include <cstddef>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#else
 #include <cpuid.h>
-#endif
+#include <immintrin.h>
 #endif
 
 namespace vorlix::integrity {
@@ -114,16 +110,14 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t by_folding(std::uint32_t st
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
 }
 
-// From what the C library learnt of the processor when the program was
-// loaded: asking the processor again (CPUID) costs a trip to the
-// hypervisor in a virtual machine, each time.
+// One CPUID leaf, asked once: each is a trip to the hypervisor in a
+// virtual machine (the compiler's own feature test asks for a dozen).
 bool has_folding() {
-#if __has_include(<sys/platform/x86.h>)
-  return CPU_FEATURE_ACTIVE(PCLMULQDQ);
-#else
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0;
-#endif
+  static const bool has = [] {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0;
+  }();
+  return has;
 }
 
 #endif
