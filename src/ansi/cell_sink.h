@@ -207,6 +207,48 @@ class CellSink {
     // order, built from a word that already holds the attribute.
     std::uint16_t attr_word = cell_word(0, attr);
     while (p != end) {
+#if defined(__SSE2__)
+      // The commonest pair of art, a few bytes of text and the short colour
+      // sequence (or cursor movement forward) after them, found from one
+      // load of 16 bytes: the control bytes and the letters among them are
+      // marked at once, so the next pair's place does not wait on a second
+      // search. Anything else goes the ways below.
+      for (; end - p >= 16 && width - x >= 8;) {
+        __m128i bytes = _mm_setzero_si128();
+        std::memcpy(&bytes, p, sizeof bytes);
+        const auto controls = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes)));
+        const int n = std::countr_zero(controls | 0x10000U);  // the text's length
+        // Text that reaches the last column wraps there: the ways below.
+        if (n > 8 || n == width - x || p[n] != kEsc || p[n + 1] != '[') break;
+        const __m128i folded =
+            _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const auto letters = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(folded, _mm_set1_epi8(25)), folded)));
+        const unsigned after = letters >> (n + 2);
+        if (after == 0) break;
+        const int length = std::countr_zero(after);  // of the parameter text
+        const std::uint8_t* const parameter_text = p + n + 2;
+        if (length > 7 || end - parameter_text < 8) break;
+        const Command command = command_for(parameter_text[length]);
+        if (command != Command::colours && command != Command::cursor_forward) break;
+        if (n > 0) {
+          store_cells(row + 2 * x, load_word(p), attr, n);
+          x += n;
+          if constexpr (kGrows) drew_on_row();
+        }
+        const std::string_view parameters(reinterpret_cast<const char*>(parameter_text),
+                                          static_cast<std::size_t>(length));
+        if (command == Command::colours) {
+          attr = colour_memo_.apply(attr, parameters, load_word(parameter_text));
+          attr_word = cell_word(0, attr);
+        } else {
+          x = std::clamp(step_forward(x, movement_count(parameters), width - 1), 0, width - 1);
+        }
+        p = parameter_text + length + 1;
+      }
+      if (p == end) break;
+#endif
       [[maybe_unused]] const std::uint8_t* const run = p;
       // Eight bytes at a time while eight fit on the row: those before the
       // first control byte (below 32) are stored in one step, the cells
@@ -288,10 +330,18 @@ class CellSink {
     return p;
   }
 
-  [[nodiscard]] int column() const { return x_; }
-  [[nodiscard]] int row() const { return y_; }
-  [[nodiscard]] int last_column() const { return width_ - 1; }
-  [[nodiscard]] int last_row() const { return height_ - 1; }
+  [[nodiscard]] int column() const {
+    return x_;
+  }
+  [[nodiscard]] int row() const {
+    return y_;
+  }
+  [[nodiscard]] int last_column() const {
+    return width_ - 1;
+  }
+  [[nodiscard]] int last_row() const {
+    return height_ - 1;
+  }
 
   // The one place where a position from the art meets the buffer: clamped
   // to it, so the cursor stays on a cell whatever the art says.
@@ -316,20 +366,28 @@ class CellSink {
     if constexpr (kGrows) drew_on_row();
   }
 
-  [[nodiscard]] std::uint8_t attribute() const { return attr_; }
-  void set_attribute(std::uint8_t a) { attr_ = a; }
+  [[nodiscard]] std::uint8_t attribute() const {
+    return attr_;
+  }
+  void set_attribute(std::uint8_t a) {
+    attr_ = a;
+  }
 
   void save_position() {
     saved_x_ = x_;
     saved_y_ = y_;
   }
-  void restore_position() { move_to(saved_x_, saved_y_); }
+  void restore_position() {
+    move_to(saved_x_, saved_y_);
+  }
 
   // A sequence that names no command, shown to the watcher.
   void other_sequence(std::uint8_t final, std::string_view parameters) requires(kGrows) {
     if (watcher_ != nullptr && *watcher_) (*watcher_)(final, parameters);
   }
-  void set_watcher(const SequenceWatcher* watcher) requires(kGrows) { watcher_ = watcher; }
+  void set_watcher(const SequenceWatcher* watcher) requires(kGrows) {
+    watcher_ = watcher;
+  }
 
   // Puts the rows back in order: row 0 at the start of the storage.
   void finish() {
@@ -354,9 +412,13 @@ class CellSink {
 
   // The rows down to the last one the art stored a character on or erased
   // a line of, since the last erase display: 0 when none.
-  [[nodiscard]] int drawn_rows() const requires(kGrows) { return drawn_rows_; }
+  [[nodiscard]] int drawn_rows() const requires(kGrows) {
+    return drawn_rows_;
+  }
   // How many times the screen scrolled up one row (its top row lost).
-  [[nodiscard]] std::uint64_t scrolled_rows() const requires(kGrows) { return scrolled_rows_; }
+  [[nodiscard]] std::uint64_t scrolled_rows() const requires(kGrows) {
+    return scrolled_rows_;
+  }
 
  private:
   [[nodiscard]] std::size_t cell_count() const {
@@ -365,7 +427,9 @@ class CellSink {
   [[nodiscard]] std::size_t stored_cells() const {
     return static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows_);
   }
-  [[nodiscard]] std::size_t row_bytes() const { return 2 * static_cast<std::size_t>(width_); }
+  [[nodiscard]] std::size_t row_bytes() const {
+    return 2 * static_cast<std::size_t>(width_);
+  }
   [[nodiscard]] std::uint8_t* row_at(int y) const {
     int storage_row = top_ + y;  // top_ and y are below height_
     if (storage_row >= height_) storage_row -= height_;
@@ -386,7 +450,9 @@ class CellSink {
     rows_ = grown;
   }
 
-  void drew_on_row() requires(kGrows) { drawn_rows_ = std::max(drawn_rows_, y_ + 1); }
+  void drew_on_row() requires(kGrows) {
+    drawn_rows_ = std::max(drawn_rows_, y_ + 1);
+  }
 
   // The next row; below the last one the buffer scrolls up: rows 1..h-1
   // move to 0..h-2 and the last row keeps its cells. In the ring that is one
