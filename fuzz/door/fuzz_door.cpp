@@ -57,10 +57,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
 #include "common/hex_escape.h"
-#include "console/clock.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/terminal.h"
 #include "display/display_codes.h"
 #include "doorlink/line_device.h"
@@ -200,7 +200,7 @@ class FuzzLine final : public vorlix::doorlink::LineDevice {
   unsigned tests_ = 0;
 };
 
-class FuzzClock final : public vorlix::console::Clock {
+class FuzzClock final : public vorlix::base::Clock {
  public:
   explicit FuzzClock(Log& log) : log_(log) {}
   void pause_ms(std::uint16_t ms) override { log_.events.push_back({Event::Kind::pause, {}, ms}); }
@@ -309,7 +309,7 @@ class Model {
     for (const char c : pending_) {
       const auto b = static_cast<std::uint8_t>(c);
       if (utf8_ && b >= 0x80)
-        sent += vorlix::console::cp437_glyph(b);
+        sent += vorlix::base::cp437_glyph(b);
       else
         sent += c;
     }

@@ -1,6 +1,8 @@
 // Whether anything has happened to a file since a moment, told by the
-// kernel's file events (inotify) instead of a stat(2) of its path each
-// time: one read of a non-blocking descriptor that has nothing to give.
+// kernel's file events instead of a look at its path each time: one read of
+// a non-blocking descriptor that has nothing to give (POSIX, with inotify:
+// src/os/posix/profile/file_watch.cpp; a system without such events arms
+// nothing, and the caller looks at the file as before).
 //
 // What counts as something: the file written, truncated or its attributes
 // or times changed (its link count too); the file, or any folder on its

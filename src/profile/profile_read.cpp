@@ -1,8 +1,7 @@
 // get_profile_string and profile_section_exists: a scan of profile_scan.h
 // around one open file, read in pieces through a block of bounded size.
-#include <sys/types.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "profile/fd_io.h"
@@ -30,8 +29,8 @@ constexpr std::size_t kLargeFileBlock = 128 * 1024;
 
 // The block a lookup of a file of this size reads through, at least need
 // bytes.
-std::size_t block_for(off_t file_size, std::size_t need) {
-  return file_size > static_cast<off_t>(kLookupBlock) ? std::max(need, kLargeFileBlock) : need;
+std::size_t block_for(std::uint64_t file_size, std::size_t need) {
+  return file_size > kLookupBlock ? std::max(need, kLargeFileBlock) : need;
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ LookupResult get_profile_string(const char* profile_path, const char* section, c
                                 char* value, std::int16_t size) {
   if (profile_path == nullptr) return LookupResult::kCannotRead;
   if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
-  off_t file_size = 0;
+  std::uint64_t file_size = 0;
   const UniqueFd fd = open_regular_for_reading(profile_path, &file_size);
   if (!fd) return LookupResult::kCannotRead;
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
@@ -57,7 +56,7 @@ LookupResult get_profile_string(const char* profile_path, const char* section, c
 SectionResult profile_section_exists(const char* profile_path, const char* section) {
   if (profile_path == nullptr) return SectionResult::kCannotRead;
   if (section == nullptr) return SectionResult::kAbsent;
-  off_t file_size = 0;
+  std::uint64_t file_size = 0;
   const UniqueFd fd = open_regular_for_reading(profile_path, &file_size);
   if (!fd) return SectionResult::kCannotRead;
   const ReadBlock<kLookupBlock> block(block_for(file_size, lookup_capacity(section, "", 0)));

@@ -4,8 +4,6 @@
 // steps and whose delays are the configured pauses, and a PNG of the last
 // frame. See docs/vorlix-preview.1.
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/handles.h"
+#include "common/path_names.h"
 #include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "console/console.h"
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
                                : vorlix::rules::default_configuration(argc > 0 ? argv[0] : ""));
   request.gif = absolute(started_in, request.gif);
   request.png = absolute(started_in, request.png);
-  if (request.have_dir && chdir(request.dir.c_str()) != 0) {
+  if (request.have_dir && !vorlix::change_current_folder(request.dir.c_str())) {
     std::fprintf(stderr, "vorlix-preview: cannot use the folder %s: %s\n", request.dir.c_str(),
                  std::strerror(errno));
     return 1;
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   vorlix::preview::Transcript transcript;
   int result = 0;
   {
-    vorlix::preview::MessagePrinter messages(STDOUT_FILENO);
+    vorlix::preview::MessagePrinter messages(vorlix::standard_output());
     vorlix::preview::RecordingClock clock(transcript);
     vorlix::console::Terminal pictures_only;  // the screens are drawn from the caller's bytes
     vorlix::console::Console console({80, 25}, pictures_only, clock);
