@@ -86,12 +86,14 @@ CachedProfile::State CachedProfile::check() const {
   if (trusted_ && watch_.armed()) {
     if (watch_.unchanged()) return state_;
     trusted_ = false;  // something happened to the path: read afresh
+    watching_ = true;  // and watched again from that reading on
   }
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     index_.reset();
     trusted_ = false;
     watch_.disarm();
+    watching_ = false;
     return state_ = State::gone;
   }
   if (trusted_ && stamp_of(st) == stamp_) {
@@ -102,6 +104,7 @@ CachedProfile::State CachedProfile::check() const {
     // nothing). It is armed after the stat, so a second one makes sure
     // that nothing happened in between.
     if (!batch_open_ || watch_.armed() || !watch_.arm(path_)) return state_;
+    watching_ = true;
     struct stat again {};
     if (::stat(path_.c_str(), &again) == 0 && stamp_of(again) == stamp_) return state_;
     watch_.disarm();
@@ -119,9 +122,10 @@ CachedProfile::State CachedProfile::check() const {
 CachedProfile::State CachedProfile::read_afresh() const {
   index_.reset();
   trusted_ = false;
-  // A watch of a reading before is armed again before the file is opened:
+  // A file watched before is watched again from before it is opened:
   // whatever happens to it after that is an event.
-  const bool watched = watch_.armed() && watch_.arm(path_);
+  const bool watched = watching_ && watch_.arm(path_);
+  watching_ = watched;
   timespec started{};
   (void)clock_gettime(CLOCK_REALTIME, &started);
   const UniqueFd fd = open_regular_for_reading(path_.c_str());

@@ -130,6 +130,7 @@ class CachedProfile final : public ProfileSource {
   mutable Stamp stamp_{};
   mutable bool trusted_ = false;
   mutable FileWatch watch_;
+  mutable bool watching_ = false;  // the file is watched once it is read again
   mutable bool batch_open_ = false;
   mutable bool batch_checked_ = false;
   mutable std::size_t readings_ = 0;

@@ -175,8 +175,19 @@ TEST(CachedProfile, ABatchChecksTheFileOnce) {
       EXPECT_EQ(value_of(profile, "A", "K"), "new");
       EXPECT_EQ(profile.checks(), checks + 1);
     }
-    const CachedProfile::Batch next(profile);
-    EXPECT_EQ(value_of(profile, "A", "L"), "3");
+    {
+      const CachedProfile::Batch next(profile);
+      EXPECT_EQ(value_of(profile, "A", "L"), "3");
+    }
+    // Read again with the watch set before it, a reading is trusted at once,
+    // however soon after the file's change: the next batch reads nothing.
+    if (!through_link) {
+      const std::size_t readings = profile.readings();
+      const CachedProfile::Batch again(profile);
+      EXPECT_EQ(value_of(profile, "A", "L"), "3");
+      EXPECT_EQ(profile.readings(), readings);
+      EXPECT_TRUE(profile.watched());
+    }
   }
 }
 
