@@ -1,5 +1,6 @@
 // The names of numbered sections and keys (STRING_3, FGCOLOR_12), formed
-// from their patterns of config_layout.h without the printf machinery: the
+// from their patterns and prefixes of config_layout.h without the printf
+// machinery: the
 // colour step forms two of them each time, and a call of snprintf costs as
 // much as the rest of the step's work on the names together.
 #pragma once
@@ -10,10 +11,11 @@
 
 namespace vorlix::rules {
 
-// A pattern's text up to its "%d", then number in decimal as printf's %d
-// writes it (a '-' before a negative number, no leading zeros). The pattern
-// holds one "%d" and nothing after it; a longer name than kMostBytes - 1 is
-// cut there, as snprintf cuts it.
+// A pattern's text up to its "%d" (all of it when it has none: a name's
+// prefix, as the key table holds FGCOLOR_), then number in decimal as
+// printf's %d writes it (a '-' before a negative number, no leading zeros).
+// Nothing stands after a "%d"; a longer name than kMostBytes - 1 is cut
+// there, as snprintf cuts it.
 class NumberedName {
  public:
   static constexpr std::size_t kMostBytes = 32;
