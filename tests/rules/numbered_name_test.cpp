@@ -34,8 +34,9 @@ TEST(NumberedName, GivesWhatSnprintfGives) {
       EXPECT_STREQ(NumberedName(pattern, n).c_str(), expected);
       EXPECT_EQ(NumberedName(pattern, n).view(), expected);
       // A prefix without "%d" is taken whole, the number after it.
-      if (pattern.ends_with("%d") && pattern.size() > 2)
+      if (pattern.ends_with("%d") && pattern.size() > 2) {
         EXPECT_STREQ(NumberedName(pattern.substr(0, pattern.size() - 2), n).c_str(), expected);
+      }
     }
   }
 }
