@@ -87,6 +87,9 @@ bool DoorRun::present_string(int number) {
     if (!pause(rules::to_pause_ms(delay_colors.data()))) return false;
   }
 
+  // The steps are over until the next section: the watch of the
+  // configuration is given back during the pause that follows.
+  configuration_->end_batches();
   if (!get_config_value(s, kDelayStrings, delay_strings)) return false;
   if (!pause(rules::to_pause_ms(delay_strings.data()))) return false;
   return watch_carrier();

@@ -77,6 +77,18 @@ LookupResult CachedProfile::get_string(const char* section, const char* key, cha
   return get_profile_string(path_.c_str(), section, key, value, size);
 }
 
+void CachedProfile::end_batches() const {
+  if (!watch_.armed()) return;
+  // A reading trusted for its watch alone (it may be racily clean) stays
+  // trusted under the stat only while nothing happened to the file and the
+  // reading stands clear of its last change by now.
+  timespec now{};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  trusted_ = trusted_ && watch_.unchanged() && !racily_clean(stamp_, now);
+  watch_.disarm();
+  watching_ = false;
+}
+
 CachedProfile::State CachedProfile::check() const {
   if (batch_open_) {
     if (batch_checked_) return state_;

@@ -90,6 +90,14 @@ class CachedProfile final : public ProfileSource {
   LookupResult get_string(const char* section, const char* key, char* value,
                           std::int16_t size) const override;
 
+  // The batches are over for a while (a section's colour steps are done,
+  // and its longer pause comes): the file's watch is taken off now. The
+  // kernel frees a watch some milliseconds after it is taken off, and an
+  // event queue closed with watches on it waits for that, which would hold
+  // up the program's end; taken off before a pause, it costs nothing. The
+  // next batch watches the file again. Lookups stay right all along.
+  void end_batches() const;
+
   // How many times the file was read whole into an index (for tests and
   // benchmarks); scans() also counts the readings whose index came out
   // over its budget, and checks() every check of the file.

@@ -260,6 +260,35 @@ TEST(CachedProfile, WhatIsTooLargeForTheIndexIsStreamed) {
   }
 }
 
+// After the batches, the watch is taken off (the end of a run would wait
+// for it otherwise); the lookups see every change all the same, and the
+// next batch watches again.
+TEST(CachedProfile, TheWatchComesOffAfterTheBatches) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  const std::string path = dir.write("sub/p.ini", "[A]\r\nK=old\r\n");
+  const CachedProfile profile(path);
+  wait_until_trusted(profile);
+  {
+    const CachedProfile::Batch batch(profile);
+    EXPECT_EQ(value_of(profile, "A", "K"), "old");
+  }
+  ASSERT_TRUE(profile.watched());
+  profile.end_batches();
+  EXPECT_FALSE(profile.watched());
+  testing::write_file(path, "[A]\r\nK=new\r\n");
+  EXPECT_EQ(value_of(profile, "A", "K"), "new");
+  wait_until_trusted(profile);
+  {
+    const CachedProfile::Batch batch(profile);
+    EXPECT_EQ(value_of(profile, "A", "K"), "new");
+  }
+  EXPECT_TRUE(profile.watched());
+  testing::write_file(path, "[A]\r\nK=next\r\n");
+  const CachedProfile::Batch batch(profile);
+  EXPECT_EQ(value_of(profile, "A", "K"), "next");
+}
+
 // A file within the limit whose index would pass its budget is judged once
 // for each state of the file, not read and indexed again at every lookup.
 TEST(CachedProfile, AnIndexOverItsBudgetIsJudgedOncePerChange) {
