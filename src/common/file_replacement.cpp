@@ -13,6 +13,7 @@
 #include "common/open_fd.h"
 #include "common/path_names.h"
 #include "common/same_file.h"
+#include "common/signal_chain.h"
 #include "common/temp_files.h"
 #include "common/write_all.h"
 
@@ -187,7 +188,7 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::create_listed(const char* path, mode_t mode) {
   // Created and listed with no removing signal in between (temp_files.h).
-  const TempFileSignalsHeld held;
+  const signal_chain::SignalsHeld held;
   fd_ = open_fd(path, O_RDWR | O_CREAT | O_EXCL, mode);
   if (!fd_) return false;
   (void)listing_.list(path);

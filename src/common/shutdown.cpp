@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
+#include "common/signal_chain.h"
 #include "common/system_log.h"
 
 namespace vorlix::shutdown {
@@ -30,9 +32,6 @@ SavedTerminal g_operator_settings;
 std::atomic<int> g_operator_fd{-1};
 volatile sig_atomic_t g_hangup = 0;
 std::atomic<bool> g_restored{false};
-// Taken by whichever end writes the run's log line first: the program's
-// main path or a signal's handler. The other one writes none.
-std::atomic<bool> g_log_taken{false};
 
 constexpr std::size_t kContextMax = 700;
 // Two buffers: the one not in use is written, then made current.
@@ -71,8 +70,9 @@ constexpr std::array<NamedSignal, 14> kEndingSignals = {{
 // the handlers are installed (SIGRTMIN is a function call).
 int g_rt_min = 0;
 int g_rt_max = -1;
-bool g_hangup_ignored = false;  // SIGHUP came ignored: only a line's hangup
 bool g_installed = false;
+// More than Linux has (SIGRTMIN to SIGRTMAX are 31 or 33 signals).
+constexpr std::size_t kMaxRealTime = 40;
 
 // Normal colours, a visible cursor, and the whole screen as scrolling
 // region again (saved and restored around it, since resetting the region
@@ -126,7 +126,9 @@ void write_without_waiting(int fd, std::string_view bytes) {
   }
 }
 
-[[noreturn]] void end_by(int sig) {
+// The door's cleanup on the signal chain: what the record holds put back,
+// the log line of an end by signal, and no core file.
+void end_of_door(int sig) {
   restore();
   std::array<char, 1024> buffer{};
   FixedText text(buffer.data(), buffer.size());
@@ -142,35 +144,18 @@ void write_without_waiting(int fd, std::string_view bytes) {
   // SIGXFSZ would write one): the end was asked for, not a fault.
   const rlimit none{0, 0};
   (void)::setrlimit(RLIMIT_CORE, &none);
-  end_by_default_action(sig);
 }
 
-extern "C" void on_ending_signal(int sig) {
-  const int saved_errno = errno;
-  if (sig == SIGHUP && (g_line.fd.load() >= 0 || g_hangup_ignored)) {
-    // The caller hung up: the line reports a lost carrier. (Without a
-    // line, an ignored SIGHUP stays ignored.)
-    if (g_line.fd.load() >= 0) g_hangup = 1;
-    errno = saved_errno;
-    return;
+// The door's filter on the chain: a SIGHUP while the caller's line is
+// watched is the caller hanging up, and the line reports a lost carrier.
+// Without a line, a SIGHUP that came ignored stays ignored.
+bool only_a_hangup(int sig) {
+  if (sig != SIGHUP) return false;
+  if (g_line.fd.load() >= 0) {
+    g_hangup = 1;
+    return true;
   }
-  if (g_log_taken.exchange(true)) {
-    // The run is writing its last log line and ends as that line says.
-    errno = saved_errno;
-    return;
-  }
-  end_by(sig);
-}
-
-// Installs the handler on sig unless it came ignored (SIGHUP is always
-// caught, for the hangup of a line); adds it to caught when installed.
-void catch_signal(int sig, const struct sigaction& on, sigset_t& caught) {
-  struct sigaction old {};
-  if (::sigaction(sig, nullptr, &old) != 0) return;  // not a signal this system has
-  const bool ignored = old.sa_handler == SIG_IGN;
-  if (ignored && sig != SIGHUP) return;
-  if (sig == SIGHUP) g_hangup_ignored = ignored;
-  if (::sigaction(sig, &on, nullptr) == 0) sigaddset(&caught, sig);
+  return signal_chain::came_ignored(SIGHUP);
 }
 
 }  // namespace
@@ -180,21 +165,25 @@ void install_signal_handlers() {
   g_installed = true;
   g_rt_min = SIGRTMIN;
   g_rt_max = SIGRTMAX;
-  struct sigaction on {};
-  on.sa_handler = on_ending_signal;
-  // One end at a time: the other ending signals wait while a handler runs.
-  sigemptyset(&on.sa_mask);
-  for (const NamedSignal& s : kEndingSignals) sigaddset(&on.sa_mask, s.number);
-  for (int sig = g_rt_min; sig <= g_rt_max; ++sig) sigaddset(&on.sa_mask, sig);
-  on.sa_flags = 0;  // no SA_RESTART: a blocked call returns to its loop
-  sigset_t caught{};
-  sigemptyset(&caught);
-  for (const NamedSignal& s : kEndingSignals) catch_signal(s.number, on, caught);
-  for (int sig = g_rt_min; sig <= g_rt_max; ++sig) catch_signal(sig, on, caught);
-  // A signal the host left blocked is taken all the same (one already
-  // pending, such as an alarm that went off before the exec, ends the
-  // door now).
-  (void)::sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+  // A door started in the background of its operator's terminal, where
+  // `stty tostop` stops background writers, writes to it as though in the
+  // foreground and is never stopped by it: SIGTTOU ignored lets the writes
+  // and the settings through. A read from it gives EIO instead of SIGTTIN.
+  (void)::signal(SIGTTOU, SIG_IGN);
+  (void)::signal(SIGTTIN, SIG_IGN);
+
+  std::array<int, kEndingSignals.size() + kMaxRealTime> signals{};
+  std::size_t n = 0;
+  for (const NamedSignal& s : kEndingSignals) signals[n++] = s.number;
+  for (int sig = g_rt_min; sig <= g_rt_max && n < signals.size(); ++sig) signals[n++] = sig;
+  (void)signal_chain::add_cleanup(&end_of_door);
+  signal_chain::set_filter(&only_a_hangup);
+  // SIGHUP is caught even when it came ignored, for the hangup of a line;
+  // and a signal the host left blocked is taken all the same (one already
+  // pending, such as an alarm that went off before the exec, ends the door
+  // now).
+  signal_chain::catch_signals(std::span<const int>(signals.data(), n),
+                              {.even_if_ignored = SIGHUP, .unblock = true});
 }
 
 void watch_caller_line(int fd, const termios* restore_settings) {
@@ -242,7 +231,7 @@ void set_log_context(std::string_view text) {
 }
 
 bool take_log_line() {
-  return !g_log_taken.exchange(true);
+  return signal_chain::claim_end();
 }
 
 void restore() {
@@ -251,19 +240,6 @@ void restore() {
   put_back(g_operator_settings);
   const int fd = g_operator_fd.exchange(-1);
   if (fd >= 0) write_without_waiting(fd, kOperatorReset);
-}
-
-void end_by_default_action(int sig) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  (void)::sigaction(sig, &dfl, nullptr);
-  sigset_t only{};
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  (void)::raise(sig);
-  ::_exit(128 + sig);  // only if the default action did not end the process
 }
 
 }  // namespace vorlix::shutdown

@@ -23,7 +23,13 @@
 // interrupted call (no SA_RESTART): a write blocked on the line returns to
 // its loop, which decides. Once the program has taken the run's log line
 // (take_log_line()), a signal changes nothing: the door ends as that line
-// says, a moment later.
+// says, a moment later; the ending signals are held from then on, so that a
+// stream of them (the real-time ones queue) cannot keep the door from that
+// end.
+//
+// SIGTTOU and SIGTTIN are ignored: a door started in the background of its
+// operator's terminal under `stty tostop` writes to it as a foreground
+// writer would, and is never stopped by it (a read from it gives EIO).
 //
 // Nothing a handler does waits: the terminals' settings are put back with
 // TCSANOW, the operator's terminal gets its reset only when it has room for
@@ -31,6 +37,10 @@
 //
 // Everything a handler reads is plain data written before it is marked
 // valid, and every call it makes is async-signal-safe (POSIX.1-2017 2.4.3).
+//
+// The handler is the signal chain's (signal_chain.h): the record hangs on
+// it as a cleanup and the hangup rule as its filter, beside the tools' list
+// of temporary files, so that neither takes a signal from the other.
 #pragma once
 
 #include <termios.h>
@@ -39,7 +49,8 @@
 
 namespace vorlix::shutdown {
 
-// Installs the handlers of the ending signals and unblocks them; once.
+// Installs the handlers of the ending signals and unblocks them, and
+// ignores SIGTTOU and SIGTTIN; once.
 void install_signal_handlers();
 
 // The caller's line is open on fd: a SIGHUP is now a hangup. restore, when
@@ -66,17 +77,12 @@ void set_log_context(std::string_view text);
 
 // The program's main path is about to write the run's one log line: true
 // when it is its to write (no signal's handler has written one). From now on
-// the ending signals are let pass.
+// the ending signals are held, and the door ends as the line says.
 [[nodiscard]] bool take_log_line();
 
 // Puts back the caller line's settings and the operator terminal's
 // settings, colours and cursor, as far as the record holds them. Safe in a
 // signal handler; does nothing twice.
 void restore();
-
-// Ends the process by sig as though no handler had caught it: its default
-// action again, sig unblocked and raised (_exit(128 + sig) should that
-// action not end the process). Safe in a signal handler.
-[[noreturn]] void end_by_default_action(int sig);
 
 }  // namespace vorlix::shutdown

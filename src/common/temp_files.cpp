@@ -1,15 +1,13 @@
 #include "common/temp_files.h"
 
 #include <limits.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
-#include "common/shutdown.h"
+#include "common/signal_chain.h"
 
 namespace vorlix {
 
@@ -34,19 +32,12 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // while a handler could still walk it.
 constinit std::array<Slot, kTempFileSlots> slots{};
 
-sigset_t removing_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int sig : kSignals) sigaddset(&set, sig);
-  return set;
-}
-
-extern "C" void remove_and_end(int sig) {
+// The list's cleanup on the signal chain; the chain then ends the program
+// as the signal would have without a handler.
+void remove_listed(int /*sig*/) {
   for (Slot& slot : slots) {
     if (slot.state.load(std::memory_order_acquire) == kListed) (void)::unlink(slot.path);
   }
-  // Then the end the signal would have brought without this handler.
-  shutdown::end_by_default_action(sig);
 }
 
 }  // namespace
@@ -84,29 +75,9 @@ void TempFileListing::withdraw() {
   slot_ = -1;
 }
 
-TempFileSignalsHeld::TempFileSignalsHeld() {
-  const sigset_t set = removing_signals();
-  (void)::pthread_sigmask(SIG_BLOCK, &set, &old_);
-}
-
-TempFileSignalsHeld::~TempFileSignalsHeld() {
-  const int saved = errno;
-  (void)::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  errno = saved;
-}
-
 void remove_temp_files_on_signals() {
-  struct sigaction action {};
-  action.sa_handler = remove_and_end;
-  // No other of them may interrupt the walk.
-  action.sa_mask = removing_signals();
-  for (const int sig : kSignals) {
-    struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) != 0) continue;
-    // Ignored by the parent's wish (nohup), or handled already: left alone.
-    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
-    (void)::sigaction(sig, &action, nullptr);
-  }
+  (void)signal_chain::add_cleanup(&remove_listed);
+  signal_chain::catch_signals(kSignals);
 }
 
 }  // namespace vorlix

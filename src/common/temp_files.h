@@ -5,8 +5,9 @@
 // SIGINT, SIGHUP and SIGQUIT first remove every temporary file still
 // listed, then end the program by that same signal, as it would have ended
 // without the handler (SIGQUIT still dumps core where that is allowed). A
-// signal that is ignored, or already handled, when the program starts is
-// left as it is.
+// signal that is ignored, or handled by someone else, when the program
+// starts is left as it is. The removal is a cleanup on the signal chain
+// (signal_chain.h), beside whatever else the program hangs on it.
 //
 // The list is fixed storage that a handler may walk at any moment: a slot
 // per file, each holding the file's absolute path and a state that changes
@@ -17,7 +18,7 @@
 // long for one, is not listed: a signal then leaves it behind, as before.
 //
 // Calling sequence, for the creator of a temporary file (FileReplacement):
-//   { TempFileSignalsHeld held;                  // no signal in between
+//   { signal_chain::SignalsHeld held;            // no signal in between
 //     fd = open(path, O_CREAT | O_EXCL ...);
 //     if (fd >= 0) listing.list(path); }
 //   ... write, rename ...
@@ -25,8 +26,6 @@
 // The file is created before it is listed, so a handler never removes a
 // file of the same name that someone else made.
 #pragma once
-
-#include <signal.h>
 
 #include <cstddef>
 
@@ -53,19 +52,6 @@ class TempFileListing {
 
  private:
   int slot_ = -1;
-};
-
-// Holds SIGTERM, SIGINT, SIGHUP and SIGQUIT back in this thread for its
-// lifetime: one that comes meanwhile is delivered at the end of the scope.
-class TempFileSignalsHeld {
- public:
-  TempFileSignalsHeld();
-  TempFileSignalsHeld(const TempFileSignalsHeld&) = delete;
-  TempFileSignalsHeld& operator=(const TempFileSignalsHeld&) = delete;
-  ~TempFileSignalsHeld();
-
- private:
-  sigset_t old_{};
 };
 
 // Installs the handlers described above; calling it again changes nothing.

@@ -104,6 +104,9 @@ class Console {
   void flush();
   // Flushes and leaves the terminal usable; the screen keeps its cells.
   void finish();
+  // The terminal refused output for good (Terminal::failed): what it
+  // shows is not all that was written.
+  [[nodiscard]] bool output_failed() const { return terminal_->failed(); }
 
   // From now on the console draws on t (the model is kept as it is); what
   // the old terminal still holds is flushed first, and nothing more is

@@ -50,7 +50,9 @@ FdWriter::FdWriter(int fd, Flow flow, std::size_t backlog)
 void FdWriter::flush() {
   if (flow_ == Flow::wait) {
     if (buffer_.empty()) return;
-    (void)write_all(fd_, buffer_);  // the local screen is best effort
+    // The local screen is best effort: a descriptor that fails is written
+    // no more, and failed() tells it.
+    if (!write_all(fd_, buffer_)) broken_ = true;
     buffer_.clear();
     return;
   }

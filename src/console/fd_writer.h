@@ -67,6 +67,9 @@ class FdWriter {
   [[nodiscard]] bool idle() const { return buffer_.empty(); }
   // Output was dropped: the terminal does not show what was written.
   [[nodiscard]] bool dropped() const { return dropped_; }
+  // The descriptor refused a write for good (a full disk, a closed pipe):
+  // nothing since has been written.
+  [[nodiscard]] bool failed() const { return broken_; }
   // Dropped output, nothing more waiting, and room on the descriptor: the
   // moment to draw the whole picture again.
   [[nodiscard]] bool wants_picture() const;

@@ -17,6 +17,7 @@ class TextTerminal final : public Terminal {
   void console_text(std::string_view bytes) override;
   void plain_text(std::string_view bytes) override { out_.append(bytes); }
   void flush() override { out_.flush(); }
+  [[nodiscard]] bool failed() const override { return out_.failed(); }
 
  private:
   FdWriter out_;

@@ -135,6 +135,8 @@ class CharDevice final : public LineDevice {
 
   [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
 
+  [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
+
  private:
   OwnDescriptor own_;
   bool watched_;

@@ -14,10 +14,14 @@
 namespace vorlix::doorlink {
 
 // What write_all and drain give when the caller is gone without the device
-// failing: a SIGHUP came while the line was open, or the line took no byte
-// for the stall limit. The line then counts as having lost its carrier.
+// failing: a SIGHUP came while the line was open, or a socket's peer hung up
+// while a write waited. The line then counts as having lost its carrier.
 // (errno values are positive.)
 inline constexpr int kCarrierLost = -1;
+// What they give when the line took no byte for the stall limit: a lost
+// carrier too, though nobody may have hung up (a stalled host, flow control
+// that never lets go), so that the log can say which.
+inline constexpr int kLineStalled = -2;
 
 // A line that takes no byte at all for this long has lost its caller (a
 // stalled front end, hardware flow control that never lets go).
@@ -34,11 +38,11 @@ class LineDevice {
   LineDevice& operator=(const LineDevice&) = delete;
   virtual ~LineDevice() = default;
 
-  // Writes every byte, looping over partial writes: 0, kCarrierLost, or the
-  // errno of the failure.
+  // Writes every byte, looping over partial writes: 0, kCarrierLost,
+  // kLineStalled, or the errno of the failure.
   virtual int write_all(std::span<const char> bytes) = 0;
-  // Waits until the written bytes have left the device: 0, kCarrierLost, or
-  // an errno.
+  // Waits until the written bytes have left the device: 0, kCarrierLost,
+  // kLineStalled, or an errno.
   virtual int drain() = 0;
   // 1 while the caller's carrier is present, 0 when it is lost. Never
   // reads from the line, never waits.
@@ -48,6 +52,8 @@ class LineDevice {
   // What a pause may poll to learn at once of a hang-up; carrier() tells
   // the rest (a serial port's DCD).
   [[nodiscard]] virtual HangupPoll hangup_poll() const { return {}; }
+  // How long the device may take no byte before it counts as stalled.
+  [[nodiscard]] virtual std::chrono::milliseconds stall_limit() const { return kStallLimit; }
   // Puts the device's saved settings back and closes it: 0, or -1.
   virtual int close() = 0;
   // True when fd is open on this same device.

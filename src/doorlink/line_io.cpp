@@ -55,7 +55,7 @@ int write_watched(const LineFd& line, std::string_view bytes) {
       n = write_once(line, bytes);
     } else {
       const auto time = left();
-      if (time.count() <= 0) return kCarrierLost;
+      if (time.count() <= 0) return kLineStalled;
       const Watchdog dog(time);
       n = write_once(line, bytes);
     }
@@ -68,11 +68,14 @@ int write_watched(const LineFd& line, std::string_view bytes) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     // No room: wait for some, at most until the line counts as stalled. A
-    // hangup or an error shows in the next write.
+    // peer that half-closed the line has hung up, as a pause sees it; one
+    // that closed or reset it shows in the next write, as a line gone.
     const auto time = left();
-    if (time.count() <= 0) return kCarrierLost;
-    pollfd p{line.fd, POLLOUT, 0};
-    (void)::poll(&p, 1, static_cast<int>(time.count()));
+    if (time.count() <= 0) return kLineStalled;
+    pollfd p{line.fd, static_cast<short>(POLLOUT | line.hangup_events), 0};
+    if (::poll(&p, 1, static_cast<int>(time.count())) > 0 &&
+        (p.revents & line.hangup_events) != 0 && (p.revents & (POLLHUP | POLLERR)) == 0)
+      return kCarrierLost;
   }
   return 0;
 }
@@ -83,7 +86,7 @@ int drain_watched(const LineFd& line) {
   for (;;) {
     if (shutdown::hangup_seen()) return kCarrierLost;
     const auto left = time_left(last_progress, line.stall_limit);
-    if (left.count() <= 0) return kCarrierLost;
+    if (left.count() <= 0) return kLineStalled;
     int r;
     {
       const Watchdog dog(left);

@@ -42,7 +42,8 @@ RemoteLine::~RemoteLine() {
 }
 
 void RemoteLine::take_error(int error) {
-  if (error == kCarrierLost) {
+  if (error == kCarrierLost || error == kLineStalled) {
+    if (!lost_) stalled_ = error == kLineStalled;
     lost_ = true;
   } else if (line_is_gone(error) && gone_ == 0) {
     gone_ = error;

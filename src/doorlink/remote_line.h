@@ -15,11 +15,12 @@
 // at once when it sees it (its next flush). A caller gone without such an
 // error (a SIGHUP during a write, a line that took nothing for the stall
 // limit) is a lost carrier: from then on nothing more is sent, and the
-// carrier test says so. Other failures drop the bytes and show only in the
-// result of flush.
+// carrier test says so; stalled() tells the stall apart. Other failures drop the bytes and show
+// only in the result of flush.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -62,6 +63,11 @@ class RemoteLine {
   [[nodiscard]] bool is_device_of(int fd) const;
   // True once the caller was found gone in the middle of a write.
   [[nodiscard]] bool lost() const { return lost_; }
+  // True when that was because the line took no byte for stall_limit().
+  [[nodiscard]] bool stalled() const { return stalled_; }
+  [[nodiscard]] std::chrono::milliseconds stall_limit() const {
+    return device_ ? device_->stall_limit() : kStallLimit;
+  }
   // True once the line failed for good (the critical error); error() is
   // the errno of that failure.
   [[nodiscard]] bool gone() const { return gone_ != 0; }
@@ -80,6 +86,7 @@ class RemoteLine {
 
   std::unique_ptr<LineDevice> device_;
   bool lost_ = false;
+  bool stalled_ = false;
   int gone_ = 0;  // the errno the line failed with for good
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;

@@ -30,6 +30,7 @@ class StreamDevice final : public LineDevice {
     line_.fd = own_.fd.get();
     line_.nonblocking = own_.nonblocking;
     line_.socket = kind == StreamKind::socket;
+    line_.hangup_events = hangup_poll().events;
     line_.stall_limit = options.stall_limit;
     shutdown::watch_caller_line(line_.fd, nullptr);
   }
@@ -69,6 +70,8 @@ class StreamDevice final : public LineDevice {
   int close() override { return own_.close(true); }
 
   [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
+
+  [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
 
  private:
   OwnDescriptor own_;

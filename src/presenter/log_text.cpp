@@ -25,6 +25,15 @@ std::string log_context(const RunReport& report) {
   return text;
 }
 
+std::string carrier_detail(const doorlink::RemoteLine& line) {
+  if (!line.lost()) return {};
+  if (!line.stalled()) return "the caller was gone in the middle of a write";
+  const auto limit = line.stall_limit();
+  const bool seconds = limit.count() % 1000 == 0;
+  return "the line took nothing for " +
+         std::to_string(seconds ? limit.count() / 1000 : limit.count()) + (seconds ? " s" : " ms");
+}
+
 std::string log_text(const RunReport& report, int exit_code) {
   std::string text = report.ending.empty() ? std::string("ended") : report.ending;
   if (!report.detail.empty()) text += ": " + report.detail;

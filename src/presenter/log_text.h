@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorlink/remote_line.h"
 #include "presenter/door.h"
 
 namespace vorlix::presenter {
@@ -18,6 +19,13 @@ std::string printable(std::string_view text);
 // "[NOTE; ]config PATH; line COM1 /dev/ttyS0; charset CP437": what every
 // log line of the run carries after its ending.
 std::string log_context(const RunReport& report);
+
+// What the log adds to "carrier dropped" for a carrier lost in the middle
+// of a write: "the line took nothing for 60 s" when the line stalled (the
+// caller may still be there, behind a stalled host), "the caller was gone
+// in the middle of a write" when the caller hung up; nothing when the
+// carrier test found it.
+std::string carrier_detail(const doorlink::RemoteLine& line);
 
 // The whole line: "ENDING: DETAIL; exit N; config ...; line ...".
 std::string log_text(const RunReport& report, int exit_code);

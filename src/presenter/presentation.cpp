@@ -7,6 +7,7 @@
 
 #include "presenter/door_run.h"
 #include "presenter/exit_codes.h"
+#include "presenter/log_text.h"
 #include "presenter/messages.h"
 #include "rules/numbers.h"
 
@@ -104,8 +105,7 @@ bool DoorRun::watch_carrier() {
 }
 
 void DoorRun::carrier_lost() {
-  note_end("carrier dropped",
-           line_ && line_->lost() ? "the caller was gone in the middle of a write" : "");
+  note_end("carrier dropped", line_ ? carrier_detail(*line_) : "");
   operator_message({text::kCarrierDropped.view(), {}, {}, true}, kMessagePauseMs, true);
 }
 

@@ -245,7 +245,7 @@ TEST(StalledLine, ALineThatTakesNothingForTheLimitHasLostItsCaller) {
     Pty pty;  // the master is never read
     auto line = open_line({Kind::device, pty.slave_path(), -1}, quick);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->write_all(kFlood), kCarrierLost) << "a device of the door's own";
+    EXPECT_EQ(line->write_all(kFlood), kLineStalled) << "a device of the door's own";
   }
   {
     int fds[2];
@@ -253,7 +253,7 @@ TEST(StalledLine, ALineThatTakesNothingForTheLimitHasLostItsCaller) {
     // A blocking descriptor the door may not make non-blocking: the
     // watchdog interrupts the write.
     auto line = adopt_stream({UniqueFd(fds[1]), false, {}}, StreamKind::pipe, false, quick);
-    EXPECT_EQ(line->write_all(kFlood), kCarrierLost) << "a blocking pipe";
+    EXPECT_EQ(line->write_all(kFlood), kLineStalled) << "a blocking pipe";
     ::close(fds[0]);
   }
   {
@@ -261,7 +261,7 @@ TEST(StalledLine, ALineThatTakesNothingForTheLimitHasLostItsCaller) {
     auto line = open_line({Kind::socket, {}, pair.door()}, quick);
     ASSERT_NE(line, nullptr);
     pair.fds[0] = -1;
-    EXPECT_EQ(line->write_all(kFlood), kCarrierLost) << "a socket";
+    EXPECT_EQ(line->write_all(kFlood), kLineStalled) << "a socket";
   }
 }
 
@@ -315,10 +315,10 @@ TEST(StalledLine, TheLimitHoldsWhateverSignalMaskAndLimitsTheHostGave) {
           ::fcntl(fds[1], F_SETFL, 0);
           auto line = adopt_stream({UniqueFd(fds[1]), false, {}}, StreamKind::pipe, false,
                                    LineOptions{300ms});
-          return line->write_all(std::string_view("x")) == kCarrierLost ? 0 : 1;
+          return line->write_all(std::string_view("x")) == kLineStalled ? 0 : 1;
         },
         20s);
-    EXPECT_EQ(code, 0) << c.what << ": 0 is a lost carrier, -1 a write that never ended";
+    EXPECT_EQ(code, 0) << c.what << ": 0 is a stalled line, -1 a write that never ended";
   }
 }
 

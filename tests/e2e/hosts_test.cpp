@@ -478,6 +478,66 @@ TEST(EveryKindOfLine, AHangUpInsideALongPauseEndsTheRunAtOnce) {
   }
 }
 
+TEST(EveryKindOfSocket, APeerThatHalfClosesWhileAWriteWaitsHasHungUp) {
+  // The caller reads nothing, so the door's write waits for room; the caller
+  // types, then shuts its sending side down (shutdown(SHUT_WR)), a hang-up
+  // as a pause sees it. The waiting write must see it too, long before the
+  // 60 s stall limit, and without reading what the caller typed. The bound
+  // has room for the carrier message's pause and a loaded machine.
+  const auto bound = 4s;
+  const std::string flood =
+      string_section(1, std::string(79, 'X'), 1, 1, Colours(4000, {"FG_RED", "BG_BLUE"}), 0);
+  for (const bool door32_socket : {true, false}) {
+    const char* what = door32_socket ? "a door32.sys socket" : "a socket on standard I/O";
+    InstalledDoor door("glow");
+    door.write_door_file("COM1", "1");
+    door.dir().write("door32.sys", door32("2", "7", "1"));
+    auto o = door.options();
+    std::optional<TcpCall> tcp;
+    std::optional<StdioLine> stdio;
+    int caller = -1;
+    int door_end = -1;  // the same socket as the door's, kept by the host
+    if (door32_socket) {
+      tcp.emplace();
+      // Small buffers, so that the presentation fills them.
+      const int size = 16 * 1024;
+      ::setsockopt(tcp->host, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+      ::setsockopt(tcp->caller, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+      o.inherit = {{tcp->host, 7}};
+      caller = tcp->caller;
+      door_end = tcp->host;
+      door.write_config(InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=door32.sys\r\n", "", flood));
+    } else {
+      stdio.emplace(Stdio::socket_pair);
+      stdio->give_to(o);
+      caller = stdio->far;
+      door_end = stdio->door;
+      door.write_config(
+          InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n", "STDIO", flood));
+    }
+    Process p(o);
+    // The line is full: the door waits for room.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (pollfd room{door_end, POLLOUT, 0};
+         ::poll(&room, 1, 0) == 1 && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(::write(caller, "keys", 4), 4) << what;
+    std::this_thread::sleep_for(200ms);
+    const auto half_closed = std::chrono::steady_clock::now();
+    ASSERT_EQ(::shutdown(caller, SHUT_WR), 0) << what;
+    const auto r = p.wait();
+    const auto took = std::chrono::steady_clock::now() - half_closed;
+    EXPECT_EQ(r.exit_code, 1) << what;
+    EXPECT_LT(took, bound) << what << ": "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                           << " ms";
+    char keys[8] = {};
+    EXPECT_EQ(::recv(door_end, keys, sizeof keys, MSG_DONTWAIT), 4) << what;
+    EXPECT_STREQ(keys, "keys") << what << ": the door read nothing of the caller's";
+    ::close(caller);
+  }
+}
+
 // A handle the door must refuse, one case a test so that their message
 // pauses pass side by side.
 struct RefusedHandle {

@@ -6,7 +6,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "e2e/installed_door.h"
 #include "support/tmux_session.h"
@@ -14,6 +17,8 @@
 
 namespace vorlix::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // One colour step: a long pause after it, so the test can look at both
 // screens while the door waits.
@@ -233,6 +238,39 @@ TEST(Screens, AnOperatorsScreenHeldByCtrlSHoldsNothingAndShowsTheModelOnceLetGo)
       EXPECT_LT(held.to_end, free.to_end + std::chrono::seconds(3));
     }
   }
+}
+
+TEST(Screens, ABackgroundJobUnderTostopIsNeverStoppedByTheOperatorsTerminal) {
+  // The door started as a background job of the operator's shell, on a
+  // terminal set with `stty tostop` (background writers to it are
+  // stopped): the operator's terminal must not hold the run, and the
+  // caller gets every step and the closing code.
+  InstalledDoor door("glow");
+  PtyCaller caller;
+  door.write_door_file("COM1", "1");
+  std::vector<std::pair<std::string, std::string>> colours;
+  std::string expected;
+  for (int step = 0; step < 10; ++step) {
+    const bool red = step % 2 == 0;
+    colours.emplace_back(red ? "FG_RED" : "FG_WHITE", "BG_BLUE");
+    expected += step_bytes(red ? "\x1b[0;31m" : "\x1b[1;37m", "\x1b[44m", 1, 1, "Glow");
+  }
+  door.write_config(InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n",
+                                          caller.slave_path(),
+                                          string_section(1, "Glow", 1, 1, colours, 10, 10)));
+  TmuxOptions options;
+  options.cwd = door.dir().path().string();
+  // A shell with job control: the job has a process group of its own, and
+  // the terminal's foreground stays the shell's. wait gives the job's exit
+  // status, or 128 + SIGTTOU when the job stops. The pane's processes come
+  // with SIGTTOU and SIGTTIN ignored (tmux leaves them so), which would
+  // hide the stop: the shell gets them at their defaults, as a login
+  // shell's jobs have them.
+  TmuxSession tmux({"env", "--default-signal=SIGTTOU,SIGTTIN", "bash", "-c",
+                    "stty tostop; set -m; ./glow & wait $!"},
+                   options);
+  EXPECT_EQ(tmux.wait_for_exit(), 0);
+  EXPECT_EQ(caller.received_after_exit(5s), expected + kEndBytes);
 }
 
 }  // namespace

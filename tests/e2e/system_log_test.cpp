@@ -9,10 +9,13 @@
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "e2e/installed_door.h"
 #include "support/syslog_capture.h"
@@ -220,6 +223,65 @@ TEST(SystemLog, ASignalWhileTheLastLineIsWrittenLeavesThatLineAlone) {
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_EQ(SyslogCapture::message_of(lines[0]).substr(0, 9), "complete;");
   EXPECT_EQ(r.exit_code, 0) << "the door ends as its line says";
+}
+
+TEST(SystemLog, AStormOfEndingSignalsAsTheRunEndsCannotHoldItsEnd) {
+  // The run's line is being written when a stream of ending signals begins,
+  // real-time ones among them (they queue), from several senders and for
+  // longer than the door may take: it still ends at once, as its line says.
+  InstalledDoor door("glow");
+  door.write_config(InstalledDoor::config(kMain, "", kSection));
+  door.write_door_file("COM1", "1");
+  SyslogCapture log;
+  auto o = door.options({"/L"});
+  o.in_child = [in_namespace = log.in_child()] {
+    return in_namespace() && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+  };
+  Process p(o);
+  const pid_t pid = p.pid();
+  ASSERT_TRUE(hold_at_system_call(pid, {SYS_sendto}));
+
+  struct Storm {
+    explicit Storm(pid_t target) {
+      for (int first = 0; first < 6; first += 2) {
+        senders.emplace_back([this, target, first] {
+          const int kinds[] = {SIGRTMIN + first, SIGRTMIN + first + 1, SIGTERM, SIGUSR1, SIGHUP};
+          const auto until = std::chrono::steady_clock::now() + 4s;
+          while (!stop && std::chrono::steady_clock::now() < until)
+            for (const int sig : kinds) (void)::sigqueue(target, sig, sigval{});
+        });
+      }
+    }
+    ~Storm() {
+      stop = true;
+      for (std::thread& t : senders) t.join();
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+  };
+  std::chrono::steady_clock::duration took{};
+  {
+    const Storm storm(pid);
+    std::this_thread::sleep_for(50ms);  // the queue fills while the door is held
+    const auto released = std::chrono::steady_clock::now();
+    ASSERT_TRUE(release_traced(pid));
+    // Ended, and not yet reaped: no signal can reach another process of
+    // the same number.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0 && std::chrono::steady_clock::now() - released < 20s)
+      std::this_thread::sleep_for(1ms);
+    took = std::chrono::steady_clock::now() - released;
+  }
+  const auto r = p.wait();
+  // The storm lasts 4 s; a door that had to wait for its end would take
+  // that long. The bound has room for a loaded machine.
+  EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms";
+  EXPECT_EQ(r.exit_code, 0) << "the door ends as its line says";
+  const auto lines = log.wait_for_lines(2, 200ms);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(SyslogCapture::message_of(lines[0]).substr(0, 9), "complete;");
 }
 
 TEST(SystemLog, AReceiverThatStoppedReadingCostsTheRunNothing) {

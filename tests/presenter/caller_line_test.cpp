@@ -416,15 +416,31 @@ TEST_F(CallerLineTest, TheReportTellsEveryEndApart) {
 }
 
 TEST_F(CallerLineTest, ACallerGoneInTheMiddleOfAWriteGetsNothingMore) {
-  write_standard_config({StringSection{}, StringSection{}});
-  write_door("COM1", "1");
-  line->write_error = doorlink::kCarrierLost;  // a SIGHUP, or a line stalled for 60 s
-  EXPECT_EQ(run(), presenter::kExitFailure);
-  EXPECT_TRUE(line->bytes().empty());
-  EXPECT_EQ(row_text(screen(), 3).substr(0, 29), cp437(" ■ εRRσR: CÆRRIεR DRσPεD ... "));
-  EXPECT_EQ(platform.report.ending, "carrier dropped");
-  // One step was shown, its pause waited; the next carrier test ends it.
-  EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 1000}));
+  // The same end either way; the log tells a hang-up from a stalled line.
+  struct Case {
+    int write_error;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {doorlink::kCarrierLost, "the caller was gone in the middle of a write"},  // a SIGHUP
+      {doorlink::kLineStalled, "the line took nothing for 60 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    platform.report = {};
+    clock.pauses.clear();
+    line = std::make_shared<LineLog>();
+    write_standard_config({StringSection{}, StringSection{}});
+    write_door("COM1", "1");
+    line->write_error = c.write_error;
+    EXPECT_EQ(run(), presenter::kExitFailure);
+    EXPECT_TRUE(line->bytes().empty());
+    EXPECT_EQ(row_text(screen(), 3).substr(0, 29), cp437(" ■ εRRσR: CÆRRIεR DRσPεD ... "));
+    EXPECT_EQ(platform.report.ending, "carrier dropped");
+    EXPECT_EQ(platform.report.detail, c.detail);
+    // One step was shown, its pause waited; the next carrier test ends it.
+    EXPECT_EQ(clock.pauses, (std::vector<std::uint16_t>{100, 1000}));
+  }
 }
 
 TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
@@ -448,7 +464,7 @@ TEST_F(CallerLineTest, ALineThatTakesNothingForTheStallLimitIsACarrierDropped) {
   write_door("COM1", "1");
   EXPECT_EQ(run(), presenter::kExitFailure);
   EXPECT_EQ(platform.report.ending, "carrier dropped");
-  EXPECT_EQ(platform.report.detail, "the caller was gone in the middle of a write");
+  EXPECT_EQ(platform.report.detail, "the line took nothing for 300 ms");
   termios after{};
   tcgetattr(observer, &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);

@@ -1,6 +1,7 @@
 // The list of temporary files that the tools' signal handlers remove:
 // listed files go, withdrawn ones stay, a signal ignored from the start
-// stays ignored, and the program still ends by the signal it was sent.
+// stays ignored, and the program still ends by the signal it was sent; and
+// the list beside the door's record on the one signal chain.
 #include "common/temp_files.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "child.h"
+#include "common/shutdown.h"
+#include "support/syslog_capture.h"
 #include "support/temp_dir.h"
 
 namespace vorlix {
@@ -47,6 +50,33 @@ TEST(TempFiles, ASignalRemovesTheListedFilesAndEndsTheProgramByItself) {
   EXPECT_FALSE(std::filesystem::exists(relative));
   EXPECT_TRUE(std::filesystem::exists(withdrawn));
   EXPECT_EQ(testing::read_file(dir.file("elsewhere/relative.tmp")), "not a temporary file");
+}
+
+TEST(TempFiles, TheListAndTheDoorsRecordHangOnOneChain) {
+  // A program that has both: one signal removes the listed files and ends
+  // the door's way too (its log line), whichever of the two came first.
+  for (const bool door_first : {true, false}) {
+    SCOPED_TRACE(door_first ? "the door's handlers first" : "the list first");
+    const testing::TempDir dir;
+    const std::string listed = dir.write("listed.tmp", "x");
+    testing::SyslogCapture log;
+    const std::string verdict = testing::in_child([&]() -> std::string {
+      if (!log.in_child()()) return "no log of the test's own";
+      ::signal(SIGTERM, SIG_DFL);
+      if (door_first) shutdown::install_signal_handlers();
+      remove_temp_files_on_signals();
+      if (!door_first) shutdown::install_signal_handlers();
+      TempFileListing a;
+      if (!a.list(listed.c_str())) return "not listed";
+      ::raise(SIGTERM);
+      return "SIGTERM did not end the program";
+    });
+    EXPECT_EQ(verdict, "the child died of signal " + std::to_string(SIGTERM));
+    EXPECT_FALSE(std::filesystem::exists(listed));
+    const auto lines = log.wait_for_lines(1, std::chrono::seconds(2));
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(testing::SyslogCapture::message_of(lines[0]), "ended by signal SIGTERM");
+  }
 }
 
 TEST(TempFiles, AFullListOrAPathTooLongListsNothing) {

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "ansi/art_file.h"
+#include "ansi/art_height.h"
 #include "ansi/cell_canvas.h"
 #include "ansi/console_player.h"
 #include "art_modes.h"
 #include "command_line.h"
+#include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "common/write_all.h"
 #include "console/local_console.h"
@@ -31,8 +33,8 @@ namespace {
 using vorlix::ansi_tool::Action;
 using vorlix::ansi_tool::Request;
 
-constexpr int kUsageError = 64;   // EX_USAGE
-constexpr int kOutputError = 74;  // EX_IOERR
+constexpr int kUsageError = 64;  // EX_USAGE
+constexpr int kOutputError = vorlix::kExitOutputError;
 
 void report(const std::string& path, std::uint8_t result) {
   if (result == vorlix::ansi::kArtCannotOpen)
@@ -78,19 +80,6 @@ std::uint8_t read_art(const std::string& path, std::vector<std::uint8_t>& bytes,
     }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
   }
-}
-
-// Of the rows the art drew on, those down to the last one that holds
-// anything but a blank in light gray on black (the blank a canvas starts
-// with): at least one.
-int rows_used(std::span<const std::uint8_t> cells, int width, int drawn_rows) {
-  const auto row_bytes = 2 * static_cast<std::size_t>(width);
-  for (int r = drawn_rows; r > 1; --r) {
-    const auto row = cells.subspan(row_bytes * static_cast<std::size_t>(r - 1), row_bytes);
-    for (std::size_t i = 0; i < row.size(); i += 2)
-      if (row[i] != ' ' || row[i + 1] != 0x07) return r;
-  }
-  return 1;
 }
 
 int write_png(const Request& request, std::span<const std::uint8_t> cells, int width, int height,
@@ -160,7 +149,7 @@ int render(const Request& request) {
   std::vector<std::uint8_t> cells = canvas.rows(request.height_auto ? drawn_rows : canvas.height());
   int height = canvas.height();
   if (request.height_auto) {
-    height = rows_used(cells, width, drawn_rows);
+    height = vorlix::ansi::used_rows(cells, width, drawn_rows);
     cells.resize(2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
 
@@ -204,10 +193,10 @@ int main(int argc, char** argv) {
   switch (request.action) {
     case Action::help:
       std::fwrite(vorlix::ansi_tool::kUsage.data(), 1, vorlix::ansi_tool::kUsage.size(), stdout);
-      return 0;
+      return vorlix::close_standard_output("vorlix-ansi") ? 0 : kOutputError;
     case Action::version:
       std::printf("vorlix-ansi (Vorlix) %s\n", VORLIX_VERSION);
-      return 0;
+      return vorlix::close_standard_output("vorlix-ansi") ? 0 : kOutputError;
     case Action::play:
       return play(request);
     case Action::render:

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "checker.h"
+#include "common/standard_output.h"
 #include "report.h"
 #include "rules/paths.h"
 
@@ -49,11 +50,11 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
+      return vorlix::close_standard_output("vorlix-check") ? 0 : vorlix::kExitOutputError;
     }
     if (arg == "--version") {
       std::printf("vorlix-check (Vorlix) %s\n", VORLIX_VERSION);
-      return 0;
+      return vorlix::close_standard_output("vorlix-check") ? 0 : vorlix::kExitOutputError;
     }
     if (arg == "--dir" || arg.starts_with("--dir=")) {
       if (have_dir) return usage_error("--dir given twice");

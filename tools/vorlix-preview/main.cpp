@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "console/console.h"
 #include "frames.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kUsageError = 64;   // EX_USAGE, as the other tools of the door
-constexpr int kOutputError = 74;  // EX_IOERR
+constexpr int kUsageError = 64;  // EX_USAGE, as the other tools of the door
+constexpr int kOutputError = vorlix::kExitOutputError;
 
 constexpr std::string_view kUsage =
     "usage: vorlix-preview [CONFIG] [--dir DIR] [--gif OUT.gif] [--png OUT.png]\n"
@@ -152,7 +153,11 @@ int write_pictures(const Request& request, const vorlix::preview::Transcript& tr
 int main(int argc, char** argv) {
   vorlix::remove_temp_files_on_signals();
   Request request;
-  if (const int status = parse(argc, argv, request); status != 0) return status < 0 ? 0 : status;
+  if (const int status = parse(argc, argv, request); status != 0) {
+    if (status > 0) return status;
+    // The help or the version is the answer: it must have reached its file.
+    return vorlix::close_standard_output("vorlix-preview") ? 0 : kOutputError;
+  }
 
   // Every path of the command line is the user's, taken from the folder the
   // preview was started in; the configuration's own are the door's.
