@@ -2,8 +2,6 @@
 // and console player: the sides the C types admit beyond 1 to 255, and
 // cell buffers too small for them, are refused here before the library's
 // 8-bit sides are handed on.
-#include <fcntl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +11,7 @@
 #include "ansi/cell_canvas.h"
 #include "ansi/cell_renderer.h"
 #include "ansi/console_player.h"
+#include "common/handles.h"
 #include "console/local_console.h"
 #include "vorlix/vorlix.h"
 
@@ -32,12 +31,6 @@ bool side_fits(unsigned side) {
 // width x height cells fit into cells_size bytes at cells (sides that fit).
 bool cells_fit(const std::uint8_t* cells, std::size_t cells_size, unsigned width, unsigned height) {
   return cells != nullptr && std::size_t{2} * width * height <= cells_size;
-}
-
-// The descriptor is open, and open for writing.
-bool open_for_writing(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 }  // namespace
@@ -77,10 +70,12 @@ uint8_t vorlix_ansi_file_height(const char* path, unsigned width, unsigned* heig
 // for the cursor's position and put the colours back); the console over the
 // terminal finishes it as it goes out of scope.
 uint8_t vorlix_play_ansi_file(const char* path, int terminal_fd) {
-  if (!open_for_writing(terminal_fd)) return VORLIX_ART_BAD_TERMINAL;
+  // The C library's descriptor, as the system's handle (on POSIX the same).
+  const vorlix::os::Handle terminal = vorlix::handle_of_descriptor(terminal_fd);
+  if (!vorlix::is_open_for_writing(terminal)) return VORLIX_ART_BAD_TERMINAL;
   ansi::ArtFile file(path);
   if (!file.is_open()) return ansi::kArtCannotOpen;
-  vorlix::console::LocalConsole local(terminal_fd, terminal_fd);
+  vorlix::console::LocalConsole local(terminal, terminal);
   return ansi::play_ansi_file(file, local.console());
 }
 

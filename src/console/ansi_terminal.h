@@ -34,7 +34,7 @@ namespace vorlix::console {
 
 class AnsiTerminal final : public Terminal {
  public:
-  AnsiTerminal(int fd, int width, int height, Flow flow = Flow::wait);
+  AnsiTerminal(os::Handle fd, int width, int height, Flow flow = Flow::wait);
 
   void draw(int x, int y, Cell c) override;
   void scroll_up(std::uint8_t fill_attr) override;

@@ -12,7 +12,7 @@ namespace vorlix::console {
 
 class TextTerminal final : public Terminal {
  public:
-  explicit TextTerminal(int fd) : out_(fd) {}
+  explicit TextTerminal(os::Handle fd) : out_(fd) {}
 
   void console_text(std::string_view bytes) override;
   void plain_text(std::string_view bytes) override { out_.append(bytes); }

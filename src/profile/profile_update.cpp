@@ -1,7 +1,5 @@
 // write_profile_string and delete_profile_key: a rewrite of
 // profile_rewrite.h, put in place of the profile by update_file().
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
@@ -44,7 +42,7 @@ UpdateResult write_profile_string(const char* profile_path, const char* section,
     WriteTarget target;
     if (find_write_target(profile_path, target) != 0) return UpdateResult::kCannotWrite;
     if (target.exists) {
-      if (S_ISDIR(target.st.st_mode)) return UpdateResult::kCannotRead;
+      if (target.info.kind == FileKind::folder) return UpdateResult::kCannotRead;
       return result_of<UpdateResult>(
           update_file(profile_path, target, temp_path, lookup_capacity(section, key, 0),
                       [&](LineReader& old_text, TextSink& out) {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "common/open_fd.h"
 #include "common/unique_fd.h"
+#include "os/posix/common/open_fd.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

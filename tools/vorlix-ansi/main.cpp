@@ -1,7 +1,5 @@
 // vorlix-ansi: shows ANSI art files with the library's two interpreters.
 // See docs/vorlix-ansi.1.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,9 +16,10 @@
 #include "ansi/console_player.h"
 #include "art_modes.h"
 #include "command_line.h"
+#include "common/handles.h"
 #include "common/standard_output.h"
+#include "common/system_io.h"
 #include "common/temp_files.h"
-#include "common/write_all.h"
 #include "console/local_console.h"
 #include "picture/picture_file.h"
 #include "picture/png_image.h"
@@ -55,7 +54,7 @@ int play(const Request& request) {
   {
     // Going out of scope, the local console finishes the terminal: its own
     // colours again and a visible cursor, the cells and the cursor kept.
-    vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO);
+    vorlix::console::LocalConsole local(vorlix::standard_output(), vorlix::standard_input());
     result = vorlix::ansi::play_ansi_file(file, local.console());
   }
   report(request.path, result);
@@ -163,12 +162,12 @@ int render(const Request& request) {
   std::string picture;
   if (request.raw)
     picture.assign(cells.begin(), cells.end());
-  else if (isatty(STDOUT_FILENO))
+  else if (vorlix::is_terminal(vorlix::standard_output()))
     picture = vorlix::ansi_tool::coloured_picture(cells, width, height);
   else
     picture = vorlix::ansi_tool::text_picture(cells, width, height);
   // A picture that does not reach its file (a full disk) is a failure.
-  if (!vorlix::write_all(STDOUT_FILENO, picture)) {
+  if (!vorlix::write_all(vorlix::standard_output(), picture)) {
     std::fprintf(stderr, "vorlix-ansi: cannot write the picture: %s\n", std::strerror(errno));
     return kOutputError;
   }

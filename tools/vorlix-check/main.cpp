@@ -3,8 +3,6 @@
 // Exit status: 0 nothing to report, 1 errors (or a folder it cannot enter),
 // 2 only warnings, 64 a wrong command line.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +10,9 @@
 #include <string_view>
 
 #include "checker.h"
+#include "common/path_names.h"
 #include "common/standard_output.h"
+#include "folder_config.h"
 #include "report.h"
 #include "rules/paths.h"
 
@@ -21,8 +21,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: vorlix-check [--dir DIR] [-D FILE] [CONFIG]\n"
     "Checks a Vorlix door configuration and prints every problem as FILE:LINE: message.\n"
-    "  CONFIG     the configuration (default: vorlix.CTL beside this program,\n"
-    "             the one the door installed here as vorlix reads)\n"
+    "  CONFIG     the configuration (default: the door's in the current folder,\n"
+    "             its one .CTL file, or the one beside a program of its name)\n"
     "  --dir DIR  the folder the BBS starts the door in: relative paths of the\n"
     "             configuration are taken from it (default: the current folder)\n"
     "  -D FILE    the door information file the host names with the door's -D\n"
@@ -84,16 +84,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!have_config) {
+    const vorlix::check::FolderConfig here =
+        vorlix::check::folder_config(vorlix::rules::current_folder());
+    if (here.name.empty()) return usage_error(here.problem);
+    config = here.name;
+  }
+
   vorlix::check::Setup setup;
-  setup.config_label =
-      have_config ? config : vorlix::rules::default_configuration(argc > 0 ? argv[0] : "");
+  setup.config_label = config;
   setup.config_path = setup.config_label;
   if (!setup.config_path.empty() && setup.config_path.front() != '/')
     setup.config_path = vorlix::rules::current_folder() + "/" + setup.config_path;
   if (have_dir) {
     // Relative paths of the configuration are the door's: taken from the
     // folder it runs in. Go there, so the system resolves them as for the door.
-    if (chdir(dir.c_str()) != 0) {
+    if (!vorlix::change_current_folder(dir.c_str())) {
       std::fprintf(stderr, "vorlix-check: cannot use the folder %s: %s\n", dir.c_str(),
                    std::strerror(errno));
       return 1;

@@ -4,8 +4,6 @@
 // steps and whose delays are the configured pauses, and a PNG of the last
 // frame. See docs/vorlix-preview.1.
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +11,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/handles.h"
+#include "common/path_names.h"
 #include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "console/console.h"
@@ -29,13 +30,15 @@ constexpr int kUsageError = 64;  // EX_USAGE, as the other tools of the door
 constexpr int kOutputError = vorlix::kExitOutputError;
 
 constexpr std::string_view kUsage =
-    "usage: vorlix-preview [CONFIG] [--dir DIR] [--gif OUT.gif] [--png OUT.png]\n"
+    "usage: vorlix-preview [CONFIG] [--dir DIR] [-D FILE] [--gif OUT.gif] [--png OUT.png]\n"
     "Runs the door's presentation without a caller and without waiting, and draws\n"
     "what the caller would see.\n"
     "  CONFIG         the configuration (default: vorlix.CTL beside this program,\n"
     "                 the one the door installed here as vorlix reads)\n"
     "  --dir DIR      the folder the BBS starts the door in: relative paths of the\n"
     "                 configuration are taken from it (default: the current folder)\n"
+    "  -D FILE        the door information file the host names with the door's -D\n"
+    "                 (also --dropfile FILE), taken from DIR as the door takes it\n"
     "  --gif OUT.gif  the animation: a frame for every colour step, looping\n"
     "  --png OUT.png  the last frame (at least one of --gif and --png)\n"
     "  --help         this text;  --version  the version\n"
@@ -59,6 +62,7 @@ struct Request {
   bool have_config = false;
   std::string dir;
   bool have_dir = false;
+  std::string dropfile;
   std::string gif;
   std::string png;
 };
@@ -67,8 +71,10 @@ struct ValueOption {
   std::string_view name;
   std::string Request::*value;
 };
-constexpr std::array<ValueOption, 3> kValueOptions = {{
+constexpr std::array<ValueOption, 5> kValueOptions = {{
     {"--dir", &Request::dir},
+    {"-D", &Request::dropfile},
+    {"--dropfile", &Request::dropfile},
     {"--gif", &Request::gif},
     {"--png", &Request::png},
 }};
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
                                : vorlix::rules::default_configuration(argc > 0 ? argv[0] : ""));
   request.gif = absolute(started_in, request.gif);
   request.png = absolute(started_in, request.png);
-  if (request.have_dir && chdir(request.dir.c_str()) != 0) {
+  if (request.have_dir && !vorlix::change_current_folder(request.dir.c_str())) {
     std::fprintf(stderr, "vorlix-preview: cannot use the folder %s: %s\n", request.dir.c_str(),
                  std::strerror(errno));
     return 1;
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
   vorlix::preview::Transcript transcript;
   int result = 0;
   {
-    vorlix::preview::MessagePrinter messages(STDOUT_FILENO);
+    vorlix::preview::MessagePrinter messages(vorlix::standard_output());
     vorlix::preview::RecordingClock clock(transcript);
     vorlix::console::Terminal pictures_only;  // the screens are drawn from the caller's bytes
     vorlix::console::Console console({80, 25}, pictures_only, clock);
@@ -192,9 +198,14 @@ int main(int argc, char** argv) {
     // The caller's bytes are recorded as code page 437, whatever CHARSET
     // says: a UTF-8 caller sees the same characters, and the renderer
     // reads code page 437.
-    const char* const door_argv[] = {argc > 0 ? argv[0] : "vorlix-preview", "--charset=CP437",
-                                     nullptr};
-    result = vorlix::presenter::run_door(2, door_argv, platform);
+    // The door file of -D goes to the door's own command line, which plans
+    // the call as the host's would.
+    std::vector<const char*> door_argv = {argc > 0 ? argv[0] : "vorlix-preview", "--charset=CP437"};
+    if (!request.dropfile.empty())
+      door_argv.insert(door_argv.end(), {"-D", request.dropfile.c_str()});
+    door_argv.push_back(nullptr);
+    result = vorlix::presenter::run_door(static_cast<int>(door_argv.size()) - 1, door_argv.data(),
+                                         platform);
     console.finish();
   }
   // The door stopped with its message, now on standard output: as on a call,

@@ -3,10 +3,6 @@
 // (see the man page, docs/vorlix-profile.1), and every failure but a wrong
 // command line is told in one line on standard error that names what is
 // missing or wrong.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -18,7 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_info.h"
+#include "common/handles.h"
 #include "common/standard_output.h"
+#include "common/system_io.h"
 #include "common/temp_files.h"
 #include "profile/fd_io.h"
 #include "profile/file_update.h"
@@ -167,14 +166,14 @@ void say(const std::string& text) {
 // Why the library could not read path: what the path names, or what
 // opening or reading it says.
 std::string unreadable_reason(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "it is a directory";
-  if (!S_ISREG(st.st_mode)) return "it is no regular file";
+  vorlix::FileInfo info;
+  if (!vorlix::file_info(path.c_str(), info)) return std::strerror(errno);
+  if (info.kind == vorlix::FileKind::folder) return "it is a directory";
+  if (info.kind != vorlix::FileKind::regular) return "it is no regular file";
   const vorlix::UniqueFd fd = profile::open_regular_for_reading(path.c_str());
   if (!fd) return std::strerror(errno);
   char byte = 0;
-  if (::read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
+  if (vorlix::read_some(fd.get(), {&byte, 1}) < 0) return std::strerror(errno);
   return "a read failed";
 }
 
@@ -321,8 +320,9 @@ int usage_error(const std::string& wrong) {
 
 int main(int argc, char** argv) {
   // A reader that goes away (a pipe into head or true) makes printing fail
-  // with EPIPE: the output error of the man page, not a death by SIGPIPE.
-  ::signal(SIGPIPE, SIG_IGN);
+  // with EPIPE: the output error of the man page, not a death by SIGPIPE
+  // (on POSIX).
+  vorlix::ignore_broken_pipes();
   vorlix::remove_temp_files_on_signals();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
