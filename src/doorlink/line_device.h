@@ -57,7 +57,7 @@ class LineDevice {
   // Puts the device's saved settings back and closes it: 0, or -1.
   virtual int close() = 0;
   // True when fd is open on this same device.
-  [[nodiscard]] virtual bool is_device_of(int /*fd*/) const { return false; }
+  [[nodiscard]] virtual bool is_device_of(os::Handle /*fd*/) const { return false; }
 };
 
 struct LineOptions {

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "os/win32/common/caller_line.h"
+
 namespace vorlix::shutdown {
 
 namespace {
@@ -34,8 +36,9 @@ bool take_log_line() {
 }
 
 void restore() {
-  // Windows: the caller line's saved DCB, the console's modes (GetConsoleMode
-  // at the start, SetConsoleMode now) and its output code page.
+  restore_caller_line();
+  // Windows: the console's modes (GetConsoleMode at the start,
+  // SetConsoleMode now) and its output code page.
 }
 
 }  // namespace vorlix::shutdown
