@@ -4,7 +4,6 @@
 
 #include "rules/ports.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -22,47 +21,6 @@
 namespace vorlix::check {
 
 namespace cfg = rules::config;
-
-namespace {
-
-// A name of the door's own terminal or standard I/O: those are the door's
-// when it runs, not this program's, so the device behind them here says
-// nothing about them.
-struct OwnTerminal {
-  std::string_view stands_for;  // what the name stands for in the door
-  std::string_view where;       // when the door takes it for its standard output
-};
-
-constexpr std::string_view kAlsoStandardOutput =
-    "where that is the terminal of its standard output too (a host that runs the door on a "
-    "pseudo-terminal)";
-
-std::optional<OwnTerminal> own_terminal(std::string_view path) {
-  if (path == "/dev/tty") return OwnTerminal{"the terminal the door runs on", kAlsoStandardOutput};
-  struct Stream {
-    std::string_view number;
-    std::string_view named;
-    OwnTerminal own;
-  };
-  static constexpr std::array<Stream, 3> kStreams = {{
-      {"0", "/dev/stdin", {"the door's standard input", kAlsoStandardOutput}},
-      {"1",
-       "/dev/stdout",
-       {"the door's standard output",
-        "where that is a terminal (only a terminal is opened by its name; STDIO takes a pipe or "
-        "a socket too)"}},
-      {"2", "/dev/stderr", {"the door's standard error", kAlsoStandardOutput}},
-  }};
-  for (const Stream& stream : kStreams) {
-    if (path == stream.named) return stream.own;
-    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"})
-      if (path.starts_with(folder) && path.substr(folder.size()) == stream.number)
-        return stream.own;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 void Checker::relative_path_used(std::string_view path) {
   if (!path.empty() && !is_absolute_path(path)) report_.relative_paths_from(setup_.folder);

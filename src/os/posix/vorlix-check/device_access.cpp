@@ -1,5 +1,7 @@
-// The device check on POSIX: the permissions of the effective user
-// (faccessat, AT_EACCESS), and the group that a serial port belongs to.
+// The devices on POSIX as the check sees them: the permissions of the
+// effective user (faccessat, AT_EACCESS), the group that a serial port
+// belongs to, and the names of the door's own terminal and standard I/O
+// (/dev/tty, /dev/stdin and its kin, /dev/fd/N).
 #include "device_access.h"
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -37,7 +40,36 @@ std::string no_access_text(const FileInfo& device, int error) {
          "starts the door as";
 }
 
+constexpr std::string_view kAlsoStandardOutput =
+    "where that is the terminal of its standard output too (a host that runs the door on a "
+    "pseudo-terminal)";
+
 }  // namespace
+
+std::optional<OwnTerminal> own_terminal(std::string_view path) {
+  if (path == "/dev/tty") return OwnTerminal{"the terminal the door runs on", kAlsoStandardOutput};
+  struct Stream {
+    std::string_view number;
+    std::string_view named;
+    OwnTerminal own;
+  };
+  static constexpr std::array<Stream, 3> kStreams = {{
+      {"0", "/dev/stdin", {"the door's standard input", kAlsoStandardOutput}},
+      {"1",
+       "/dev/stdout",
+       {"the door's standard output",
+        "where that is a terminal (only a terminal is opened by its name; STDIO takes a pipe or "
+        "a socket too)"}},
+      {"2", "/dev/stderr", {"the door's standard error", kAlsoStandardOutput}},
+  }};
+  for (const Stream& stream : kStreams) {
+    if (path == stream.named) return stream.own;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"})
+      if (path.starts_with(folder) && path.substr(folder.size()) == stream.number)
+        return stream.own;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> device_access_problem(const std::string& path, const FileInfo& device) {
   // The door opens the port for reading and writing.
