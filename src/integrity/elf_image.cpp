@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "integrity/crc32.h"
+
 namespace vorlix::integrity {
 
 namespace {

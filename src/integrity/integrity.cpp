@@ -20,26 +20,6 @@ namespace vorlix::integrity {
 
 namespace {
 
-// Slicing-by-8 tables for the reflected polynomial 0xEDB88320: eight bytes
-// per step, so checking a program of a few megabytes takes about a
-// millisecond.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-constexpr CrcTables make_tables() {
-  CrcTables t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-    t[0][i] = c;
-  }
-  for (std::size_t s = 1; s < 8; ++s) {
-    for (std::size_t i = 0; i < 256; ++i) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-  }
-  return t;
-}
-
-constexpr CrcTables kTables = make_tables();
-
 // A program file open for the formats to read (program_file.h).
 class OpenProgramFile final : public ProgramFile {
  public:
@@ -71,24 +51,6 @@ class OpenProgramFile final : public ProgramFile {
 };
 
 }  // namespace
-
-std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes) {
-  crc = ~crc;
-  const unsigned char* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n >= 8) {
-    const std::uint32_t lo =
-        crc ^ (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-    crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-          kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^
-          kTables[0][p[7]];
-    p += 8;
-    n -= 8;
-  }
-  while (n-- > 0) crc = kTables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 Integrity check_program_file(const std::string& path) {
   const OpenProgramFile file(path, OpenFor::reading);
