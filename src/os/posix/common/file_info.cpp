@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 #include "os/posix/common/file_info.h"
 
@@ -76,6 +77,17 @@ bool file_info(os::Handle h, FileInfo& info) {
   if (::fstat(h, &st) != 0) return false;
   info = info_of(st);
   return true;
+}
+
+std::int64_t file_clock_tick_ns() {
+  timespec tick{};
+  return ::clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 ? nanoseconds(tick) : 0;
+}
+
+std::int64_t file_clock_now_ns() {
+  timespec now{};
+  (void)::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
 }
 
 bool same_open_file(os::Handle fd_a, os::Handle fd_b) {
