@@ -54,15 +54,6 @@ enum class Links { follow, keep };
 // What the handle is open on: true, or false with errno set.
 [[nodiscard]] bool file_info(os::Handle h, FileInfo& info);
 
-// The grain of the clock that the system stamps file times with (on Linux
-// the kernel's tick: the resolution of CLOCK_REALTIME_COARSE), in
-// nanoseconds; 0 when it cannot be told. A file system may keep its times
-// coarser still.
-[[nodiscard]] std::int64_t file_clock_tick_ns();
-// The time now on that clock (the real-time clock), in nanoseconds since
-// 1970.
-[[nodiscard]] std::int64_t file_clock_now_ns();
-
 // True when a and b are one file: the same file of the same file system.
 // For the files a program reads and replaces; a character device opened
 // twice is one file by this test even when it gives two terminals (see
@@ -80,5 +71,13 @@ enum class Links { follow, keep };
 // terminal), so it is the same as one opened on that terminal by its own
 // name. False when either handle cannot be looked at.
 bool same_open_file(os::Handle a, os::Handle b);
+
+// The tick of the clock that the system takes file times from, in
+// nanoseconds (0 when it does not tell): two changes of a file within one
+// tick may give it the same times.
+[[nodiscard]] std::int64_t file_time_tick_ns();
+// The time now on the clock that file times are taken from (the real-time
+// clock), in nanoseconds since 1970.
+[[nodiscard]] std::int64_t file_time_now_ns();
 
 }  // namespace vorlix

@@ -21,10 +21,10 @@ constexpr std::size_t kIndexBlock = 64 * 1024;
 
 constexpr long kNanoseconds = 1'000'000'000L;
 
-timespec to_timespec(std::int64_t ns) {
+timespec as_timespec(std::int64_t ns) {
   std::int64_t seconds = ns / kNanoseconds;
   std::int64_t rest = ns % kNanoseconds;
-  if (rest < 0) {  // before 1970: the nanoseconds stay 0 to 999,999,999
+  if (rest < 0) {
     rest += kNanoseconds;
     --seconds;
   }
@@ -32,13 +32,8 @@ timespec to_timespec(std::int64_t ns) {
 }
 
 CachedProfile::Stamp stamp_of(const FileInfo& info) {
-  return {info.id.volume, info.id.file, info.size, to_timespec(info.modified_ns),
-          to_timespec(info.changed_ns)};
-}
-
-// The time now, on the clock file times are stamped with.
-timespec now() {
-  return to_timespec(file_clock_now_ns());
+  return {info.id.volume, info.id.file, info.size, as_timespec(info.modified_ns),
+          as_timespec(info.changed_ns)};
 }
 
 std::int64_t to_ns(const timespec& t) {
@@ -51,7 +46,7 @@ std::int64_t to_ns(const timespec& t) {
 // the largest power of ten that divides the nanoseconds of both times (two
 // seconds, as FAT keeps them, when both are whole seconds).
 std::int64_t time_grain(const CachedProfile::Stamp& stamp) {
-  std::int64_t grain = file_clock_tick_ns();
+  std::int64_t grain = file_time_tick_ns();
   std::int64_t unit = 1;
   while (unit < kNanoseconds && stamp.modified.tv_nsec % (unit * 10) == 0 &&
          stamp.changed.tv_nsec % (unit * 10) == 0)
@@ -96,7 +91,8 @@ void CachedProfile::end_batches() const {
   // A reading trusted for its watch alone (it may be racily clean) stays
   // trusted under the stat only while nothing happened to the file and the
   // reading stands clear of its last change by now.
-  trusted_ = trusted_ && watch_.unchanged() && !racily_clean(stamp_, now());
+  trusted_ =
+      trusted_ && watch_.unchanged() && !racily_clean(stamp_, as_timespec(file_time_now_ns()));
   watch_.disarm();
   watching_ = false;
 }
@@ -112,15 +108,15 @@ CachedProfile::State CachedProfile::check() const {
     trusted_ = false;  // something happened to the path: read afresh
     watching_ = true;  // and watched again from that reading on
   }
-  FileInfo info;
-  if (!file_info(path_.c_str(), info) || info.kind != FileKind::regular) {
+  FileInfo st;
+  if (!file_info(path_.c_str(), st) || st.kind != FileKind::regular) {
     index_.reset();
     trusted_ = false;
     watch_.disarm();
     watching_ = false;
     return state_ = State::gone;
   }
-  if (trusted_ && stamp_of(info) == stamp_) {
+  if (trusted_ && stamp_of(st) == stamp_) {
     // Lookups in batches come again and again (a colour step's): from the
     // first on, the file's events stand in for the stat. The watch is
     // armed only then, since giving it back to the kernel can take a few
@@ -134,7 +130,7 @@ CachedProfile::State CachedProfile::check() const {
     watch_.disarm();
     return read_afresh();
   }
-  if (info.size > index_limit_) {
+  if (st.size > index_limit_) {
     index_.reset();
     trusted_ = false;
     watch_.disarm();
@@ -150,7 +146,7 @@ CachedProfile::State CachedProfile::read_afresh() const {
   // whatever happens to it after that is an event.
   const bool watched = watching_ && watch_.arm(path_);
   watching_ = watched;
-  const timespec started = now();
+  const timespec started = as_timespec(file_time_now_ns());
   const UniqueFd fd = open_regular_for_reading(path_.c_str());
   FileInfo before;
   if (!fd || !file_info(fd.get(), before) || before.size > index_limit_) {

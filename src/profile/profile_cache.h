@@ -4,7 +4,7 @@
 //
 // Every lookup gives what get_profile_string would give at that moment,
 // or, inside a Batch, at the moment of the batch's first lookup. The file
-// is checked before a lookup (the batch's first): a stat of the path (file_info)
+// is checked before a lookup (the batch's first): a stat(2) of the path
 // compares the file's device, inode, size, modification time and change
 // time (to the nanosecond) with those of the reading the index was built
 // from. From the first batch on, where the kernel gives file events for the
@@ -107,8 +107,8 @@ class CachedProfile final : public ProfileSource {
 
   // What identifies one state of the file.
   struct Stamp {
-    std::uint64_t device = 0;  // the file system (FileId's volume)
-    std::uint64_t inode = 0;   // the file in it
+    std::uint64_t device = 0;  // FileId's volume
+    std::uint64_t inode = 0;   // and file
     std::uint64_t size = 0;
     timespec modified{};
     timespec changed{};

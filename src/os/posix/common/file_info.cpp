@@ -79,17 +79,6 @@ bool file_info(os::Handle h, FileInfo& info) {
   return true;
 }
 
-std::int64_t file_clock_tick_ns() {
-  timespec tick{};
-  return ::clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 ? nanoseconds(tick) : 0;
-}
-
-std::int64_t file_clock_now_ns() {
-  timespec now{};
-  (void)::clock_gettime(CLOCK_REALTIME, &now);
-  return nanoseconds(now);
-}
-
 bool same_open_file(os::Handle fd_a, os::Handle fd_b) {
   struct stat a {};
   struct stat b {};
@@ -101,6 +90,19 @@ bool same_open_file(os::Handle fd_a, os::Handle fd_b) {
   const bool is_terminal_a = terminal_behind(fd_a, terminal_a);
   const bool is_terminal_b = terminal_behind(fd_b, terminal_b);
   return is_terminal_a == is_terminal_b && terminal_a == terminal_b;
+}
+
+std::int64_t file_time_tick_ns() {
+  // The kernel stamps files from its coarse clock.
+  timespec tick{};
+  if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 0;
+  return nanoseconds(tick);
+}
+
+std::int64_t file_time_now_ns() {
+  timespec now{};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
 }
 
 }  // namespace vorlix
