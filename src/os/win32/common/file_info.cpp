@@ -6,7 +6,10 @@
 // name is answered from the device table and never opened.
 #include "common/file_info.h"
 
+#include <winternl.h>
+
 #include <cerrno>
+#include <string>
 
 #include "common/unique_fd.h"
 #include "os/win32/common/device_names.h"
@@ -84,6 +87,16 @@ bool same_object(HANDLE a, HANDLE b) {
   return compare != nullptr && compare(a, b) != 0;
 }
 
+// The name of the object a handle is open on (a device's: \Device\Serial0),
+// empty when the system gives none.
+std::wstring object_name(HANDLE handle) {
+  alignas(UNICODE_STRING) unsigned char buffer[2048];
+  ULONG length = 0;
+  if (NtQueryObject(handle, ObjectNameInformation, buffer, sizeof buffer, &length) != 0) return {};
+  const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer);
+  return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
+}
+
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
@@ -111,7 +124,7 @@ bool file_info(const char* path, FileInfo& info, Links links) {
     return false;
   }
   const UniqueFd held(win32::from_handle(handle));
-  if (!disk_file_info(handle, info)) return false;
+  if (!file_info(held.get(), info)) return false;
   if (links == Links::keep) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
@@ -152,7 +165,12 @@ bool same_open_file(os::Handle a, os::Handle b) {
   // Every console handle of the process stands for its one console, as
   // every descriptor of a terminal stands for that terminal.
   if (type_a == FILE_TYPE_CHAR && is_console(as_handle(a)) && is_console(as_handle(b))) return true;
-  return same_object(as_handle(a), as_handle(b));
+  if (same_object(as_handle(a), as_handle(b))) return true;
+  // A device opened twice is two objects of one device, which its name
+  // tells.
+  if (type_a != FILE_TYPE_CHAR) return false;
+  const std::wstring name = object_name(as_handle(a));
+  return !name.empty() && name == object_name(as_handle(b));
 }
 
 std::int64_t file_time_tick_ns() {
