@@ -15,15 +15,15 @@
 #include "ansi/cell_renderer.h"
 #include "ansi/console_player.h"
 #include "art_corpus.h"
+#include "base/clock.h"
 #include "common/unique_fd.h"
 #include "console/ansi_terminal.h"
-#include "console/clock.h"
 #include "console/console.h"
 
 namespace vorlix::bench {
 namespace {
 
-class NoClock final : public console::Clock {
+class NoClock final : public base::Clock {
  public:
   void pause_ms(std::uint16_t /*ms*/) override {}
 };

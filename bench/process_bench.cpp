@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "door_process.h"
 #include "support/door_files.h"
 #include "support/pty_pair.h"
@@ -154,7 +154,7 @@ constexpr std::uint16_t kPauseLengths[] = {1, 2, 5, 10, 20, 3, 7, 15};
 
 // The pause a door with a caller makes: watched, over a line whose caller
 // stays (the writing end of a pipe that is never read or closed).
-class QuietLine final : public console::PauseWatch {
+class QuietLine final : public base::PauseWatch {
  public:
   QuietLine() {
     if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
@@ -173,8 +173,8 @@ class QuietLine final : public console::PauseWatch {
 std::vector<double> door_clock_overshoots(int samples) {
   std::vector<double> out;
   std::thread sleeper([&] {
-    console::reduce_timer_slack();  // as the door does at its start
-    console::MonotonicClock clock;
+    base::reduce_timer_slack();  // as the door does at its start
+    base::MonotonicClock clock;
     QuietLine line;
     for (int i = 0; i < samples; ++i) {
       const std::uint16_t ms =
@@ -239,7 +239,7 @@ void caller_reference(const ProcessOptions& options, ProcessFigures& f) {
   reader.start(true);
   std::vector<std::int64_t> deadlines;
   std::thread writer([&] {
-    console::reduce_timer_slack();
+    base::reduce_timer_slack();
     for (int i = 0; i < options.caller_reference_samples; ++i) {
       const std::uint16_t ms = kSleeps[static_cast<std::size_t>(i) % std::size(kSleeps)];
       timespec deadline{};

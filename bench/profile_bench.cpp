@@ -32,9 +32,9 @@ void BM_GetProfileString1MB(benchmark::State& state) {
   const std::string path = folder.write("BIG.INI", text);
   std::array<char, 64> value{};
   for (auto _ : state) {
-    const std::uint8_t r = profile::get_profile_string(path.c_str(), "LAST", "WANTED", value.data(),
-                                                       static_cast<std::int16_t>(value.size()));
-    if (r != 0) {
+    const profile::LookupResult r = profile::get_profile_string(
+        path.c_str(), "LAST", "WANTED", value.data(), static_cast<std::int16_t>(value.size()));
+    if (r != profile::LookupResult::kFound) {
       state.SkipWithError("the key was not found");
       break;
     }

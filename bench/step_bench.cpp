@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "base/clock.h"
 #include "bench_util.h"
 #include "console/ansi_terminal.h"
-#include "console/clock.h"
 #include "console/console.h"
 #include "door_process.h"
 #include "presenter/door.h"
@@ -80,7 +80,7 @@ void let_settle() {
 
 // Notes when every pause begins, and how many allocations had been made by
 // then; waits for nothing.
-class StampClock final : public console::Clock {
+class StampClock final : public base::Clock {
  public:
   struct Stamp {
     std::int64_t ns;

@@ -100,7 +100,7 @@ endforeach()
 
 # The shared library's package is made as Debian's own library packages
 # are: a shlibs file and a symbols file (every call of the version script,
-# with the version it came with) tell dpkg-shlibdeps what a program linked
+# with the version it came with, and the older forms it keeps) tell dpkg-shlibdeps what a program linked
 # with it needs; ldconfig runs by dpkg's trigger; no maintainer scripts.
 # CPack would generate shlibs and scripts calling ldconfig as soon as it
 # looks into the package for its own dependencies, so for this package it
@@ -120,6 +120,9 @@ foreach(line IN LISTS vorlix_map_lines)
     string(APPEND vorlix_symbols " ${node}@${node} ${since}\n")
   elseif(line MATCHES "^ +(vorlix_[a-z0-9_]+);")
     string(APPEND vorlix_symbols " ${CMAKE_MATCH_1}@${node} ${since}\n")
+  elseif(line MATCHES "^ +(vorlix_[a-z0-9_]+)@VORLIX_([0-9.]+)$")
+    # An older form of a call, kept under the node it came with.
+    string(APPEND vorlix_symbols " ${CMAKE_MATCH_1}@VORLIX_${CMAKE_MATCH_2} ${CMAKE_MATCH_2}.0\n")
   endif()
 endforeach()
 file(WRITE ${vorlix_control}/shlibs.new "${vorlix_shlibs}")

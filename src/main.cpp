@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "common/path_names.h"
 #include "common/shutdown.h"
 #include "common/system_log.h"
-#include "console/clock.h"
 #include "console/local_console.h"
 #include "integrity/integrity.h"
 #include "presenter/door.h"
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   // A broken line must come back as an error from write(2), not kill us.
   signal(SIGPIPE, SIG_IGN);
   vorlix::shutdown::install_signal_handlers();
-  vorlix::console::reduce_timer_slack();
+  vorlix::base::reduce_timer_slack();
 
   const std::string program = vorlix::rules::resolve_program_path(argc > 0 ? argv[0] : "");
   const std::string_view ident = vorlix::base_name(

@@ -10,14 +10,14 @@
 #include <span>
 
 #include "ansi/console_player.h"
+#include "base/clock.h"
 #include "console/ansi_terminal.h"
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
 namespace {
 
-class NoClock final : public vorlix::console::Clock {
+class NoClock final : public vorlix::base::Clock {
  public:
   void pause_ms(std::uint16_t) override {}
 };

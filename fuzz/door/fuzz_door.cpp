@@ -57,10 +57,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
 #include "common/hex_escape.h"
-#include "console/clock.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/terminal.h"
 #include "display/display_codes.h"
 #include "doorlink/line_device.h"
@@ -200,7 +200,7 @@ class FuzzLine final : public vorlix::doorlink::LineDevice {
   unsigned tests_ = 0;
 };
 
-class FuzzClock final : public vorlix::console::Clock {
+class FuzzClock final : public vorlix::base::Clock {
  public:
   explicit FuzzClock(Log& log) : log_(log) {}
   void pause_ms(std::uint16_t ms) override { log_.events.push_back({Event::Kind::pause, {}, ms}); }
@@ -280,9 +280,9 @@ class Model {
   }
 
   std::string fetch(const std::string& section, const std::string& key, std::size_t size,
-                    std::uint8_t* result = nullptr) {
+                    vorlix::profile::LookupResult* result = nullptr) {
     std::vector<char> buffer(size, '\0');
-    const std::uint8_t r =
+    const vorlix::profile::LookupResult r =
         vorlix::profile::get_profile_string(path_.c_str(), section.c_str(), key.c_str(),
                                             buffer.data(), static_cast<std::int16_t>(size));
     if (result != nullptr) *result = r;
@@ -292,9 +292,9 @@ class Model {
   // message: what is pending flushed, its pause, the close, exit code 1.
   bool required(const std::string& section, const std::string& key, std::size_t size,
                 std::string& value) {
-    std::uint8_t r = 0;
+    auto r = vorlix::profile::LookupResult::kFound;
     value = fetch(section, key, size, &r);
-    if (r != 1 && r != 2) return true;
+    if (r == vorlix::profile::LookupResult::kFound) return true;
     pause(1000);
     out_.events.push_back({Event::Kind::close, {}});
     out_.exit_code = vorlix::presenter::kExitFailure;
@@ -309,7 +309,7 @@ class Model {
     for (const char c : pending_) {
       const auto b = static_cast<std::uint8_t>(c);
       if (utf8_ && b >= 0x80)
-        sent += vorlix::console::cp437_glyph(b);
+        sent += vorlix::base::cp437_glyph(b);
       else
         sent += c;
     }

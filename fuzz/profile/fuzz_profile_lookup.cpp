@@ -239,9 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(want.get(), 0x55, n);
   const std::string section_z(section);
   const std::string key_z(key);
-  const std::uint8_t result = vorlix::profile::get_profile_string(
+  using vorlix::profile::LookupResult;
+  const LookupResult result = vorlix::profile::get_profile_string(
       file.path.c_str(), section_z.c_str(), key_z.c_str(), want.get(), buffer_size);
-  check(result == (expected ? 0 : 2));
+  check(result == (expected ? LookupResult::kFound : LookupResult::kNotFound));
   for (const vorlix::profile::ProfileSource* source :
        {static_cast<const vorlix::profile::ProfileSource*>(&index),
         static_cast<const vorlix::profile::ProfileSource*>(&cached)}) {

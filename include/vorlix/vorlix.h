@@ -11,28 +11,34 @@
  *
  * RESULTS
  *   Every call gives a small unsigned number, as in this table; the numbers
- *   are the interface, the named constants below only spell them. 0 is
- *   success everywhere but in vorlix_profile_section_exists.
+ *   are the interface, the named constants below only spell them, and
+ *   vorlix_result_string gives them in words. 0 is success everywhere but in
+ *   vorlix_profile_section_exists.
  *
- *   call                           0        1              2             3
- *   vorlix_get_profile_string      found    cannot read    not found     -
- *   vorlix_profile_section_exists  absent   present        cannot read   -
- *   vorlix_write_profile_string    written  cannot read    -             cannot write
- *   vorlix_delete_profile_key      written  cannot read    -             cannot write
- *   vorlix_read_file_line          read     cannot read    no such line  -
- *   vorlix_replace_file_line       written  cannot read    cannot write  -
- *   vorlix_render_ansi_to_buffer   done     cannot open    read error    bad size
- *   vorlix_render_ansi_bytes       done     no bytes       -             bad size
- *   vorlix_play_ansi_file          done     cannot open    read error    bad terminal
+ *   call                           0        1            2             3             4
+ *   vorlix_get_profile_string      found    cannot read  not found     -             out of range
+ *   vorlix_profile_section_exists  absent   present      cannot read   -             -
+ *   vorlix_write_profile_string    written  cannot read  -             cannot write  -
+ *   vorlix_delete_profile_key      written  cannot read  -             cannot write  -
+ *   vorlix_read_file_line          read     cannot read  no such line  -             out of range
+ *   vorlix_replace_file_line       written  cannot read  cannot write  -             out of range
+ *   vorlix_render_ansi_to_buffer   done     cannot open  read error    bad size      -
+ *   vorlix_render_ansi_bytes       done     no bytes     -             bad size      -
+ *   vorlix_ansi_file_height        done     cannot open  read error    bad size      -
+ *   vorlix_play_ansi_file          done     cannot open  read error    bad terminal  -
  *
  *   "cannot read": the file cannot be opened for reading (missing, no
  *   permission, no regular file: a directory, a FIFO, a device), or a read
  *   error stopped the call. "cannot write": the new text could not be put
  *   in the file's place (see UPDATES AND LOCKING); the file is unchanged.
+ *   "out of range": a size above VORLIX_SIZE_MAX, or a line that
+ *   vorlix_replace_file_line does not replace (above 11); nothing is read
+ *   or written. "bad size": a width or height outside 1 to 255, or a cell
+ *   buffer too small for it; nothing is written.
  *   No call prints anything, and errno is not part of any result.
  *
  * BUFFERS
- *   Every buffer is the caller's, with its size given where it has one.
+ *   Every buffer is the caller's, with its size in bytes given with it.
  *   - vorlix_get_profile_string fills value: the value cut to size - 1
  *     bytes, then zero bytes up to and including index size - 1, so every
  *     byte of the buffer is written. When the key is missing or the file
@@ -41,12 +47,12 @@
  *   - vorlix_read_file_line writes the line's first size - 1 bytes and a
  *     terminating zero, nothing after it; on result 2 it holds "", on
  *     result 1 it is untouched.
- *   - With a size below 1 (or a NULL buffer) nothing is written; the result
- *     is the same. Sizes are int16_t: at most 32767.
+ *   - With a size of 0 (or a NULL buffer) nothing is written; the result
+ *     is the same. A size above VORLIX_SIZE_MAX is refused (out of range).
  *   - Cell buffers hold width x height cells, row after row, 2 bytes each:
  *     the code page 437 character, then the PC text attribute (bits 0-3
- *     foreground, 4-6 background, 7 blink). vorlix_render_ansi_to_buffer
- *     needs 2 * width * height bytes at cells.
+ *     foreground, 4-6 background, 7 blink): 2 * width * height bytes at
+ *     cells, of the cells_size bytes the caller has there.
  *   Text is bytes, passed through unchanged (the files are code page 437).
  *   Paths, names and texts are NUL-terminated strings. A NULL one is
  *   refused, never followed: a NULL path gives 1 (2 in
@@ -79,7 +85,19 @@
  *   descriptors and keeps nothing between calls. vorlix_play_ansi_file may
  *   not: it is one call at a time in a process, since it records the
  *   terminal it draws on (and the settings it changes for a moment) in
- *   state of the whole process. vorlix_version may be called any time.
+ *   state of the whole process. vorlix_version and vorlix_result_string
+ *   may be called any time.
+ *
+ * VERSIONS
+ *   VORLIX_VERSION_MAJOR, _MINOR, _PATCH and VORLIX_VERSION_STRING are the
+ *   version of this header; vorlix_version() gives that of the library a
+ *   program runs with, the same or a later one of the same major version.
+ *   libvorlix.so.1 keeps every call a program was linked with: each call is
+ *   in the symbol version of the library version that gave it its present
+ *   arguments (VORLIX_1.2, VORLIX_1.3). Version 1.3 gave the calls of sizes,
+ *   line numbers and cell buffers the types of their values (size_t,
+ *   unsigned) with the out-of-range and bad-size results above; programs
+ *   linked with 1.2 keep the 1.2 forms, which take the values as they did.
  */
 #ifndef VORLIX_VORLIX_H
 #define VORLIX_VORLIX_H
@@ -97,6 +115,12 @@
 extern "C" {
 #endif
 
+/* The version of this header (see VERSIONS). */
+#define VORLIX_VERSION_MAJOR 1
+#define VORLIX_VERSION_MINOR 3
+#define VORLIX_VERSION_PATCH 0
+#define VORLIX_VERSION_STRING "1.3.0"
+
 /* Results of the profile and line-file calls. */
 #define VORLIX_OK 0
 #define VORLIX_CANNOT_READ 1
@@ -104,6 +128,10 @@ extern "C" {
 #define VORLIX_CANNOT_WRITE 3     /* vorlix_write_profile_string, vorlix_delete_profile_key */
 #define VORLIX_NO_SUCH_LINE 2     /* vorlix_read_file_line */
 #define VORLIX_LINE_NOT_WRITTEN 2 /* vorlix_replace_file_line: cannot write */
+#define VORLIX_OUT_OF_RANGE 4     /* a size above VORLIX_SIZE_MAX, a line not replaced */
+
+/* The largest value or line buffer the calls take, in bytes. */
+#define VORLIX_SIZE_MAX 32767
 
 /* Results of vorlix_profile_section_exists. */
 #define VORLIX_SECTION_ABSENT 0
@@ -114,7 +142,7 @@ extern "C" {
 #define VORLIX_ART_DONE 0
 #define VORLIX_ART_CANNOT_OPEN 1
 #define VORLIX_ART_READ_ERROR 2
-#define VORLIX_ART_BAD_SIZE 3     /* renderers: width or height 0, no or too small cells */
+#define VORLIX_ART_BAD_SIZE 3     /* width or height not 1 to 255, no or too small cells */
 #define VORLIX_ART_BAD_TERMINAL 3 /* vorlix_play_ansi_file: no descriptor open for writing */
 
 /*
@@ -123,10 +151,11 @@ extern "C" {
  * opens the first body searched, the first key line of key in it gives the
  * value; a body without the key goes on to a repeat of the section further
  * down. 0 found (value filled, see BUFFERS), 1 cannot read, 2 no such
- * section or key in it (value untouched).
+ * section or key in it (value untouched), 4 size above VORLIX_SIZE_MAX with
+ * a value buffer (nothing read, value untouched).
  */
 VORLIX_API uint8_t vorlix_get_profile_string(const char* profile_path, const char* section,
-                                             const char* key, char* value, int16_t size);
+                                             const char* key, char* value, size_t size);
 
 /* 1 when a header of section is anywhere in the profile, 0 when the profile
  * was read to its end without one, 2 when it cannot be read. */
@@ -154,31 +183,47 @@ VORLIX_API uint8_t vorlix_delete_profile_key(const char* profile_path, const cha
 
 /* Reads the line that follows skip lines (lines count from 0) into line,
  * without its line end; carriage returns are dropped and a Ctrl-Z ends the
- * text. 0 read, 1 cannot read, 2 the file ends before that line. */
-VORLIX_API uint8_t vorlix_read_file_line(const char* path, uint8_t skip, char* line, int16_t size);
+ * text. 0 read, 1 cannot read, 2 the file ends before that line, 4 size
+ * above VORLIX_SIZE_MAX with a line buffer (nothing read, line untouched). */
+VORLIX_API uint8_t vorlix_read_file_line(const char* path, unsigned skip, char* line, size_t size);
 
-/* Replaces line line_number (from 0; 0 to 11 are replaced, a larger number
- * changes no line) by text, padding a shorter file with empty lines; every
- * line now ends with CR LF. 0 written, 1 cannot read, 2 cannot write (also
- * when text holds a line feed, carriage return or Ctrl-Z). */
-VORLIX_API uint8_t vorlix_replace_file_line(const char* path, uint8_t line_number, const char* text,
-                                            const char* temp_path);
+/* Replaces line line_number (from 0: lines 0 to 11, the lines of a door
+ * information file) by text, padding a shorter file with empty lines; every
+ * line now ends with CR LF, and lines after the twelfth are kept. 0
+ * written, 1 cannot read, 2 cannot write (also when text holds a line feed,
+ * carriage return or Ctrl-Z), 4 line_number above 11 (the file is not
+ * touched). */
+VORLIX_API uint8_t vorlix_replace_file_line(const char* path, unsigned line_number,
+                                            const char* text, const char* temp_path);
 
 /*
- * Renders the ANSI art file at path into cells (2 * width * height bytes),
- * starting from blanks in attribute 7 with the cursor at the top left;
- * below the last row the buffer scrolls up. 0 done, 1 cannot open (cells
- * untouched), 2 read error (cells hold what was rendered until then),
- * 3 width or height 0 or cells NULL (nothing written).
+ * Renders the ANSI art file at path into the cells_size bytes at cells, a
+ * picture of width x height cells (each 1 to 255), starting from blanks in
+ * attribute 7 with the cursor at the top left; below the last row the
+ * buffer scrolls up. 0 done, 1 cannot open (cells untouched), 2 read error
+ * (cells hold what was rendered until then), 3 width or height outside 1
+ * to 255, cells NULL, or cells_size below 2 * width * height (nothing
+ * written).
  */
-VORLIX_API uint8_t vorlix_render_ansi_to_buffer(const char* path, uint8_t* cells, uint8_t width,
-                                                uint8_t height);
+VORLIX_API uint8_t vorlix_render_ansi_to_buffer(const char* path, uint8_t* cells, size_t cells_size,
+                                                unsigned width, unsigned height);
 
-/* The same over length bytes of art in memory, into cells_size bytes at
- * cells. 0 done, 1 bytes NULL with a length above 0 (nothing written),
- * 3 width or height 0, or cells smaller than 2 * width * height bytes. */
+/* The same over length bytes of art in memory. 0 done, 1 bytes NULL with a
+ * length above 0 (nothing written), 3 as above. */
 VORLIX_API uint8_t vorlix_render_ansi_bytes(const uint8_t* bytes, size_t length, uint8_t* cells,
-                                            size_t cells_size, uint8_t width, uint8_t height);
+                                            size_t cells_size, unsigned width, unsigned height);
+
+/*
+ * The height of the ANSI art file at path at width cells (1 to 255): the
+ * rows down to the last one it draws on that holds anything but a blank in
+ * attribute 7, at least 1 and at most 32767, into *height. The file is
+ * read as the renderers read it, so rendering it at that height loses no
+ * row (as vorlix-ansi(1) render --height auto draws it, but for a SAUCE
+ * record, which the tool takes off and the renderers draw). 0 done, 1
+ * cannot open (*height untouched), 2 read error (the height of what was
+ * read), 3 width outside 1 to 255 or height NULL.
+ */
+VORLIX_API uint8_t vorlix_ansi_file_height(const char* path, unsigned width, unsigned* height);
 
 /*
  * Plays the ANSI art file at path onto the terminal open on terminal_fd,
@@ -197,6 +242,15 @@ VORLIX_API uint8_t vorlix_play_ansi_file(const char* path, int terminal_fd);
 
 /* The library's version, "MAJOR.MINOR.PATCH" (static storage). */
 VORLIX_API const char* vorlix_version(void);
+
+/*
+ * What result means when call gives it, in a few English words (static
+ * storage, never NULL): call is the call's name, such as
+ * "vorlix_get_profile_string", since the same number means different
+ * things to different calls. "unknown call" for a name (or NULL) that is no
+ * call of this header, "unknown result" for a number the call never gives.
+ */
+VORLIX_API const char* vorlix_result_string(const char* call, unsigned result);
 
 #ifdef __cplusplus
 }

@@ -46,11 +46,10 @@
 // temporary file. write_whole_file() does all of it for bytes in memory.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
+#include "common/file_info.h"
 #include "common/temp_files.h"
 #include "common/unique_fd.h"
 
@@ -63,8 +62,8 @@ struct WriteTarget {
   // file would be created (a link to a missing file leads there); anything
   // else (a folder, a device, a FIFO): the path as given.
   std::string path;
-  bool exists = false;  // something is there; st says what
-  struct stat st {};
+  bool exists = false;  // something is there; info says what
+  FileInfo info;
 };
 
 // 0 and where a write to path goes, or the errno of reaching it. The links
@@ -106,15 +105,14 @@ class FileReplacement {
   // not be emptied, or the target itself).
   [[nodiscard]] int error() const { return error_; }
   // The temporary file, open for reading and writing.
-  [[nodiscard]] int fd() const { return fd_.get(); }
+  [[nodiscard]] os::Handle fd() const { return fd_.get(); }
 
-  // Puts the temporary file in place of target. like: the file it replaces
-  // (its stat), whose mode, owner and group the new file takes; null for a
-  // new file. The steps, each checked: owner and mode, fsync, close,
-  // rename (across file systems through a copy beside target), then the
-  // folder synced (unchecked: some file systems cannot). 0, or the errno of
-  // the step that failed: target is then unchanged.
-  int commit(const struct stat* like);
+  // Puts the temporary file in place of target. like: the file it replaces,
+  // whose mode, owner and group the new file takes; null for a new file. The steps, each checked:
+  // owner and mode, fsync, close, rename (across file systems through a copy beside target), then
+  // the folder synced (unchecked: some file systems cannot). 0, or the errno of the step that
+  // failed: target is then unchanged.
+  int commit(const FileInfo* like);
 
   // For a file that must not exist yet (Kind::kNew): puts the temporary
   // file in place only when nothing is at target, atomically
@@ -125,11 +123,11 @@ class FileReplacement {
  private:
   // Creates the temporary file at path (exclusively) and lists it for the
   // signal handlers of temp_files.h; false with errno set.
-  bool create_listed(const char* path, mode_t mode);
+  bool create_listed(const char* path, unsigned mode);
   // The temporary path names nothing of this replacement any more.
   void gone_from_temporary_path();
-  int make_durable(const struct stat* like);
-  int copy_beside(const struct stat* like);
+  int make_durable(const FileInfo* like);
+  int copy_beside(const FileInfo* like);
 
   std::string target_;
   std::string path_;  // the temporary file; empty once it has taken target's place

@@ -1,19 +1,21 @@
+// The list of temporary files; the handlers that remove them are the
+// system's (src/os/posix/common/temp_files.cpp).
 #include "common/temp_files.h"
-
-#include <limits.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <string>
 
-#include "common/signal_chain.h"
+#include "common/path_names.h"
 
 namespace vorlix {
 
 namespace {
 
-constexpr std::array kSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// The longest path a slot holds, its zero byte included (PATH_MAX of
+// Linux).
+constexpr std::size_t kPathMax = 4096;
 
 // A slot's states: free, taken by a lister that is writing the path, and
 // listed (the path complete, for the handler to remove).
@@ -21,7 +23,7 @@ enum SlotState : int { kFree, kTaken, kListed };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  char path[PATH_MAX];  // NUL-terminated once listed
+  char path[kPathMax];  // NUL-terminated once listed
 };
 
 // A handler may read a slot's state at any moment, so it must never need a
@@ -32,25 +34,19 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // while a handler could still walk it.
 constinit std::array<Slot, kTempFileSlots> slots{};
 
-// The list's cleanup on the signal chain; the chain then ends the program
-// as the signal would have without a handler.
-void remove_listed(int /*sig*/) {
-  for (Slot& slot : slots) {
-    if (slot.state.load(std::memory_order_acquire) == kListed) (void)::unlink(slot.path);
-  }
-}
-
 }  // namespace
 
 bool TempFileListing::list(const char* path) {
   withdraw();
   // The absolute path, so that a later change of folder cannot make the
   // handler remove another file.
-  std::array<char, PATH_MAX> full{};
+  std::array<char, kPathMax> full{};
   std::size_t length = 0;
-  if (path[0] != '/') {
-    if (::getcwd(full.data(), full.size()) == nullptr) return false;
-    length = std::strlen(full.data());
+  if (!is_absolute_path(path)) {
+    const std::string folder = current_folder_path();
+    if (folder.empty() || folder.size() >= full.size()) return false;
+    std::memcpy(full.data(), folder.data(), folder.size());
+    length = folder.size();
     if (full[length - 1] != '/') full[length++] = '/';  // "/" ends in one already
   }
   const std::size_t rest = std::strlen(path);
@@ -75,9 +71,10 @@ void TempFileListing::withdraw() {
   slot_ = -1;
 }
 
-void remove_temp_files_on_signals() {
-  (void)signal_chain::add_cleanup(&remove_listed);
-  signal_chain::catch_signals(kSignals);
+void for_each_listed_temp_file(void (*remove)(const char* path)) {
+  for (Slot& slot : slots) {
+    if (slot.state.load(std::memory_order_acquire) == kListed) remove(slot.path);
+  }
 }
 
 }  // namespace vorlix

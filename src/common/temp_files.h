@@ -6,8 +6,9 @@
 // listed, then end the program by that same signal, as it would have ended
 // without the handler (SIGQUIT still dumps core where that is allowed). A
 // signal that is ignored, or handled by someone else, when the program
-// starts is left as it is. The removal is a cleanup on the signal chain
-// (signal_chain.h), beside whatever else the program hangs on it.
+// starts is left as it is. On POSIX the removal is a cleanup on the signal
+// chain (src/os/posix/common/signal_chain.h), beside whatever else the
+// program hangs on it.
 //
 // The list is fixed storage that a handler may walk at any moment: a slot
 // per file, each holding the file's absolute path and a state that changes
@@ -55,6 +56,11 @@ class TempFileListing {
 };
 
 // Installs the handlers described above; calling it again changes nothing.
+// (The system's: src/os/posix/common/temp_files.cpp.)
 void remove_temp_files_on_signals();
+
+// For those handlers: calls remove with the path of every file listed at
+// this moment. Safe in a signal handler when remove is.
+void for_each_listed_temp_file(void (*remove)(const char* path));
 
 }  // namespace vorlix

@@ -1,22 +1,31 @@
-// A file descriptor that closes itself: movable, not copyable; close()
-// reports what the destructor would drop.
+// A handle of the system's that closes itself (system/native.h: a file
+// descriptor, or on Windows a HANDLE or a SOCKET): movable, not copyable;
+// close() reports what the destructor would drop.
 #pragma once
-
-#include <unistd.h>
 
 #include <utility>
 
+#include "system/native.h"
+
 namespace vorlix {
+
+namespace os {
+
+// Closes h: 0, or -1 with errno set. A handle is closed once, even when
+// closing it fails (retrying after EINTR could close another's).
+int close_handle(Handle h);
+
+}  // namespace os
 
 class UniqueFd {
  public:
   UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit UniqueFd(os::Handle fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, os::kNoHandle)) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
       reset();
-      fd_ = std::exchange(other.fd_, -1);
+      fd_ = std::exchange(other.fd_, os::kNoHandle);
     }
     return *this;
   }
@@ -24,22 +33,20 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { reset(); }
 
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  [[nodiscard]] os::Handle get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return os::is_valid(fd_); }
   explicit operator bool() const { return valid(); }
 
-  // Closes now: 0, or -1 with errno set. A descriptor is closed once, even
-  // when close fails (retrying after EINTR could close another's).
+  // Closes now: 0, or -1 with errno set.
   int close() {
-    if (fd_ < 0) return 0;
-    const int r = ::close(std::exchange(fd_, -1));
-    return r == 0 ? 0 : -1;
+    if (!valid()) return 0;
+    return os::close_handle(std::exchange(fd_, os::kNoHandle)) == 0 ? 0 : -1;
   }
   void reset() { (void)close(); }
-  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
+  [[nodiscard]] os::Handle release() { return std::exchange(fd_, os::kNoHandle); }
 
  private:
-  int fd_ = -1;
+  os::Handle fd_ = os::kNoHandle;
 };
 
 }  // namespace vorlix

@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 
+#include "base/cp437.h"
 #include "console/attribute.h"
 #include "console/console.h"
-#include "console/cp437.h"
 
 namespace vorlix::console {
 
@@ -31,7 +31,7 @@ void append_number(std::string& s, int n) {
 
 }  // namespace
 
-AnsiTerminal::AnsiTerminal(int fd, int width, int height, Flow flow)
+AnsiTerminal::AnsiTerminal(os::Handle fd, int width, int height, Flow flow)
     // Room for two whole pictures at the least, so that a slow terminal
     // catches up with a repaint and the steps after it.
     : out_(fd, flow,
@@ -72,7 +72,7 @@ void AnsiTerminal::use_attribute(std::uint8_t attr) {
 void AnsiTerminal::draw(int x, int y, Cell c) {
   move_to(x, y);
   use_attribute(c.attr);
-  out_.append(cp437_glyph(c.ch));
+  out_.append(base::cp437_glyph(c.ch));
   // After the last column the terminal's cursor waits to wrap, and
   // terminals differ in what they do next: place it explicitly next time.
   if (x < width_) {

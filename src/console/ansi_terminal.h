@@ -34,7 +34,7 @@ namespace vorlix::console {
 
 class AnsiTerminal final : public Terminal {
  public:
-  AnsiTerminal(int fd, int width, int height, Flow flow = Flow::wait);
+  AnsiTerminal(os::Handle fd, int width, int height, Flow flow = Flow::wait);
 
   void draw(int x, int y, Cell c) override;
   void scroll_up(std::uint8_t fill_attr) override;
@@ -48,6 +48,7 @@ class AnsiTerminal final : public Terminal {
   bool wants_repaint() override { return out_.wants_picture(); }
   void repaint(const Screen& screen) override;
   [[nodiscard]] bool behind() const override { return !out_.idle() || out_.dropped(); }
+  [[nodiscard]] bool failed() const override { return out_.failed(); }
 
   // Sends a query (a cursor position report, say) now, ahead of nothing
   // else: true when the terminal took all of it, so an answer may come.

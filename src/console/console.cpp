@@ -12,7 +12,7 @@ int clamp_side(int n) {
 }
 }  // namespace
 
-Console::Console(Size size, Terminal& terminal, Clock& clock, int cursor_x, int cursor_y)
+Console::Console(Size size, Terminal& terminal, base::Clock& clock, int cursor_x, int cursor_y)
     : terminal_(&terminal), clock_(clock) {
   screen_.width = clamp_side(size.width);
   screen_.height = clamp_side(size.height);
@@ -154,11 +154,11 @@ void Console::pause(std::uint16_t ms) {
   (void)wait(ms, nullptr);
 }
 
-bool Console::pause(std::uint16_t ms, PauseWatch& watch) {
+bool Console::pause(std::uint16_t ms, base::PauseWatch& watch) {
   return wait(ms, &watch);
 }
 
-bool Console::wait(std::uint16_t ms, PauseWatch* watch) {
+bool Console::wait(std::uint16_t ms, base::PauseWatch* watch) {
   const auto piece_of = [this, watch](std::uint16_t n) {
     if (watch == nullptr) {
       clock_.pause_ms(n);

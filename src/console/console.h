@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "console/attribute.h"
-#include "console/clock.h"
 #include "console/terminal.h"
 
 namespace vorlix::console {
@@ -53,7 +53,7 @@ class Console {
  public:
   // size is clamped to 1..255 each way; the cursor starts at `cursor` when it
   // lies on the screen, else at 1,1. Every cell starts blank in attribute 7.
-  Console(Size size, Terminal& terminal, Clock& clock, int cursor_x = 1, int cursor_y = 1);
+  Console(Size size, Terminal& terminal, base::Clock& clock, int cursor_x = 1, int cursor_y = 1);
 
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -96,14 +96,17 @@ class Console {
   // does not leave the operator's screen behind to its end.
   void pause(std::uint16_t ms);
   // The same, watching the caller's line: false when the caller went before
-  // the time was up (Clock::watched_pause_ms).
-  bool pause(std::uint16_t ms, PauseWatch& watch);
+  // the time was up (base::Clock::watched_pause_ms).
+  bool pause(std::uint16_t ms, base::PauseWatch& watch);
   static constexpr std::uint16_t kCatchUpMs = 100;
   // Brings the terminal up to date (cursor included); a terminal that lost
   // track of what it shows is repainted from the model.
   void flush();
   // Flushes and leaves the terminal usable; the screen keeps its cells.
   void finish();
+  // The terminal refused output for good (Terminal::failed): what it
+  // shows is not all that was written.
+  [[nodiscard]] bool output_failed() const { return terminal_->failed(); }
 
   // From now on the console draws on t (the model is kept as it is); what
   // the old terminal still holds is flushed first, and nothing more is
@@ -121,7 +124,7 @@ class Console {
     return screen_.cells[static_cast<std::size_t>((y - 1) * screen_.width + (x - 1))];
   }
   // Both pauses: watched when watch is given.
-  bool wait(std::uint16_t ms, PauseWatch* watch);
+  bool wait(std::uint16_t ms, base::PauseWatch* watch);
   void put_glyph(std::uint8_t ch, std::uint8_t attr);
   void line_feed(std::uint8_t fill_attr);
   void scroll_up(std::uint8_t fill_attr);
@@ -131,7 +134,7 @@ class Console {
 
   Screen screen_;
   Terminal* terminal_;
-  Clock& clock_;
+  base::Clock& clock_;
 };
 
 }  // namespace vorlix::console

@@ -1,13 +1,8 @@
 #include "console/fd_writer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "common/write_all.h"
+#include "common/system_io.h"
 
 namespace vorlix::console {
 
@@ -40,17 +35,17 @@ std::size_t unit_end(std::string_view bytes, std::size_t i) {
 
 }  // namespace
 
-FdWriter::FdWriter(int fd, Flow flow, std::size_t backlog)
-    : fd_(fd), flow_(flow), backlog_(std::max(backlog, kFlushAt)) {
+FdWriter::FdWriter(os::Handle fd, Flow flow, std::size_t backlog)
+    : fd_(fd), flow_(flow), backlog_(std::max(backlog, kFlushAt)), channel_(fd) {
   buffer_.reserve(kFlushAt * 2);
-  const int flags = ::fcntl(fd, F_GETFL);
-  nonblocking_ = flags >= 0 && (flags & O_NONBLOCK) != 0;
 }
 
 void FdWriter::flush() {
   if (flow_ == Flow::wait) {
     if (buffer_.empty()) return;
-    (void)write_all(fd_, buffer_);  // the local screen is best effort
+    // The local screen is best effort: a descriptor that fails is written
+    // no more, and failed() tells it.
+    if (!write_all(fd_, buffer_)) broken_ = true;
     buffer_.clear();
     return;
   }
@@ -60,8 +55,7 @@ void FdWriter::flush() {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(give_up_at_ - Clock::now()).count();
     if (left <= 0) break;
-    pollfd p{fd_, POLLOUT, 0};
-    (void)::poll(&p, 1, static_cast<int>(left));
+    channel_.wait_for_room(std::chrono::milliseconds(left));
   }
   if (buffer_.size() > backlog_) {
     buffer_.resize(cut_);  // only what completes the unit the terminal has begun
@@ -73,8 +67,7 @@ bool FdWriter::wants_picture() const {
   if (!dropped_ || !buffer_.empty() || broken_) return false;
   // Not before the terminal takes output again: a picture drawn now would
   // only be dropped in turn.
-  pollfd p{fd_, POLLOUT, 0};
-  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+  return channel_.has_room();
 }
 
 void FdWriter::start_ending() {
@@ -85,23 +78,10 @@ void FdWriter::start_ending() {
 
 void FdWriter::hand_over() {
   while (!buffer_.empty() && !broken_) {
-    std::size_t piece = buffer_.size();
-    if (!nonblocking_) {
-      pollfd p{fd_, POLLOUT, 0};
-      const int ready = ::poll(&p, 1, 0);
-      if (ready < 0 && errno == EINTR) continue;
-      // No room: nothing now. (A terminal that hung up reports POLLHUP: the
-      // write below tells how it failed.)
-      if (ready <= 0 || (p.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) == 0) return;
-      piece = std::min(piece, kPieceOnBlocking);
-    }
-    const ssize_t n = ::write(fd_, buffer_.data(), piece);
+    const std::ptrdiff_t n = channel_.take(buffer_);
+    if (n == 0) return;  // no room now
     if (n > 0) {
       written(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
     } else {
       broken_ = true;  // gone for good: nothing more is written to it
       buffer_.clear();

@@ -18,20 +18,17 @@
 //    start_ending() on, flushes wait for the descriptor, but for one second
 //    in all, counted from the first call; then they give up.
 //
-// A never_wait writer tries every write at once on a descriptor in
-// non-blocking mode (an open file of the door's own). On a blocking one
-// (shared with the shell, whose flags are not the door's to change) it
-// writes only when poll(2) reports room, and 128 bytes at a time: a
-// terminal that reports room has at least 256 bytes of it (a
-// pseudo-terminal's room comes in 256-byte pieces; a serial port reports
-// room only below 256 bytes queued, the console always has plenty), so
-// such a write never waits, line-end translation (CR LF) included.
+// How a never_wait writer hands bytes over without waiting is the system's
+// (console/output_channel.h).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "console/output_channel.h"
+#include "system/native.h"
 
 namespace vorlix::console {
 
@@ -42,7 +39,7 @@ class FdWriter {
   static constexpr std::size_t kDefaultBacklog = 64 * 1024;
   static constexpr std::chrono::milliseconds kEndingWait{1000};
 
-  explicit FdWriter(int fd, Flow flow = Flow::wait, std::size_t backlog = kDefaultBacklog);
+  explicit FdWriter(os::Handle fd, Flow flow = Flow::wait, std::size_t backlog = kDefaultBacklog);
   FdWriter(const FdWriter&) = delete;
   FdWriter& operator=(const FdWriter&) = delete;
   ~FdWriter() { flush(); }
@@ -62,11 +59,14 @@ class FdWriter {
   void flush();
   void start_ending();
 
-  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] os::Handle fd() const { return fd_; }
   // Nothing is waiting to be written.
   [[nodiscard]] bool idle() const { return buffer_.empty(); }
   // Output was dropped: the terminal does not show what was written.
   [[nodiscard]] bool dropped() const { return dropped_; }
+  // The descriptor refused a write for good (a full disk, a closed pipe):
+  // nothing since has been written.
+  [[nodiscard]] bool failed() const { return broken_; }
   // Dropped output, nothing more waiting, and room on the descriptor: the
   // moment to draw the whole picture again.
   [[nodiscard]] bool wants_picture() const;
@@ -75,7 +75,6 @@ class FdWriter {
 
  private:
   static constexpr std::size_t kFlushAt = 16 * 1024;
-  static constexpr std::size_t kPieceOnBlocking = 128;
 
   [[nodiscard]] bool discarding() const { return dropped_ || broken_; }
   // Writes what the descriptor takes now.
@@ -83,10 +82,10 @@ class FdWriter {
   // n bytes from the front of the buffer were written.
   void written(std::size_t n);
 
-  int fd_;
+  os::Handle fd_;
   Flow flow_;
   std::size_t backlog_;
-  bool nonblocking_ = false;  // the descriptor is in non-blocking mode
+  OutputChannel channel_;  // how never_wait hands bytes over
   std::string buffer_;
   // The first cut_ bytes of the buffer finish a unit the terminal has the
   // first part of; a unit starts right after them.

@@ -63,6 +63,9 @@ class Terminal {
   // True while the terminal does not yet show all it was given: output it
   // has not taken, or dropped output it is to be repainted for.
   [[nodiscard]] virtual bool behind() const { return false; }
+  // True once the output refused a write for good (a full disk, a closed
+  // pipe, a terminal gone): what was written since is lost.
+  [[nodiscard]] virtual bool failed() const { return false; }
 };
 
 }  // namespace vorlix::console

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace vorlix::console {
 
@@ -12,7 +12,7 @@ void TextTerminal::console_text(std::string_view bytes) {
     if (b == 7 || b == 8 || b == 10 || b == 13)
       out_.append(c);
     else
-      out_.append(cp437_glyph(b));
+      out_.append(base::cp437_glyph(b));
   }
 }
 

@@ -12,11 +12,12 @@ namespace vorlix::console {
 
 class TextTerminal final : public Terminal {
  public:
-  explicit TextTerminal(int fd) : out_(fd) {}
+  explicit TextTerminal(os::Handle fd) : out_(fd) {}
 
   void console_text(std::string_view bytes) override;
   void plain_text(std::string_view bytes) override { out_.append(bytes); }
   void flush() override { out_.flush(); }
+  [[nodiscard]] bool failed() const override { return out_.failed(); }
 
  private:
   FdWriter out_;

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "doorlink/line_target.h"
 
 namespace vorlix::doorlink {
@@ -28,8 +28,8 @@ inline constexpr int kLineStalled = -2;
 inline constexpr std::chrono::milliseconds kStallLimit{60'000};
 
 // What a poll(2) of the line shows when the caller hangs up: what a
-// watched pause polls (console/clock.h).
-using HangupPoll = console::PauseWatch::Hangup;
+// watched pause polls (base/clock.h).
+using HangupPoll = base::PauseWatch::Hangup;
 
 class LineDevice {
  public:

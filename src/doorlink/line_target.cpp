@@ -1,10 +1,6 @@
+// How a line target reads in a log; whether it is standard output's own
+// file is the system's (src/os/posix/doorlink/line_target.cpp).
 #include "doorlink/line_target.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "common/same_file.h"
-#include "doorlink/line_device.h"
 
 namespace vorlix::doorlink {
 
@@ -22,30 +18,6 @@ std::string describe(const LineTarget& target) {
       return "terminal " + std::to_string(target.fd);
   }
   return {};
-}
-
-bool is_same_file_as(const LineTarget& target, int out_fd) {
-  switch (target.kind) {
-    case LineTarget::Kind::null_device:
-      return false;
-    case LineTarget::Kind::standard_output:
-      return out_fd == STDOUT_FILENO;
-    case LineTarget::Kind::device: {
-      // Not same_open_file: the device is a path the door has not opened
-      // yet, and the question is whether opening it would give the device
-      // standard output is on. Device nodes of one device may be inodes of
-      // their own (a node made again with mknod, one of a container's
-      // /dev): they are one device by their device number.
-      struct stat dev {};
-      struct stat out {};
-      return ::stat(target.path.c_str(), &dev) == 0 && S_ISCHR(dev.st_mode) &&
-             ::fstat(out_fd, &out) == 0 && S_ISCHR(out.st_mode) && dev.st_rdev == out.st_rdev;
-    }
-    case LineTarget::Kind::socket:
-    case LineTarget::Kind::terminal:
-      return target.fd >= 0 && same_open_file(target.fd, out_fd);
-  }
-  return false;
 }
 
 }  // namespace vorlix::doorlink

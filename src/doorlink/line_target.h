@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "system/native.h"
+
 namespace vorlix::doorlink {
 
 struct LineTarget {
@@ -17,7 +19,7 @@ struct LineTarget {
   };
   Kind kind = Kind::null_device;
   std::string path;
-  int fd = -1;
+  os::Handle fd = os::kNoHandle;
 
   friend bool operator==(const LineTarget&, const LineTarget&) = default;
 };
@@ -27,6 +29,6 @@ std::string describe(const LineTarget& target);
 
 // True when target is the open file that out_fd is open on: standard
 // output itself, the same character device, or the same socket or pipe.
-bool is_same_file_as(const LineTarget& target, int out_fd);
+bool is_same_file_as(const LineTarget& target, os::Handle out_fd);
 
 }  // namespace vorlix::doorlink

@@ -18,11 +18,11 @@ std::optional<unsigned> serial_port_number(std::string_view port_name) {
 
 std::optional<std::string> port_device(std::string_view port_name,
                                        const std::optional<std::string>& mapped) {
-  if (port_name == "NUL") return std::string("/dev/null");
+  if (port_name == "NUL") return null_device();
   const auto n = serial_port_number(port_name);
   if (!n) return std::nullopt;
   if (mapped) return *mapped;
-  return "/dev/ttyS" + std::to_string(*n - 1);
+  return serial_port_device(*n);
 }
 
 }  // namespace vorlix::doorlink

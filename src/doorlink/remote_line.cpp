@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace vorlix::doorlink {
 
@@ -26,7 +26,7 @@ std::span<const char> to_utf8(std::span<const char> bytes, std::span<char> out) 
       out[n++] = c;  // display codes, cursor sequences and control bytes as they are
       continue;
     }
-    const std::string_view glyph = console::cp437_glyph(b);
+    const std::string_view glyph = base::cp437_glyph(b);
     std::memcpy(out.data() + n, glyph.data(), glyph.size());
     n += glyph.size();
   }

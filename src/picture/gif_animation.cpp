@@ -1,10 +1,10 @@
 #include "picture/gif_animation.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <span>
+#include <string_view>
+#include <utility>
 
 #include "picture/palette.h"
 
@@ -12,33 +12,13 @@ namespace vorlix::picture {
 
 namespace {
 
-GifFileType* as_gif(void* p) {
-  return static_cast<GifFileType*>(p);
+constexpr int kLargestSide = 65535;  // a GIF's sizes are 16-bit numbers
+
+// GIF's numbers are 2 bytes, the least significant first.
+void put_u16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFFU);
+  out += static_cast<char>((v >> 8U) & 0xFFU);
 }
-
-// giflib hands every piece of the file to this function.
-int append_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
-  static_cast<std::string*>(gif->UserData)
-      ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-  return length;
-}
-
-class ColourMap {
- public:
-  ColourMap() {
-    std::array<GifColorType, kPalette.size()> colours{};
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-      colours[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-    map_ = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
-  }
-  ColourMap(const ColourMap&) = delete;
-  ColourMap& operator=(const ColourMap&) = delete;
-  ~ColourMap() { GifFreeMapObject(map_); }
-  [[nodiscard]] ColorMapObject* get() const { return map_; }
-
- private:
-  ColorMapObject* map_;
-};
 
 // The smallest rectangle holding every pixel in which a and b differ.
 struct Rect {
@@ -72,74 +52,71 @@ Rect changed_rect(const Raster& a, const Raster& b) {
 
 GifAnimation::GifAnimation(int width, int height) : width_(width), height_(height) {}
 
-GifAnimation::~GifAnimation() {
-  if (gif_ != nullptr) {
-    int ignored = 0;
-    EGifCloseFile(as_gif(gif_), &ignored);
-  }
-}
-
-bool GifAnimation::fail(int gif_error) {
+bool GifAnimation::fail(const char* why) {
   failed_ = true;
-  const char* text = GifErrorString(gif_error);
-  error_ = text != nullptr ? text : "giflib failed";
+  error_ = why;
+  bytes_.clear();
   return false;
 }
 
+// The header, the logical screen with the global colour table, and the
+// loop.
 bool GifAnimation::start() {
-  int err = 0;
-  gif_ = EGifOpen(&bytes_, append_bytes, &err);
-  if (gif_ == nullptr) return fail(err);
-  GifFileType* gif = as_gif(gif_);
-  EGifSetGifVersion(gif, true);  // GIF89a: delays and looping
-  const ColourMap colours;
-  if (colours.get() == nullptr) return fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-  if (EGifPutScreenDesc(gif, width_, height_, 8, 0, colours.get()) == GIF_ERROR)
-    return fail(gif->Error);
-  // Loop forever: NETSCAPE2.0, sub-block 1, a count of 0.
-  static constexpr std::array<GifByteType, 11> kLoopApp = {'N', 'E', 'T', 'S', 'C', 'A',
-                                                           'P', 'E', '2', '.', '0'};
-  static constexpr std::array<GifByteType, 3> kLoopForever = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif, kLoopApp.size(), kLoopApp.data()) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif, kLoopForever.size(), kLoopForever.data()) == GIF_ERROR ||
-      EGifPutExtensionTrailer(gif) == GIF_ERROR)
-    return fail(gif->Error);
+  if (width_ < 1 || width_ > kLargestSide || height_ < 1 || height_ > kLargestSide)
+    return fail("a picture size out of range (1 to 65535 pixels a side)");
+  bytes_ = "GIF89a";
+  put_u16(bytes_, static_cast<unsigned>(width_));
+  put_u16(bytes_, static_cast<unsigned>(height_));
+  // A global colour table of 2^(3 + 1) entries, 8 bits a primary, unsorted;
+  // background colour 0; no aspect ratio.
+  bytes_ += static_cast<char>(0x80U | (7U << 4U) | (GifLzwEncoder::kPixelBits - 1));
+  bytes_ += '\0';
+  bytes_ += '\0';
+  static_assert(kPalette.size() == 1U << GifLzwEncoder::kPixelBits);
+  for (const Rgb& c : kPalette) {
+    bytes_ += static_cast<char>(c.r);
+    bytes_ += static_cast<char>(c.g);
+    bytes_ += static_cast<char>(c.b);
+  }
+  // Loop forever: an application extension NETSCAPE2.0 whose sub-block 1
+  // holds the count of loops, 0.
+  bytes_ += "\x21\xFF\x0BNETSCAPE2.0";
+  bytes_ += std::string_view("\x03\x01\x00\x00\x00", 5);
   return true;
 }
 
 bool GifAnimation::add_frame(const Raster& raster, std::uint16_t delay_cs) {
   if (failed_) return false;
-  if (raster.width != width_ || raster.height != height_) {
-    failed_ = true;
-    error_ = "a frame of the wrong size";
-    return false;
-  }
-  if (gif_ == nullptr && !start()) return false;
-  GifFileType* gif = as_gif(gif_);
+  if (finished_) return fail("a frame after the end of the animation");
+  if (raster.width != width_ || raster.height != height_ ||
+      raster.pixels.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
+    return fail("a frame of the wrong size");
+  if (frames_ == 0 && !start()) return false;
 
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = delay_cs;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  std::array<GifByteType, 4> extension{};
-  const std::size_t n = EGifGCBToExtension(&control, extension.data());
-  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension.data()) ==
-      GIF_ERROR)
-    return fail(gif->Error);
+  // The graphic control extension: disposal 1 (do not dispose), no user
+  // input, no transparent colour; the delay.
+  bytes_ += "\x21\xF9\x04";
+  bytes_ += static_cast<char>(1U << 2U);
+  put_u16(bytes_, delay_cs);
+  // The transparent colour's place, unused without its flag (255, as the
+  // pictures this program wrote before had it), and the block's end.
+  bytes_ += std::string_view("\xFF\0", 2);
 
   const Rect r = frames_ == 0 ? Rect{0, 0, width_, height_} : changed_rect(previous_, raster);
-  if (EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, nullptr) == GIF_ERROR)
-    return fail(gif->Error);
-  std::vector<GifPixelType> line(static_cast<std::size_t>(r.width));
-  for (int y = r.top; y < r.top + r.height; ++y) {
-    const std::uint8_t* row = raster.pixels.data() +
-                              static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                              static_cast<std::size_t>(r.left);
-    std::copy(row, row + r.width, line.begin());
-    if (EGifPutLine(gif, line.data(), r.width) == GIF_ERROR) return fail(gif->Error);
-  }
+  // The image descriptor: its place and size, no local colour table, not
+  // interlaced.
+  bytes_ += '\x2C';
+  put_u16(bytes_, static_cast<unsigned>(r.left));
+  put_u16(bytes_, static_cast<unsigned>(r.top));
+  put_u16(bytes_, static_cast<unsigned>(r.width));
+  put_u16(bytes_, static_cast<unsigned>(r.height));
+  bytes_ += '\0';
+  const auto stride = static_cast<std::size_t>(width_);
+  const std::size_t first =
+      static_cast<std::size_t>(r.top) * stride + static_cast<std::size_t>(r.left);
+  lzw_.compress(std::span(raster.pixels).subspan(first), stride, static_cast<std::size_t>(r.width),
+                static_cast<std::size_t>(r.height), bytes_);
+
   previous_ = raster;
   ++frames_;
   return true;
@@ -148,15 +125,10 @@ bool GifAnimation::add_frame(const Raster& raster, std::uint16_t delay_cs) {
 bool GifAnimation::finish(std::string& out) {
   out.clear();
   if (failed_) return false;
-  if (gif_ == nullptr) {
-    failed_ = true;
-    error_ = "an animation without frames";
-    return false;
-  }
-  int err = 0;
-  const int closed = EGifCloseFile(as_gif(gif_), &err);  // frees it either way
-  gif_ = nullptr;
-  if (closed == GIF_ERROR) return fail(err);
+  if (finished_) return fail("the animation is already finished");
+  if (frames_ == 0) return fail("an animation without frames");
+  bytes_ += '\x3B';  // the trailer
+  finished_ = true;
   out = std::move(bytes_);
   bytes_.clear();
   return true;

@@ -1,17 +1,20 @@
-// An animated GIF (GIF89a, through giflib) built frame by frame in memory.
+// An animated GIF (GIF89a) built frame by frame in memory.
 //
 // The global colour table holds the 16 PC colours (palette.h), so a
-// raster's colour numbers are the GIF's pixel values. The animation loops
-// forever (the NETSCAPE2.0 application extension with a count of 0). Every
+// raster's colour numbers are the GIF's pixel values (taken modulo 16). The
+// animation loops forever (the NETSCAPE2.0 application extension with a
+// count of 0). Every frame has a graphic control extension with its delay
+// and the disposal "do not dispose", and no colour table of its own. Every
 // frame after the first stores only the smallest rectangle that holds the
-// pixels changed since the frame before, drawn over it (disposal "do not
-// dispose"); a frame that changes nothing stores one unchanged pixel, so it
-// still counts as a frame with its own delay.
+// pixels changed since the frame before, drawn over it; a frame that
+// changes nothing stores one unchanged pixel, so it still counts as a frame
+// with its own delay. The pixels are compressed by gif_lzw.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "picture/gif_lzw.h"
 #include "picture/raster.h"
 
 namespace vorlix::picture {
@@ -22,29 +25,32 @@ class GifAnimation {
   GifAnimation(int width, int height);
   GifAnimation(const GifAnimation&) = delete;
   GifAnimation& operator=(const GifAnimation&) = delete;
-  ~GifAnimation();
+  ~GifAnimation() = default;
 
   // Adds the next frame, shown for delay_cs hundredths of a second. false
-  // when giflib fails (error() says why) or the raster has the wrong size;
-  // the animation is then of no use.
+  // when the raster has the wrong size, the size is out of range, or the
+  // animation is finished (error() says why); the animation is then of no
+  // use.
   bool add_frame(const Raster& raster, std::uint16_t delay_cs);
-  // Ends the file and moves its bytes into out; false on failure.
+  // Ends the file and moves its bytes into out; false (out empty) when a
+  // frame failed or there is none.
   bool finish(std::string& out);
   [[nodiscard]] const std::string& error() const { return error_; }
   [[nodiscard]] int frame_count() const { return frames_; }
 
  private:
+  bool fail(const char* why);
   bool start();
-  bool fail(int gif_error);
 
   int width_;
   int height_;
-  void* gif_ = nullptr;  // GifFileType, kept out of this header
   std::string bytes_;
   std::string error_;
   Raster previous_;
+  GifLzwEncoder lzw_;
   int frames_ = 0;
   bool failed_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace vorlix::picture

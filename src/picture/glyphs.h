@@ -5,7 +5,7 @@
 // The table is made at build time by make_glyph_table from a PSF console
 // font (see CMakeLists.txt), so the programs need no font file when they
 // run. Each byte's glyph is found through the font's Unicode table by the
-// byte's code point in console/cp437.h; a font that lacks any of the 256
+// byte's code point in base/cp437.h; a font that lacks any of the 256
 // stops the build, so no glyph is ever drawn in place of another.
 #pragma once
 

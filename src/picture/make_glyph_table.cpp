@@ -6,7 +6,7 @@
 // The font must be 8 x 16 and carry a Unicode table (PSF1 with its table
 // bit, or PSF2 with its table flag); it may be gzip-compressed. For every
 // code page 437 byte the glyph is the one the Unicode table gives the
-// byte's code point (console/cp437.h), so the font's own glyph order does
+// byte's code point (base/cp437.h), so the font's own glyph order does
 // not matter. When any of the 256 code points has no glyph, nothing is
 // written: every missing byte is named on standard error and the exit
 // status is 1, which stops the build.
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "common/path_names.h"
-#include "console/cp437.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   std::array<std::size_t, 256> glyph_of_byte{};
   int missing = 0;
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    const char16_t cp = vorlix::console::kCp437CodePoints[byte];
+    const char16_t cp = vorlix::base::kCp437CodePoints[byte];
     const auto found = font.glyph_of.find(cp);
     if (found == font.glyph_of.end()) {
       std::fprintf(stderr, "make_glyph_table: %s: no glyph for byte %s (U+%04X)\n",

@@ -32,6 +32,7 @@ class DoorRun {
   // Start-up (startup.cpp).
   bool check_integrity();
   void show_help();
+  int text_shown(std::string_view ending);
   void show_version();
   bool locate_configuration();
   bool read_main_values();

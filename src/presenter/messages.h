@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "console/cp437_text.h"
+#include "base/cp437_text.h"
 
 namespace vorlix::presenter::text {
 
-using console::Cp437Text;
+using base::Cp437Text;
 
 // The help screen's four lines.
 inline constexpr Cp437Text kHelpTitle{" Vorlix V1.2 ßY THε VσR£IX TεÆM "};

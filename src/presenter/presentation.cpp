@@ -16,7 +16,7 @@ namespace vorlix::presenter {
 namespace {
 
 // The caller's line as a pause watches it.
-class LineWatch final : public console::PauseWatch {
+class LineWatch final : public base::PauseWatch {
  public:
   explicit LineWatch(doorlink::RemoteLine& line) : line_(line) {}
   [[nodiscard]] Hangup hangup() const override { return line_.hangup_poll(); }

@@ -28,13 +28,11 @@ int DoorRun::run() {
   if (!check_integrity()) return kExitFailure;
   if (has_option("/?") || command_.help) {
     show_help();
-    note_end("help shown");
-    return kExitComplete;
+    return text_shown("help shown");
   }
   if (command_.version) {
     show_version();
-    note_end("version shown");
-    return kExitComplete;
+    return text_shown("version shown");
   }
   // From here on a caller's line that fails for good ends the run at once
   // (flush()).
@@ -89,6 +87,18 @@ void DoorRun::show_version() {
   console_.plain("\n");
 }
 
+// The help and the version are the whole of such a run: when standard
+// output refused them (a full disk), the run failed, as the tools' do.
+int DoorRun::text_shown(std::string_view ending) {
+  console_.flush();
+  if (!console_.output_failed()) {
+    note_end(ending);
+    return kExitComplete;
+  }
+  note_end(ending, "standard output cannot be written");
+  return kExitOutputError;
+}
+
 bool DoorRun::locate_configuration() {
   config_path_ = !platform_.config_path.empty()
                      ? platform_.config_path
@@ -127,11 +137,13 @@ bool DoorRun::read_main_values() {
 bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
                                std::int16_t size, bool required) {
   buffer[0] = '\0';
-  const std::uint8_t result = configuration_->get_string(section, key, buffer, size);
-  if ((result == 1 || result == 2) && required) {
+  using profile::LookupResult;
+  const LookupResult result = configuration_->get_string(section, key, buffer, size);
+  if (result != LookupResult::kFound && required) {
     note_end(
         "parameter not found",
-        join({"[", section, "] ", key, result == 1 ? " (the configuration cannot be read)" : ""}));
+        join({"[", section, "] ", key,
+              result == LookupResult::kCannotRead ? " (the configuration cannot be read)" : ""}));
     operator_message({text::kParameterBefore.view(), key, text::kParameterAfter.view(), false},
                      kMessagePauseMs, true);
     return false;

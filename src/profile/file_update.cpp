@@ -1,9 +1,5 @@
 #include "profile/file_update.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,9 +7,11 @@
 #include <span>
 #include <thread>
 
+#include "common/file_info.h"
 #include "common/file_replacement.h"
-#include "common/same_file.h"
+#include "common/system_io.h"
 #include "profile/fd_io.h"
+#include "profile/file_lock.h"
 
 namespace vorlix::profile {
 
@@ -39,20 +37,25 @@ enum class LockStatus { kLocked, kCannotOpen, kTimedOut };
 struct OldFile {
   LockStatus status = LockStatus::kCannotOpen;
   UniqueFd fd;
-  struct stat st {};
+  FileInfo info;
   WriteTarget target;
 };
 
 // Takes the exclusive lock of fd by the deadline, trying again after
 // pauses that grow to kLongestLockPause. True also on a file system without
 // locks (see the header).
-bool lock_by(int fd, Clock::time_point deadline) {
+bool lock_by(os::Handle fd, Clock::time_point deadline) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
-    if (errno != EWOULDBLOCK) return false;
+    switch (try_lock_exclusive(fd)) {
+      case LockAttempt::locked:
+      case LockAttempt::unsupported:
+        return true;
+      case LockAttempt::failed:
+        return false;
+      case LockAttempt::busy:
+        break;
+    }
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
@@ -69,7 +72,7 @@ OldFile open_and_lock(const char* path, const WriteTarget& first) {
     OldFile old;
     old.target = first;
     old.fd = open_regular_for_reading(path);
-    if (!old.fd || ::fstat(old.fd.get(), &old.st) != 0) return old;
+    if (!old.fd || !file_info(old.fd.get(), old.info)) return old;
     if (!lock_by(old.fd.get(), deadline)) {
       old.status = LockStatus::kTimedOut;
       return old;
@@ -82,7 +85,7 @@ OldFile open_and_lock(const char* path, const WriteTarget& first) {
       old.fd.reset();  // gone meanwhile: a file that cannot be read
       return old;
     }
-    if (same_file(now.st, old.st)) {
+    if (same_file(now.info, old.info)) {
       old.status = LockStatus::kLocked;
       old.target = std::move(now);
       return old;
@@ -135,7 +138,7 @@ UpdateStatus update_file(const char* path, const WriteTarget& first, const char*
     case RewriteStatus::kWriteFailed:
       return UpdateStatus::kCannotWrite;
   }
-  if (!out.flush() || temp.commit(&old.st) != 0) return UpdateStatus::kCannotWrite;
+  if (!out.flush() || temp.commit(&old.info) != 0) return UpdateStatus::kCannotWrite;
   return UpdateStatus::kDone;
 }
 

@@ -38,9 +38,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/file_replacement.h"
 #include "profile/line_reader.h"
+#include "profile/profile_results.h"
 #include "profile/profile_rewrite.h"
 #include "profile/text_sink.h"
 
@@ -59,18 +61,21 @@ enum class UpdateStatus {
                  // or another update held the file's lock too long
 };
 
-// The result code of an update operation for a status: 0 done, 1 cannot
-// read, and cannot_write (each operation has its own code for that).
-constexpr std::uint8_t result_code(UpdateStatus status, std::uint8_t cannot_write) {
+// The result of an update operation for a status: UpdateResult for the
+// profile updates, LineReplaceResult for the line files (each has its own
+// code for cannot write).
+template <class Result>
+requires std::is_same_v<Result, UpdateResult> || std::is_same_v<Result, LineReplaceResult>
+constexpr Result result_of(UpdateStatus status) {
   switch (status) {
     case UpdateStatus::kDone:
-      return 0;
+      return Result::kWritten;
     case UpdateStatus::kCannotRead:
-      return 1;
+      return Result::kCannotRead;
     case UpdateStatus::kCannotWrite:
       break;
   }
-  return cannot_write;
+  return Result::kCannotWrite;
 }
 
 // How long an update waits for another one on the same file to finish.

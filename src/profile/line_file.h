@@ -10,17 +10,22 @@
 
 #include <cstdint>
 
+#include "profile/profile_results.h"
+
 namespace vorlix::profile {
 
-// Reads the line that follows `skip` lines into line, without its line end.
+// Reads the line that follows `skip` lines into line, without its line end
+// (any number of lines: a door information file's are counted in 8 bits,
+// other files may be longer).
 // size is the buffer's capacity counting the terminating zero.
-//   0  read: line holds the line's first size - 1 bytes (all of it when it
+//   kRead (0): line holds the line's first size - 1 bytes (all of it when it
 //      is shorter) and a terminating zero; nothing after that zero is written
-//   1  the file cannot be opened for reading, or a read error stopped the
-//      reading: line untouched
-//   2  the file ends before the wanted line: line holds the empty string
+//   kCannotRead (1): the file cannot be opened for reading, or a read error
+//      stopped the reading: line untouched
+//   kNoSuchLine (2): the file ends before the wanted line: line holds the
+//      empty string
 // With size < 1 (or a null line) nothing is written; the result is the same.
-std::uint8_t read_file_line(const char* path, std::uint8_t skip, char* line, std::int16_t size);
+LineReadResult read_file_line(const char* path, unsigned skip, char* line, std::int16_t size);
 
 // Rewrites a file of (usually) twelve lines with line number line_number
 // replaced by text, and puts the new text in the file's place whole or not
@@ -34,14 +39,14 @@ std::uint8_t read_file_line(const char* path, std::uint8_t skip, char* line, std
 //  - Lines after the twelfth are kept.
 //  - A file with fewer lines than line_number + 1 gets empty lines up to the
 //    new line, which becomes its last line; no other line is invented.
-//   0  rewritten
-//   1  the file cannot be opened for reading (or a read error stopped the
-//      rewrite), or it is no regular file: the file unchanged
-//   2  the temporary file cannot be created or written (a full disk, a size
-//      limit, an I/O error), the file cannot be opened for writing, or it
-//      cannot be replaced; also when text holds a line feed, carriage return
-//      or Ctrl-Z: the file unchanged
-std::uint8_t replace_file_line(const char* path, std::uint8_t line_number, const char* text,
-                               const char* temp_path);
+//   kWritten (0)
+//   kCannotRead (1): the file cannot be opened for reading (or a read error
+//      stopped the rewrite), or it is no regular file: the file unchanged
+//   kCannotWrite (2): the temporary file cannot be created or written (a
+//      full disk, a size limit, an I/O error), the file cannot be opened for
+//      writing, or it cannot be replaced; also when text holds a line feed,
+//      carriage return or Ctrl-Z: the file unchanged
+LineReplaceResult replace_file_line(const char* path, std::uint8_t line_number, const char* text,
+                                    const char* temp_path);
 
 }  // namespace vorlix::profile

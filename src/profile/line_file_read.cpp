@@ -20,27 +20,28 @@ constexpr std::size_t kLineBlock = 16 * 1024;
 
 }  // namespace
 
-std::uint8_t read_file_line(const char* path, std::uint8_t skip, char* line, std::int16_t size) {
-  if (path == nullptr) return 1;
+LineReadResult read_file_line(const char* path, unsigned skip, char* line, std::int16_t size) {
+  if (path == nullptr) return LineReadResult::kCannotRead;
   const UniqueFd fd = open_regular_for_reading(path);
-  if (!fd) return 1;
+  if (!fd) return LineReadResult::kCannotRead;
   const bool writable = line != nullptr && size >= 1;
   const ReadBlock<kLineBlock> block(writable ? static_cast<std::size_t>(size) - 1 : 0);
   LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
   std::string_view text;
-  for (unsigned n = 0; n <= skip; ++n) {
+  for (unsigned n = 0;; ++n) {
     if (!reader.next(text)) {
-      if (reader.failed()) return 1;
+      if (reader.failed()) return LineReadResult::kCannotRead;
       if (writable) line[0] = '\0';
-      return 2;
+      return LineReadResult::kNoSuchLine;
     }
+    if (n == skip) break;
   }
   if (writable) {
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
     if (n > 0) std::memcpy(line, text.data(), n);
     line[n] = '\0';
   }
-  return 0;
+  return LineReadResult::kRead;
 }
 
 }  // namespace vorlix::profile

@@ -6,17 +6,14 @@
 
 namespace vorlix::profile {
 
-std::uint8_t replace_file_line(const char* path, std::uint8_t line_number, const char* text,
-                               const char* temp_path) {
-  constexpr std::uint8_t kCannotRead = 1;
-  constexpr std::uint8_t kCannotWrite = 2;
-  if (path == nullptr) return kCannotRead;
-  if (text == nullptr || !fits_in_line(text)) return kCannotWrite;
-  return result_code(update_file(path, temp_path, 0,
-                                 [&](LineReader& old_text, TextSink& out) {
-                                   return rewrite_with_line(old_text, out, line_number, text);
-                                 }),
-                     kCannotWrite);
+LineReplaceResult replace_file_line(const char* path, std::uint8_t line_number, const char* text,
+                                    const char* temp_path) {
+  if (path == nullptr) return LineReplaceResult::kCannotRead;
+  if (text == nullptr || !fits_in_line(text)) return LineReplaceResult::kCannotWrite;
+  return result_of<LineReplaceResult>(
+      update_file(path, temp_path, 0, [&](LineReader& old_text, TextSink& out) {
+        return rewrite_with_line(old_text, out, line_number, text);
+      }));
 }
 
 }  // namespace vorlix::profile

@@ -18,11 +18,14 @@
 // (see file_update.h and the man page of vorlix-profile); lookups take no
 // lock and never wait.
 //
-// Results are small unsigned codes; 0 is success everywhere. No call prints
-// anything; reporting is the caller's.
+// Each operation gives a result of its own type (profile_results.h), whose
+// value is its small result code. No call prints anything; reporting is the
+// caller's.
 #pragma once
 
 #include <cstdint>
+
+#include "profile/profile_results.h"
 
 namespace vorlix::profile {
 
@@ -31,23 +34,23 @@ namespace vorlix::profile {
 // body lacks the key, the line beginning with '[' that ended it is examined
 // as a header too, so a repeat of the section (directly after the body or
 // further down) is searched next.
-//   0  found: when value is given, it holds the value cut to size - 1 bytes,
+//   kFound (0): when value is given, it holds the value cut to size - 1 bytes,
 //      followed by zero bytes up to and including index size - 1, so that
 //      every byte of the buffer is written (with size < 1 nothing is written)
-//   1  the profile cannot be opened for reading, or a read error ended the
-//      scan: value untouched
-//   2  no such section, or no such key in it: value untouched
+//   kCannotRead (1): the profile cannot be opened for reading, or a read
+//      error ended the scan: value untouched
+//   kNotFound (2): no such section, or no such key in it: value untouched
 // value may be null (size is then not looked at): the result alone tells
 // whether the key exists.
-std::uint8_t get_profile_string(const char* profile_path, const char* section, const char* key,
+LookupResult get_profile_string(const char* profile_path, const char* section, const char* key,
                                 char* value, std::int16_t size);
 
 // Tells whether a header of section is present anywhere in the profile.
-//   1  a header of that section is present
-//   0  the profile was read to its end without one
-//   2  the profile cannot be opened for reading, or a read error ended the
-//      scan before such a header was found
-std::uint8_t profile_section_exists(const char* profile_path, const char* section);
+//   kPresent (1): a header of that section is present
+//   kAbsent (0): the profile was read to its end without one
+//   kCannotRead (2): the profile cannot be opened for reading, or a read
+//      error ended the scan before such a header was found
+SectionResult profile_section_exists(const char* profile_path, const char* section);
 
 // Sets key to value in section, creating the file, the section or the key
 // as needed, and rewrites the whole profile:
@@ -65,32 +68,33 @@ std::uint8_t profile_section_exists(const char* profile_path, const char* sectio
 // file_update.h: temporary file, rename, symbolic links, permissions).
 // temp_path names the temporary file; null picks a unique name beside the
 // profile. Either way it is gone when the call returns.
-//   0  written
-//   1  the profile exists but cannot be opened for reading (or a read error
-//      stopped the update), or it is no regular file (a directory aside):
-//      the profile unchanged
-//   3  the temporary file cannot be created or written (a full disk, a size
+//   kWritten (0)
+//   kCannotRead (1): the profile exists but cannot be opened for reading (or
+//      a read error stopped the update), or it is no regular file (a
+//      directory too, as for every other operation): the profile unchanged
+//   kCannotWrite (3): the temporary file cannot be created or written (a full disk, a size
 //      limit, an I/O error), a new profile cannot be created, the profile
 //      cannot be opened for writing (also when its directory would allow
 //      the rename), or it cannot be replaced; also when section, key or
 //      value holds a line feed, carriage return or Ctrl-Z, or key holds "="
 //      or begins with "[" (the line could not be read back as written):
 //      the profile unchanged
-std::uint8_t write_profile_string(const char* profile_path, const char* section, const char* key,
+UpdateResult write_profile_string(const char* profile_path, const char* section, const char* key,
                                   const char* value, const char* temp_path);
 
 // Removes the first key line of key in the first occurrence of section
 // (a repeated key line or a repeat of the section stays), and rewrites the
 // whole profile as write_profile_string does: every other line keeps its
 // text and now ends with CR LF; a Ctrl-Z and all after it are gone.
-//   0  rewritten; the key line is gone if it was there (an absent section or
+//   kWritten (0): the key line is gone if it was there (an absent section or
 //      key is no failure)
-//   1  the profile cannot be opened for reading (a missing profile
-//      included; or a read error stopped the update), or it is no regular
-//      file: the profile unchanged
-//   3  the temporary file cannot be created or written, the profile cannot
-//      be opened for writing, or it cannot be replaced: the profile unchanged
-std::uint8_t delete_profile_key(const char* profile_path, const char* section, const char* key,
+//   kCannotRead (1): the profile cannot be opened for reading (a missing
+//      profile included; or a read error stopped the update), or it is no
+//      regular file: the profile unchanged
+//   kCannotWrite (3): the temporary file cannot be created or written, the
+//      profile cannot be opened for writing, or it cannot be replaced: the
+//      profile unchanged
+UpdateResult delete_profile_key(const char* profile_path, const char* section, const char* key,
                                 const char* temp_path);
 
 }  // namespace vorlix::profile

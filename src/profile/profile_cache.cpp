@@ -62,13 +62,13 @@ bool operator==(const CachedProfile::Stamp& a, const CachedProfile::Stamp& b) {
 CachedProfile::CachedProfile(std::string path, std::size_t index_limit)
     : path_(std::move(path)), index_limit_(index_limit) {}
 
-std::uint8_t CachedProfile::get_string(const char* section, const char* key, char* value,
+LookupResult CachedProfile::get_string(const char* section, const char* key, char* value,
                                        std::int16_t size) const {
-  if (section == nullptr || key == nullptr) return 2;
+  if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     index_.reset();
-    return 1;  // as get_profile_string: the profile cannot be opened
+    return LookupResult::kCannotRead;  // as get_profile_string: the profile cannot be opened
   }
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
   if (lookup_capacity(section, key, wanted) <= kIndexBlock) {

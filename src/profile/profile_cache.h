@@ -56,7 +56,7 @@ class CachedProfile final : public ProfileSource {
 
   // get_profile_string(path(), section, key, value, size) as the file is
   // now.
-  std::uint8_t get_string(const char* section, const char* key, char* value,
+  LookupResult get_string(const char* section, const char* key, char* value,
                           std::int16_t size) const override;
 
   // How many times the file was read whole into an index (for tests and

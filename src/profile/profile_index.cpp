@@ -155,13 +155,13 @@ std::optional<std::size_t> ProfileIndex::first_header(std::string_view section) 
   return e->line;
 }
 
-std::uint8_t ProfileIndex::get_string(const char* section, const char* key, char* value,
+LookupResult ProfileIndex::get_string(const char* section, const char* key, char* value,
                                       std::int16_t size) const {
-  if (section == nullptr || key == nullptr) return 2;
+  if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
   const std::optional<Value> hit = find(section, key);
-  if (!hit) return failed_ ? 1 : 2;
+  if (!hit) return failed_ ? LookupResult::kCannotRead : LookupResult::kNotFound;
   if (value != nullptr) fill_value_buffer(hit->text, value, size);
-  return 0;
+  return LookupResult::kFound;
 }
 
 }  // namespace vorlix::profile

@@ -76,7 +76,7 @@ class ProfileIndex final : public ProfileSource {
   // buffer as it fills it (fill_value_buffer); 2 when there is no such
   // key, or 1 when the scan ended in a read error before one was found;
   // 2 for a null section or key.
-  std::uint8_t get_string(const char* section, const char* key, char* value,
+  LookupResult get_string(const char* section, const char* key, char* value,
                           std::int16_t size) const override;
 
  private:

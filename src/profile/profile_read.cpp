@@ -21,30 +21,30 @@ constexpr std::size_t kLookupBlock = 16 * 1024;
 
 }  // namespace
 
-std::uint8_t get_profile_string(const char* profile_path, const char* section, const char* key,
+LookupResult get_profile_string(const char* profile_path, const char* section, const char* key,
                                 char* value, std::int16_t size) {
-  if (profile_path == nullptr) return 1;
-  if (section == nullptr || key == nullptr) return 2;
+  if (profile_path == nullptr) return LookupResult::kCannotRead;
+  if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
   const UniqueFd fd = open_regular_for_reading(profile_path);
-  if (!fd) return 1;
+  if (!fd) return LookupResult::kCannotRead;
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
   const ReadBlock<kLookupBlock> block(lookup_capacity(section, key, wanted));
   LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
   const std::optional<KeyHit> hit = find_key(reader, section, key);
-  if (!hit) return reader.failed() ? 1 : 2;
+  if (!hit) return reader.failed() ? LookupResult::kCannotRead : LookupResult::kNotFound;
   if (value != nullptr) fill_value_buffer(hit->value, value, size);
-  return 0;
+  return LookupResult::kFound;
 }
 
-std::uint8_t profile_section_exists(const char* profile_path, const char* section) {
-  if (profile_path == nullptr) return 2;
-  if (section == nullptr) return 0;
+SectionResult profile_section_exists(const char* profile_path, const char* section) {
+  if (profile_path == nullptr) return SectionResult::kCannotRead;
+  if (section == nullptr) return SectionResult::kAbsent;
   const UniqueFd fd = open_regular_for_reading(profile_path);
-  if (!fd) return 2;
+  if (!fd) return SectionResult::kCannotRead;
   const ReadBlock<kLookupBlock> block(lookup_capacity(section, "", 0));
   LineReader reader(fd.get(), block.storage(), LongLines::kInPieces);
-  if (find_section(reader, section)) return 1;
-  return reader.failed() ? 2 : 0;
+  if (find_section(reader, section)) return SectionResult::kPresent;
+  return reader.failed() ? SectionResult::kCannotRead : SectionResult::kAbsent;
 }
 
 }  // namespace vorlix::profile

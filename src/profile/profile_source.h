@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "profile/profile_results.h"
+
 namespace vorlix::profile {
 
 class ProfileSource {
@@ -14,9 +16,9 @@ class ProfileSource {
   ProfileSource& operator=(const ProfileSource&) = delete;
   virtual ~ProfileSource() = default;
 
-  // get_profile_string(profile, section, key, value, size): the same result
-  // codes, the value buffer filled the same way.
-  virtual std::uint8_t get_string(const char* section, const char* key, char* value,
+  // get_profile_string(profile, section, key, value, size): the same
+  // result, the value buffer filled the same way.
+  virtual LookupResult get_string(const char* section, const char* key, char* value,
                                   std::int16_t size) const = 0;
 
  protected:

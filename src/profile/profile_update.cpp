@@ -1,7 +1,5 @@
 // write_profile_string and delete_profile_key: a rewrite of
 // profile_rewrite.h, put in place of the profile by update_file().
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
@@ -15,17 +13,10 @@ namespace vorlix::profile {
 
 namespace {
 
-constexpr std::uint8_t kCannotRead = 1;
-constexpr std::uint8_t kCannotWrite = 3;
-
 // How often a new profile that another process has just created is looked
 // at again (to be updated instead) before the write gives up: only a file
 // that keeps appearing and vanishing again could use them all.
 constexpr int kCreateTries = 100;
-
-std::uint8_t result_of(UpdateStatus status) {
-  return result_code(status, kCannotWrite);
-}
 
 // A key line "key=value" read back must give key and value again, and no
 // name or value may break the lines around it.
@@ -36,48 +27,50 @@ bool can_be_written(std::string_view section, std::string_view key, std::string_
 
 }  // namespace
 
-std::uint8_t write_profile_string(const char* profile_path, const char* section, const char* key,
+UpdateResult write_profile_string(const char* profile_path, const char* section, const char* key,
                                   const char* value, const char* temp_path) {
   if (profile_path == nullptr || section == nullptr || key == nullptr || value == nullptr ||
       !can_be_written(section, key, value)) {
-    return kCannotWrite;
+    return UpdateResult::kCannotWrite;
   }
   for (int tries = 0; tries < kCreateTries; ++tries) {
     // A file that is there is updated (and refused unless it is a regular
-    // one); a folder cannot become a profile; where nothing is, a new
-    // profile is created (at the end of a link that leads nowhere). A link
-    // the kernel would not follow leads nowhere for this process either.
+    // one); a folder is no profile that can be read, and none is created in
+    // its place; where nothing is, a new profile is created (at the end of
+    // a link that leads nowhere). A link the kernel would not follow leads
+    // nowhere for this process either.
     WriteTarget target;
-    if (find_write_target(profile_path, target) != 0) return kCannotWrite;
+    if (find_write_target(profile_path, target) != 0) return UpdateResult::kCannotWrite;
     if (target.exists) {
-      if (S_ISDIR(target.st.st_mode)) return kCannotWrite;
-      return result_of(update_file(profile_path, target, temp_path,
-                                   lookup_capacity(section, key, 0),
-                                   [&](LineReader& old_text, TextSink& out) {
-                                     return rewrite_with_key(old_text, out, section, key, value);
-                                   }));
+      if (target.info.kind == FileKind::folder) return UpdateResult::kCannotRead;
+      return result_of<UpdateResult>(
+          update_file(profile_path, target, temp_path, lookup_capacity(section, key, 0),
+                      [&](LineReader& old_text, TextSink& out) {
+                        return rewrite_with_key(old_text, out, section, key, value);
+                      }));
     }
     const std::string text = std::string("[") + section + "]\r\n" + key + "=" + value + "\r\n";
     switch (create_file(target.path, text)) {
       case CreateStatus::kCreated:
-        return 0;
+        return UpdateResult::kWritten;
       case CreateStatus::kExists:
         continue;  // another process made it meanwhile: it is updated
       case CreateStatus::kFailed:
-        return kCannotWrite;
+        return UpdateResult::kCannotWrite;
     }
   }
-  return kCannotWrite;
+  return UpdateResult::kCannotWrite;
 }
 
-std::uint8_t delete_profile_key(const char* profile_path, const char* section, const char* key,
+UpdateResult delete_profile_key(const char* profile_path, const char* section, const char* key,
                                 const char* temp_path) {
-  if (profile_path == nullptr) return kCannotRead;
-  if (section == nullptr || key == nullptr) return kCannotWrite;
-  return result_of(update_file(profile_path, temp_path, lookup_capacity(section, key, 0),
-                               [&](LineReader& old_text, TextSink& out) {
-                                 return rewrite_without_key(old_text, out, section, key);
-                               }));
+  if (profile_path == nullptr) return UpdateResult::kCannotRead;
+  if (section == nullptr || key == nullptr) return UpdateResult::kCannotWrite;
+  return result_of<UpdateResult>(
+      update_file(profile_path, temp_path, lookup_capacity(section, key, 0),
+                  [&](LineReader& old_text, TextSink& out) {
+                    return rewrite_without_key(old_text, out, section, key);
+                  }));
 }
 
 }  // namespace vorlix::profile

@@ -60,7 +60,8 @@ std::string graphics_line_text(const char* path, DoorFileFormat format) {
   // One byte more than is shown tells a longer line from one that fits.
   std::array<char, kLoggedLineMax + 2> line{};
   if (profile::read_file_line(path, graphics_skip(format), line.data(),
-                              static_cast<std::int16_t>(line.size())) != 0)
+                              static_cast<std::int16_t>(line.size())) !=
+      profile::LineReadResult::kRead)
     return {};
   std::string text(line.data());
   if (text.size() > kLoggedLineMax) {
@@ -142,7 +143,8 @@ std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* c
   // one the run ends before it opens a line.
   std::array<char, config::kDoorinfoSize> doorinfo{};
   if (config.get_string(config::kMainSection, config::kDoorinfoKey, doorinfo.data(),
-                        static_cast<std::int16_t>(doorinfo.size())) == 1)
+                        static_cast<std::int16_t>(doorinfo.size())) ==
+      profile::LookupResult::kCannotRead)
     return std::nullopt;
   std::string door_file;
   if (command.dropfile) {

@@ -1,8 +1,5 @@
 #include "rules/file_check.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -11,12 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "common/directory.h"
+#include "common/file_info.h"
+#include "system/native.h"
+
 namespace vorlix::rules {
 
 namespace {
 
 bool has_wildcard(std::string_view component) {
   return component.find_first_of("*?") != std::string_view::npos;
+}
+
+bool is_separator(char c) {
+  return os::kPathSeparators.find(c) != std::string_view::npos;
 }
 
 bool is_dot_entry(std::string_view name) {
@@ -124,7 +129,7 @@ struct Walk {
   std::size_t steps_left = kFileCheckMostSteps;
   bool cut_short = false;  // a step was wanted when none was left
   // The folders the walk is listing, outermost first.
-  std::vector<std::pair<dev_t, ino_t>> inside;
+  std::vector<FileId> inside;
 
   // Takes one step; false (for good) once there are none left.
   bool step() {
@@ -139,9 +144,9 @@ struct Walk {
 
 bool exists(Walk& walk, const std::string& path, bool folder_only) {
   if (!walk.step()) return false;
-  struct stat st {};
-  if (folder_only) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  return lstat(path.c_str(), &st) == 0;
+  FileInfo info;
+  if (folder_only) return file_info(path.c_str(), info) && info.kind == FileKind::folder;
+  return file_info(path.c_str(), info, Links::keep);
 }
 
 // Whether components[i..] match below path (which ends in a slash, or is
@@ -159,21 +164,19 @@ bool found_below(Walk& walk, std::size_t i, std::string& path) {
     return found;
   }
   if (!walk.step()) return false;
-  const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path.empty() ? "." : path.c_str()),
-                                                   closedir);
-  if (!folder) return false;
+  Directory folder(path.empty() ? "." : path.c_str());
+  if (!folder.is_open()) return false;
   // A folder the walk is already inside (a link to it, or "..") holds
   // nothing it has not seen: entering it again could only loop.
-  struct stat st {};
-  if (fstat(dirfd(folder.get()), &st) != 0) return false;
-  const std::pair<dev_t, ino_t> self{st.st_dev, st.st_ino};
-  if (std::find(walk.inside.begin(), walk.inside.end(), self) != walk.inside.end()) return false;
-  walk.inside.push_back(self);
+  FileInfo self;
+  if (!folder.info(self)) return false;
+  if (std::find(walk.inside.begin(), walk.inside.end(), self.id) != walk.inside.end()) return false;
+  walk.inside.push_back(self.id);
   bool found = false;
   while (!found && walk.step()) {
-    const dirent* entry = readdir(folder.get());
+    const char* entry = folder.next();
     if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
+    const std::string_view name = entry;
     if (is_dot_entry(name) || !walk.wildcards[i]->matches(name)) continue;
     path.append(name);
     // What a wildcard of the last component matches is there: the folder
@@ -196,11 +199,12 @@ FileCheck check_file_to_check(const char* value) {
   const std::string_view text = value;
   if (text.empty()) return FileCheck::kNotFound;
   Walk walk;
-  walk.folder_only = text.back() == '/';
-  std::string path = text.front() == '/' ? "/" : "";
-  // Empty components (a doubled or a trailing slash) add nothing.
+  walk.folder_only = is_separator(text.back());
+  std::string path = is_separator(text.front()) ? "/" : "";
+  // Empty components (a doubled or a trailing slash) add nothing. The path
+  // the walk builds joins them with '/', which every system takes.
   for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t slash = std::min(text.find('/', start), text.size());
+    const std::size_t slash = std::min(text.find_first_of(os::kPathSeparators, start), text.size());
     if (slash > start) {
       const std::string_view component = text.substr(start, slash - start);
       walk.components.push_back(component);

@@ -1,56 +1,15 @@
+// The parts of the paths that do not differ by system; where the program
+// is comes from the system (src/os/posix/rules/program_path.cpp).
 #include "rules/paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "common/directory.h"
+#include "common/file_info.h"
 #include "common/path_names.h"
 #include "profile/profile_format.h"
 
 namespace vorlix::rules {
-
-namespace {
-
-std::string absolute(std::string_view path) {
-  if (path.starts_with('/')) return std::string(path);
-  return current_folder() + "/" + std::string(path);
-}
-
-bool is_executable_file(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string own_executable() {
-  std::array<char, 4096> buf{};
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  return n > 0 ? std::string(buf.data(), static_cast<std::size_t>(n)) : std::string();
-}
-
-}  // namespace
-
-std::string resolve_program_path(std::string_view argv0) {
-  if (argv0.find('/') != std::string_view::npos) return absolute(argv0);
-  if (!argv0.empty()) {
-    const char* path_env = std::getenv("PATH");
-    std::string_view dirs = path_env != nullptr ? path_env : "";
-    while (path_env != nullptr) {
-      const auto colon = dirs.find(':');
-      std::string_view dir = dirs.substr(0, colon);
-      if (dir.empty()) dir = ".";  // an empty entry is the current folder
-      const std::string candidate = std::string(dir) + "/" + std::string(argv0);
-      if (is_executable_file(candidate)) return absolute(candidate);
-      if (colon == std::string_view::npos) break;
-      dirs.remove_prefix(colon + 1);
-    }
-  }
-  return own_executable();
-}
 
 std::string configuration_path(std::string_view program_path) {
   const std::size_t name_start = folder_prefix(program_path).size();
@@ -61,14 +20,13 @@ std::string configuration_path(std::string_view program_path) {
 }
 
 bool is_regular_file(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  FileInfo info;
+  return file_info(path.c_str(), info) && info.kind == FileKind::regular;
 }
 
 std::string current_folder() {
-  std::array<char, 4096> buf{};
-  if (getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  return buf.data();
+  std::string folder = current_folder_path();
+  return folder.empty() ? "." : folder;
 }
 
 std::string default_configuration(std::string_view argv0) {
@@ -84,12 +42,10 @@ std::string file_of_any_case(const std::string& path) {
   const std::string folder(folder_prefix(path));
   const std::string_view name = std::string_view(path).substr(folder.size());
   if (name.empty()) return path;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
-                                                closedir);
-  if (!dir) return path;
+  Directory dir(folder.empty() ? "." : folder.c_str());
+  if (!dir.is_open()) return path;
   std::string best;
-  while (const dirent* entry = readdir(dir.get())) {
-    const char* candidate = entry->d_name;
+  while (const char* candidate = dir.next()) {
     if (!profile::names_equal(candidate, name)) continue;
     if (!best.empty() && std::strcmp(candidate, best.c_str()) >= 0) continue;
     if (is_regular_file(folder + candidate)) best = candidate;

@@ -26,7 +26,8 @@ std::optional<std::string> port_device_path(const profile::ProfileSource& config
     for (const std::string& key : {plain, plain + ":"}) {
       std::array<char, config::kPortDeviceSize> device{};
       if (config.get_string(config::kPortsSection, key.c_str(), device.data(),
-                            static_cast<std::int16_t>(device.size())) == 0) {
+                            static_cast<std::int16_t>(device.size())) ==
+          profile::LookupResult::kFound) {
         mapped = device.data();
         break;
       }

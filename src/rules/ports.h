@@ -10,10 +10,11 @@
 
 namespace vorlix::rules {
 
-// The device path that port_name stands for: "NUL" is /dev/null; COMn is
-// the [PORTS] entry of that port in the configuration when there is one
-// (COMn or COMn:, either spelling for either name), else /dev/ttyS<n-1>; any
-// other name stands for no device.
+// The device path that port_name stands for: "NUL" is the null device;
+// COMn is the [PORTS] entry of that port in the configuration when there is
+// one (COMn or COMn:, either spelling for either name), else the system's
+// serial port n (/dev/ttyS<n-1> on POSIX); any other name stands for no
+// device.
 std::optional<std::string> port_device_path(const profile::ProfileSource& config,
                                             const char* port_name);
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ansi_test_util.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -53,8 +53,8 @@ TEST_F(ToolTest, RenderWritesTextLinesWhenNotOnATerminal) {
   dir.write("art.ans", kArt);
   const Outcome r = run("render art.ans --width 20 --height 4");
   EXPECT_EQ(r.exit_code, 0);
-  const std::string block(console::cp437_glyph(0xDB));
-  const std::string shade(console::cp437_glyph(0xB1));
+  const std::string block(base::cp437_glyph(0xDB));
+  const std::string shade(base::cp437_glyph(0xB1));
   EXPECT_EQ(r.out, "\n  hi " + block + shade + "\n     end\n\n");
   EXPECT_EQ(r.err, "");
 }
@@ -63,7 +63,7 @@ TEST_F(ToolTest, PlayWritesTheGlyphsWhenNotOnATerminal) {
   dir.write("art.ans", "ab\x1b[31mc\xdb\x1b[2J\r\nd\x1b[5;5H\x07");
   const Outcome r = run("play art.ans");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "abc" + std::string(console::cp437_glyph(0xDB)) + "\r\nd\a");
+  EXPECT_EQ(r.out, "abc" + std::string(base::cp437_glyph(0xDB)) + "\r\nd\a");
 }
 
 // Art of 404 rows: --height auto draws every row, in order, and nothing

@@ -2,7 +2,7 @@
 """vorlix_get_profile_string from Python, through ctypes, as a script of a
 BBS's would call it: the library loaded by its path, the result type
 declared (one byte: without it ctypes would read an int, whose upper bytes
-the call does not set), a buffer of ctypes' own.
+the call does not set) and the size a size_t, a buffer of ctypes' own.
 
     ctypes_lookup.py LIBRARY VERSION
 """
@@ -18,8 +18,11 @@ def main():
     get = vorlix.vorlix_get_profile_string
     get.restype = ctypes.c_uint8
     get.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
-                    ctypes.c_int16]
+                    ctypes.c_size_t]
     vorlix.vorlix_version.restype = ctypes.c_char_p
+    words = vorlix.vorlix_result_string
+    words.restype = ctypes.c_char_p
+    words.argtypes = [ctypes.c_char_p, ctypes.c_uint]
 
     failures = []
 
@@ -53,6 +56,12 @@ def main():
         check("None for the path", get(None, b"MAIN", b"STRINGANZ", value, len(value)), 1)
         check("None for the buffer: the result alone",
               get(profile, b"MAIN", b"STRINGANZ", None, 0), 0)
+        large = ctypes.create_string_buffer(b"\xaa" * 40000, 40000)
+        check("a size above 32767: out of range, untouched",
+              (get(profile, b"MAIN", b"STRINGANZ", large, len(large)), large.raw[:1]),
+              (4, b"\xaa"))
+        check("the result in words", words(b"vorlix_get_profile_string", 4),
+              b"the buffer size is above VORLIX_SIZE_MAX")
 
     for failure in failures:
         print(f"ctypes_lookup: FAILED: {failure}", file=sys.stderr)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console_script.h"
 #include "model_cases.h"
 #include "support/fake_clock.h"
@@ -21,7 +21,7 @@ using console::Screen;
 
 std::string row_glyphs(const Screen& s, int y) {
   std::string out;
-  for (int x = 1; x <= s.width; ++x) out.append(console::cp437_glyph(s.at(x, y).ch));
+  for (int x = 1; x <= s.width; ++x) out.append(base::cp437_glyph(s.at(x, y).ch));
   return out;
 }
 

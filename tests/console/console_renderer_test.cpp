@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "base/cp437.h"
 #include "console/ansi_terminal.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console_script.h"
 #include "model_cases.h"
 #include "support/fake_clock.h"
@@ -216,7 +216,7 @@ TEST(ConsoleRenderer, EveryPrintedByteArrivesAsItsGlyphOnly) {
     if (b == 7)
       want = "\a";
     else if (b != 8 && b != 10 && b != 13)
-      want = std::string(console::cp437_glyph(static_cast<std::uint8_t>(b)));
+      want = std::string(base::cp437_glyph(static_cast<std::uint8_t>(b)));
     EXPECT_EQ(rest, want);
     EXPECT_TRUE(terminal_shows_model(rig));
   }

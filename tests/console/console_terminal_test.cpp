@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console_script.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "doorlink/devices.h"
 #include "doorlink/line_device.h"
+#include "os/posix/doorlink/devices.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 

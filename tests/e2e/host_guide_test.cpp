@@ -1,7 +1,10 @@
 // The README's host guide run as an operator would type it: its telnet lines
 // (a node script for inetutils-telnetd, socat as inetd) with Debian's telnet
 // client, and its sshd_config lines with Debian's sshd and ssh client, each
-// on a spare port of loopback, the caller in a UTF-8 tmux pane.
+// on a spare port of loopback, the caller in a UTF-8 tmux pane; a node's
+// DORINFO1.DEF written by its line, the caller on a pseudo-terminal; the
+// wrapper that puts the door on a host's socket, against a server of the
+// test's own.
 //
 // The lines are taken from between the README's markers, with the paths of
 // the BBS (/bbs/...) in a temporary folder and the example port 2323 made a
@@ -9,15 +12,20 @@
 // the test's own for the user who runs the tests (root in CI), who stands
 // for the README's node1.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/unique_fd.h"
 #include "e2e/installed_door.h"
 #include "support/tmux_session.h"
 #include "support/vterm_screen.h"
@@ -138,6 +146,83 @@ TEST(HostGuide, TelnetdAsTheReadmeWritesItDeliversEveryCallWhole) {
   }
   EXPECT_EQ(whole, 20);
   end_group(server);
+}
+
+// One quick step of one string, STARTCLS on: what a caller receives of it.
+const std::string kQuickSection = string_section(1, "Glow", 10, 5, {{"FG_YELLOW", "BG_BLUE"}});
+const std::string kQuickBytes =
+    "\x1b[2J" + step_bytes("\x1b[1;33m", "\x1b[44m", 5, 10, "Glow") + kEndBytes;
+
+std::string quick_config(const std::string& com1) {
+  return InstalledDoor::config("STRINGANZ=1\r\nSTARTCLS=Y\r\nCHARSET=CP437\r\n", com1,
+                               kQuickSection);
+}
+
+// The line a host runs to write node 1's DORINFO1.DEF: the door takes the
+// call on COM1 (here a pseudo-terminal), not as a local call as the
+// example file's COM0 would.
+TEST(HostGuide, TheDorinfoLineOfTheReadmePutsTheCallerOnTheNodesPort) {
+  PtyCaller caller;
+  const Bbs bbs(quick_config(caller.slave_path()));
+  const auto lines = readme_lines("dorinfo-node");
+  ASSERT_EQ(lines.size(), 1U) << "README: no dorinfo-node line";
+  std::filesystem::remove(bbs.here("/bbs/node1/DORINFO1.DEF"));  // the line's own, alone
+  ProcessOptions host;
+  host.program = "/bin/sh";
+  host.args = {"-euc", bbs.here(lines.front())};
+  ASSERT_EQ(run_process(host).exit_code, 0) << lines.front();
+
+  ProcessOptions door;
+  door.program = bbs.here("/bbs/doors/glow/glow");
+  door.args = {"-D", bbs.here("/bbs/node1/DORINFO1.DEF")};
+  door.cwd = bbs.here("/bbs/node1");
+  const ProcessResult r = run_process(door);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(caller.received_after_exit(), kQuickBytes);
+  EXPECT_EQ(r.out, "Glow") << "the operator's screen, not the caller's line";
+}
+
+// The README's wrapper as a host's io: socket starts it, with the port of
+// the host's server and the door file: the server receives the whole
+// presentation on the connection, and the door ends well.
+TEST(HostGuide, TheSocketWrapperOfTheReadmePutsTheDoorOnTheHostsConnection) {
+  const Bbs bbs(quick_config("STDIO"));
+  const auto lines = readme_lines("socket-wrapper");
+  ASSERT_FALSE(lines.empty()) << "README: no socket-wrapper lines";
+  std::string script;
+  for (const auto& line : lines) script += bbs.here(line) + "\n";
+  const std::string wrapper = bbs.dir().write("bbs/doors/glow/connect", script);
+  ASSERT_EQ(::chmod(wrapper.c_str(), 0755), 0);
+
+  const UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
+  ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+  ProcessOptions start;
+  start.program = wrapper;
+  start.args = {std::to_string(ntohs(address.sin_port)), bbs.here("/bbs/node1/DORINFO1.DEF")};
+  start.cwd = bbs.here("/bbs/node1");
+  Process door(start);
+  pollfd waiting{listener.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 30000), 1) << "the wrapper did not connect";
+  const UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(connection);
+  std::string received;
+  for (;;) {
+    pollfd readable{connection.get(), POLLIN, 0};
+    if (::poll(&readable, 1, 30000) != 1) break;
+    char buffer[4096];
+    const ssize_t n = ::read(connection.get(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(received, kQuickBytes);
+  EXPECT_EQ(door.wait().exit_code, 0);
 }
 
 TEST(HostGuide, SshdAsTheReadmeWritesItShowsAUtf8CallerTheBlocks) {

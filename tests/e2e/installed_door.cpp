@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace vorlix::testing {
 
@@ -20,7 +20,7 @@ const std::string kEndBytes = "\x1b[0m\x1b[40m\x1b[0m  \x1b[D\x1b[2J";
 
 std::string utf8(std::string_view cp437_bytes) {
   std::string out;
-  for (const char c : cp437_bytes) out += console::cp437_glyph(static_cast<std::uint8_t>(c));
+  for (const char c : cp437_bytes) out += base::cp437_glyph(static_cast<std::uint8_t>(c));
   return out;
 }
 
@@ -29,7 +29,7 @@ std::string cp437_of(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     bool found = false;
     for (int b = 0; b < 256 && !found; ++b) {
-      const auto g = console::cp437_glyph(static_cast<std::uint8_t>(b));
+      const auto g = base::cp437_glyph(static_cast<std::uint8_t>(b));
       if (b == 0) continue;  // a blank stands for byte 32 here
       if (text.substr(i, g.size()) == g) {
         out += static_cast<char>(b);

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -69,6 +70,8 @@ std::optional<GifMovie> read_gif(const std::string& path) {
         frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
     if (map == nullptr) return std::nullopt;
     const GifImageDesc& d = frame.ImageDesc;
+    movie.rects.push_back({d.Left, d.Top, d.Width, d.Height});
+    if (d.ColorMap != nullptr) movie.any_local_colour_table = true;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
         const int sx = d.Left + x;
@@ -90,6 +93,73 @@ std::optional<GifMovie> read_gif(const std::string& path) {
     movie.screens.push_back(screen);
   }
   return movie;
+}
+
+std::optional<std::vector<LzwCodes>> read_gif_codes(const std::string& path) {
+  int err = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &err));
+  if (!gif) return std::nullopt;
+  std::vector<LzwCodes> frames;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return std::nullopt;
+    if (record == TERMINATE_RECORD_TYPE) return frames;
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return std::nullopt;
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) == GIF_ERROR)
+      return std::nullopt;
+    // The length of each code's string, to count the pixels; the codes
+    // above the clear and end codes are assigned one a code from the
+    // second code after a clear on, to the largest a 12-bit code holds.
+    const ColorMapObject* map =
+        gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+    if (map == nullptr) return std::nullopt;
+    const int clear = 1 << std::max(map->BitsPerPixel, 2);
+    const int first_free = clear + 2;
+    std::vector<std::size_t> length(4096, 1);
+    int next = first_free;
+    int previous = -1;
+    LzwCodes frame;
+    for (bool first = true;; first = false) {
+      int code = 0;
+      if (DGifGetLZCodes(gif.get(), &code) == GIF_ERROR) {
+        // Only a stream read to its end code leaves the file readable.
+        frames.push_back(frame);
+        return frames;
+      }
+      if (code == -1) {
+        frame.ends_with_end_code = true;
+        break;
+      }
+      if (code == clear) {
+        if (first) {
+          frame.starts_with_clear = true;
+        } else if (frame.clears++ == 0) {
+          frame.pixels_before_clear = frame.pixels;
+        }
+        next = first_free;
+        previous = -1;
+        continue;
+      }
+      if (code >= next + (previous >= 0 ? 1 : 0) || code == clear + 1) return std::nullopt;
+      std::size_t n = code < next ? length[static_cast<std::size_t>(code)] : 0;
+      if (previous >= 0 && next < 4096) {
+        length[static_cast<std::size_t>(next)] = length[static_cast<std::size_t>(previous)] + 1;
+        if (code == next) n = length[static_cast<std::size_t>(next)];
+        ++next;
+      }
+      ++frame.codes;
+      frame.pixels += n;
+      previous = code;
+    }
+    frames.push_back(frame);
+  }
 }
 
 std::string first_difference(const RgbImage& a, const RgbImage& b) {

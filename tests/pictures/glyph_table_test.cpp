@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +19,7 @@ void put32(std::string& s, std::uint32_t v) {
 }
 
 std::string utf8(char16_t cp) {
-  return std::string(console::encode_utf8(cp).view());
+  return std::string(base::encode_utf8(cp).view());
 }
 
 struct FontLayout {
@@ -46,7 +46,7 @@ std::string psf2(const FontLayout& layout) {
     s.append(static_cast<std::size_t>(layout.height), static_cast<char>(255 - g));
   for (int g = 0; g < 256 && layout.table; ++g) {
     const int byte = 255 - g;
-    const char16_t cp = console::kCp437CodePoints[static_cast<std::size_t>(byte)];
+    const char16_t cp = base::kCp437CodePoints[static_cast<std::size_t>(byte)];
     if (byte != 0 && cp != layout.left_out) s += utf8(cp);
     if (byte == 'A') s += "\xfe" + utf8(0x263A) + utf8(0x0301);  // a sequence for ☺
     s += '\xff';
@@ -60,7 +60,7 @@ std::string psf1() {
   std::string s = "\x36\x04\x02\x10";
   for (int g = 0; g < 256; ++g) s.append(16, static_cast<char>(g));
   for (int g = 0; g < 256; ++g) {
-    const char16_t cp = console::kCp437CodePoints[static_cast<std::size_t>(g)];
+    const char16_t cp = base::kCp437CodePoints[static_cast<std::size_t>(g)];
     if (g != 0) {
       s += static_cast<char>(cp & 0xFF);
       s += static_cast<char>(cp >> 8);

@@ -16,11 +16,14 @@
 #include "picture/picture_file.h"
 #include "picture/png_image.h"
 #include "picture/raster.h"
+#include "rasters.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::picture {
 namespace {
 
+using picture_test::as_rgb;
+using picture_test::filled;
 using picture_test::read_gif;
 using picture_test::read_png;
 
@@ -98,26 +101,6 @@ TEST(DrawCells, EachCellIsItsGlyphInItsColours) {
       EXPECT_EQ(c.at(x, y), (kGlyphs['A'][static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ? 7 : 0);
 }
 
-Raster filled(int width, int height, std::uint8_t colour) {
-  Raster r;
-  r.width = width;
-  r.height = height;
-  r.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour);
-  return r;
-}
-
-picture_test::RgbImage as_rgb(const Raster& r) {
-  picture_test::RgbImage image;
-  image.width = r.width;
-  image.height = r.height;
-  for (const std::uint8_t p : r.pixels) {
-    image.rgb.push_back(kPalette[p].r);
-    image.rgb.push_back(kPalette[p].g);
-    image.rgb.push_back(kPalette[p].b);
-  }
-  return image;
-}
-
 TEST(PngImage, ReadsBackAsThePaletteColours) {
   Raster r = filled(16, 2, 0);
   for (int i = 0; i < 16; ++i) r.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -155,12 +138,17 @@ TEST(GifAnimation, FramesDelaysAndLoopReadBack) {
   EXPECT_EQ(movie->loop_count, 0);  // forever
   EXPECT_TRUE(movie->only_do_not_dispose);
   EXPECT_EQ(movie->delays_cs, (std::vector<int>{7, 2, 65535, 120}));
+  EXPECT_FALSE(movie->any_local_colour_table);
+  // The first frame whole, then only what changed; nothing changed is one
+  // pixel at the top left.
+  EXPECT_EQ(movie->rects, (std::vector<picture_test::FrameRect>{
+                              {0, 0, 40, 30}, {7, 5, 1, 1}, {0, 0, 1, 1}, {39, 29, 1, 1}}));
   ASSERT_EQ(movie->screens.size(), shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i)
     EXPECT_EQ(movie->screens[i], as_rgb(shown[i])) << "frame " << i;
 }
 
-TEST(GifAnimation, AFrameOfAnotherSizeOrNoFrameFails) {
+TEST(GifAnimation, AFrameOfAnotherSizeNoFrameOrASizeOutOfRangeFails) {
   GifAnimation animation(8, 8);
   std::string gif = "old";
   EXPECT_FALSE(animation.finish(gif));
@@ -169,6 +157,21 @@ TEST(GifAnimation, AFrameOfAnotherSizeOrNoFrameFails) {
   EXPECT_FALSE(other.add_frame(filled(8, 9, 0), 2));
   EXPECT_FALSE(other.finish(gif));
   EXPECT_FALSE(other.error().empty());
+
+  for (const auto& [width, height] : {std::pair{0, 5}, {5, 0}, {65536, 1}, {1, 65536}}) {
+    GifAnimation too_large(width, height);
+    EXPECT_FALSE(too_large.add_frame(filled(width, height, 0), 2)) << width << "x" << height;
+    EXPECT_FALSE(too_large.finish(gif));
+    EXPECT_EQ(gif, "");
+  }
+
+  // Once finished, an animation takes nothing more.
+  GifAnimation done(2, 2);
+  ASSERT_TRUE(done.add_frame(filled(2, 2, 3), 2));
+  ASSERT_TRUE(done.finish(gif));
+  std::string again;
+  EXPECT_FALSE(done.finish(again));
+  EXPECT_FALSE(done.add_frame(filled(2, 2, 3), 2));
 }
 
 TEST(PictureFile, WritesWholeAndLeavesNoTemporaryFile) {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace vorlix::testing {
 
@@ -88,7 +88,7 @@ std::string cp437(std::string_view utf8) {
     }
     bool found = false;
     for (std::size_t b = 0; b < 256 && !found; ++b) {
-      if (console::kCp437CodePoints[b] == cp) {
+      if (base::kCp437CodePoints[b] == cp) {
         out += static_cast<char>(b);
         found = true;
       }

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "presenter/door_fixture.h"
 #include "presenter/exit_codes.h"
 
@@ -200,7 +200,7 @@ TEST_F(PresentationTest, CarrierLostEndsWithTheMessageAndSendsNothingMore) {
 TEST_F(PresentationTest, APauseOnTheRealClockEndsWhenTheCarrierDrops) {
   // A line with nothing to poll, its carrier read as a serial port's DCD
   // is: it drops 300 ms into a pause of 9999 ms.
-  console::MonotonicClock real;
+  base::MonotonicClock real;
   console::Console on_time({80, 25}, terminal, real);
   presenter::Platform timed{on_time};
   timed.open_line = platform.open_line;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -61,7 +62,7 @@ TEST(Lock, AnUpdateWaitsForTheLockThenGoesOn) {
     std::this_thread::sleep_for(milliseconds(300));
     held.reset();
   });
-  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), 0);
+  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), UpdateResult::kWritten);
   EXPECT_GE(Clock::now() - start, milliseconds(300)) << "the update did not wait for the lock";
   release.join();
   EXPECT_EQ(testing::read_file(path), "[A]\r\nK=2\r\n");
@@ -74,10 +75,11 @@ TEST(Lock, AWriterThatCannotGetTheLockFailsAndChangesNothing) {
   const std::string path = dir.write("p.ini", text);
   const UniqueFd held = hold_lock(path);
   const std::string temp = dir.file("p.tmp");
-  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), 3);
-  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", temp.c_str()), 3);
-  EXPECT_EQ(delete_profile_key(path.c_str(), "A", "K", nullptr), 3);
-  EXPECT_EQ(replace_file_line(path.c_str(), 0, "x", temp.c_str()), 2);
+  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), UpdateResult::kCannotWrite);
+  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", temp.c_str()),
+            UpdateResult::kCannotWrite);
+  EXPECT_EQ(delete_profile_key(path.c_str(), "A", "K", nullptr), UpdateResult::kCannotWrite);
+  EXPECT_EQ(replace_file_line(path.c_str(), 0, "x", temp.c_str()), LineReplaceResult::kCannotWrite);
   EXPECT_EQ(testing::read_file(path), text);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"p.ini"});
 }
@@ -89,10 +91,11 @@ TEST(Lock, ReadersTakeNoLockAndNeverWait) {
   const UniqueFd held = hold_lock(path);
   const Clock::time_point start = Clock::now();
   char buffer[8] = {};
-  EXPECT_EQ(get_profile_string(path.c_str(), "A", "K", buffer, sizeof buffer), 0);
+  EXPECT_EQ(get_profile_string(path.c_str(), "A", "K", buffer, sizeof buffer),
+            LookupResult::kFound);
   EXPECT_STREQ(buffer, "1");
-  EXPECT_EQ(profile_section_exists(path.c_str(), "A"), 1);
-  EXPECT_EQ(read_file_line(path.c_str(), 4, buffer, sizeof buffer), 0);
+  EXPECT_EQ(profile_section_exists(path.c_str(), "A"), SectionResult::kPresent);
+  EXPECT_EQ(read_file_line(path.c_str(), 4, buffer, sizeof buffer), LineReadResult::kRead);
   EXPECT_STREQ(buffer, "COM1");
   EXPECT_LT(Clock::now() - start, milliseconds(30000));
 }
@@ -104,7 +107,7 @@ TEST(Lock, AFileReplacedWhileAWriterWaitsIsTheOneItUpdates) {
   testing::TempDir dir;
   const std::string path = dir.write("p.ini", "[OLD]\r\n");
   UniqueFd held = hold_lock(path);
-  std::uint8_t result = 255;
+  std::optional<UpdateResult> result;
   std::thread writer(
       [&] { result = write_profile_string(path.c_str(), "A", "K", "waited", nullptr); });
   std::this_thread::sleep_for(milliseconds(200));
@@ -112,7 +115,7 @@ TEST(Lock, AFileReplacedWhileAWriterWaitsIsTheOneItUpdates) {
   ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
   held.reset();
   writer.join();
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, UpdateResult::kWritten);
   EXPECT_EQ(testing::read_file(path), "[NEW]\r\nX=1\r\n[A]\r\nK=waited\r\n");
 }
 
@@ -149,7 +152,8 @@ TEST_F(ToolProcesses, FortySetsAtOnceLeaveFortyKeys) {
     for (int i = 0; i < kWriters; ++i) {
       const std::string key = "NODE_" + std::to_string(i);
       char value[8] = {};
-      EXPECT_EQ(get_profile_string(path.c_str(), "NODES", key.c_str(), value, sizeof value), 0)
+      EXPECT_EQ(get_profile_string(path.c_str(), "NODES", key.c_str(), value, sizeof value),
+                LookupResult::kFound)
           << key << " is lost";
       EXPECT_EQ(std::string(value), std::to_string(i));
     }
@@ -183,15 +187,15 @@ std::string run_mix(const std::string& path, int p) {
     std::uint8_t result = 0;
     switch (random() % 3) {
       case 0:
-        result = write_profile_string(path.c_str(), section.c_str(), key.c_str(), value.c_str(),
-                                      nullptr);
+        result = code_of(write_profile_string(path.c_str(), section.c_str(), key.c_str(),
+                                              value.c_str(), nullptr));
         break;
       case 1:
-        result = delete_profile_key(path.c_str(), section.c_str(), key.c_str(), nullptr);
+        result = code_of(delete_profile_key(path.c_str(), section.c_str(), key.c_str(), nullptr));
         break;
       default:
-        result = replace_file_line(path.c_str(), static_cast<std::uint8_t>(p),
-                                   (";slot " + value).c_str(), nullptr);
+        result = code_of(replace_file_line(path.c_str(), static_cast<std::uint8_t>(p),
+                                           (";slot " + value).c_str(), nullptr));
         break;
     }
     if (result != 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "os/posix/common/open_fd.h"
 #include "profile/fd_io.h"
 #include "support/temp_dir.h"
 

@@ -44,13 +44,13 @@ TEST(PlantedLinks, AnUpdateThroughWhatTheKernelRefusesWritesAndCreatesNothing) {
     int expected;
   };
   const auto set = [](const std::string& path, const char* temp_path = nullptr) {
-    return [=] { return write_profile_string(path.c_str(), "A", "K", "2", temp_path); };
+    return [=] { return code_of(write_profile_string(path.c_str(), "A", "K", "2", temp_path)); };
   };
   const auto del = [](const std::string& path) {
-    return [=] { return delete_profile_key(path.c_str(), "A", "K", nullptr); };
+    return [=] { return code_of(delete_profile_key(path.c_str(), "A", "K", nullptr)); };
   };
   const auto replace = [](const std::string& path) {
-    return [=] { return replace_file_line(path.c_str(), 0, "x", nullptr); };
+    return [=] { return code_of(replace_file_line(path.c_str(), 0, "x", nullptr)); };
   };
   const Case cases[] = {
       {"set through a planted link", set(planted), 3},
@@ -93,8 +93,9 @@ TEST(PlantedLinks, LinksToOnesOwnFilesInAStickyFolderAreStillFollowedAndKept) {
   testing::write_file(target, kProfile);
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   const std::string link = sticky.own_link("mine.ini", target);
-  EXPECT_EQ(write_profile_string(link.c_str(), "A", "K", "2", nullptr), 0);
-  EXPECT_EQ(replace_file_line(link.c_str(), 2, "L=3", (beside_secret + "/t.tmp").c_str()), 0);
+  EXPECT_EQ(write_profile_string(link.c_str(), "A", "K", "2", nullptr), UpdateResult::kWritten);
+  EXPECT_EQ(replace_file_line(link.c_str(), 2, "L=3", (beside_secret + "/t.tmp").c_str()),
+            LineReplaceResult::kWritten);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(testing::read_file(target), "[A]\r\nK=2\r\nL=3\r\n");
   struct stat st {};
@@ -102,14 +103,15 @@ TEST(PlantedLinks, LinksToOnesOwnFilesInAStickyFolderAreStillFollowedAndKept) {
   EXPECT_EQ(st.st_mode & 07777, 0640U);
   const std::string own_file = sticky.file("own.ini");
   testing::write_file(own_file, kProfile);
-  EXPECT_EQ(write_profile_string(own_file.c_str(), "A", "K", "2", nullptr), 0);
+  EXPECT_EQ(write_profile_string(own_file.c_str(), "A", "K", "2", nullptr), UpdateResult::kWritten);
 
   // nobody's link to nobody's file, followed by nobody.
   const std::string nobodys = sticky.plant_file("nobodys.ini", kProfile);
   const std::string nobodys_link = sticky.plant_link("nobodys-link.ini", nobodys);
   const std::string verdict = testing::in_child([&]() -> std::string {
     if (!testing::become_nobody()) return "cannot become nobody";
-    const int r = write_profile_string(nobodys_link.c_str(), "A", "K", "nobody's", nullptr);
+    const int r =
+        code_of(write_profile_string(nobodys_link.c_str(), "A", "K", "nobody's", nullptr));
     return r == 0 ? "" : "nobody's update through nobody's link: " + std::to_string(r);
   });
   EXPECT_EQ(verdict, "");

@@ -24,9 +24,9 @@ namespace vorlix::profile {
 namespace {
 
 std::string value_of(const CachedProfile& profile, const char* section, const char* key,
-                     std::uint8_t* result = nullptr) {
+                     LookupResult* result = nullptr) {
   char buffer[64] = "untouched";
-  const std::uint8_t r = profile.get_string(section, key, buffer, sizeof buffer);
+  const LookupResult r = profile.get_string(section, key, buffer, sizeof buffer);
   if (result != nullptr) *result = r;
   return buffer;
 }
@@ -64,7 +64,7 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
     const char* name;
     std::function<void(const std::string& path, testing::TempDir& dir)> change;
     std::string value;  // after the change
-    std::uint8_t result = 0;
+    LookupResult result = LookupResult::kFound;
   };
   const Case cases[] = {
       {"an edit in place of the same size",
@@ -93,13 +93,13 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
        "longer"},
       {"a removal",
        [](const std::string& path, testing::TempDir&) { std::filesystem::remove(path); },
-       "untouched", 1},
+       "untouched", LookupResult::kCannotRead},
       {"a folder in its place",
        [](const std::string& path, testing::TempDir&) {
          std::filesystem::remove(path);
          std::filesystem::create_directory(path);
        },
-       "untouched", 1},
+       "untouched", LookupResult::kCannotRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +109,7 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
     wait_until_trusted(profile);
     ASSERT_EQ(value_of(profile, "A", "K"), "old");
     c.change(path, dir);
-    std::uint8_t result = 0;
+    LookupResult result = LookupResult::kFound;
     EXPECT_EQ(value_of(profile, "A", "K", &result), c.value);
     EXPECT_EQ(result, c.result);
   }

@@ -47,9 +47,11 @@ std::string big_profile(std::size_t bytes) {
 using testing::names_in;
 
 // The checks of a child: each gives "" or a line saying what is wrong.
-std::string check_result(const std::string& what, int got, int want) {
+template <class Result>
+std::string check_result(const std::string& what, Result got, Result want) {
   if (got == want) return "";
-  return what + ": result " + std::to_string(got) + ", expected " + std::to_string(want) + "\n";
+  return what + ": result " + std::to_string(code_of(got)) + ", expected " +
+         std::to_string(code_of(want)) + "\n";
 }
 
 std::string check_bytes(const std::string& what, const std::string& path, const std::string& want) {
@@ -84,14 +86,17 @@ TEST(Faults, AFileSizeLimitFailsTheUpdateAndLosesNothing) {
     limit_file_size(100 * 1024);
     std::string v;
     v += check_result("write", write_profile_string(path.c_str(), "SECTION_0", "K", "v", nullptr),
-                      3);
+                      UpdateResult::kCannotWrite);
     v += check_result("write, temporary path given",
-                      write_profile_string(path.c_str(), "NEW", "K", "v", temp.c_str()), 3);
-    v += check_result("delete", delete_profile_key(path.c_str(), "SECTION_0", "KEY_0", nullptr), 3);
-    v += check_result("replace", replace_file_line(path.c_str(), 1, "K=x", temp.c_str()), 2);
+                      write_profile_string(path.c_str(), "NEW", "K", "v", temp.c_str()),
+                      UpdateResult::kCannotWrite);
+    v += check_result("delete", delete_profile_key(path.c_str(), "SECTION_0", "KEY_0", nullptr),
+                      UpdateResult::kCannotWrite);
+    v += check_result("replace", replace_file_line(path.c_str(), 1, "K=x", temp.c_str()),
+                      LineReplaceResult::kCannotWrite);
     // Under the limit, updates still work.
     v += check_result("a small update", write_profile_string(small.c_str(), "A", "K", "2", nullptr),
-                      0);
+                      UpdateResult::kWritten);
     return v;
   });
   EXPECT_EQ(verdict, "");
@@ -106,7 +111,8 @@ TEST(Faults, AFileSizeLimitFailsTheCreationOfANewProfileAndLeavesNoFile) {
   const std::string verdict = in_child([&] {
     limit_file_size(10);
     return check_result("create",
-                        write_profile_string(path.c_str(), "SECTION", "KEY", "value", nullptr), 3);
+                        write_profile_string(path.c_str(), "SECTION", "KEY", "value", nullptr),
+                        UpdateResult::kCannotWrite);
   });
   EXPECT_EQ(verdict, "");
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -150,8 +156,9 @@ TEST(Faults, AFullFileSystemFailsTheUpdateAndLosesNothing) {
 
     // The temporary file beside the profile fills the disk.
     v += check_result("write", write_profile_string(path.c_str(), "SECTION_0", "K", "v", nullptr),
-                      3);
-    v += check_result("replace", replace_file_line(path.c_str(), 0, "x", (tiny + "/t").c_str()), 2);
+                      UpdateResult::kCannotWrite);
+    v += check_result("replace", replace_file_line(path.c_str(), 0, "x", (tiny + "/t").c_str()),
+                      LineReplaceResult::kCannotWrite);
     v += check_bytes("beside", path, old_text);
     v += check_names("beside", tiny, {"p.ini"});
 
@@ -160,9 +167,10 @@ TEST(Faults, AFullFileSystemFailsTheUpdateAndLosesNothing) {
     const std::string far_temp = roomy + "/p.tmp";
     v += check_result("write, temporary file elsewhere",
                       write_profile_string(path.c_str(), "SECTION_0", "K", "v", far_temp.c_str()),
-                      3);
+                      UpdateResult::kCannotWrite);
     v += check_result("delete, temporary file elsewhere",
-                      delete_profile_key(path.c_str(), "SECTION_0", "KEY_0", far_temp.c_str()), 3);
+                      delete_profile_key(path.c_str(), "SECTION_0", "KEY_0", far_temp.c_str()),
+                      UpdateResult::kCannotWrite);
     v += check_bytes("elsewhere", path, old_text);
     v += check_names("elsewhere", tiny, {"p.ini"});
     v += check_names("elsewhere", roomy, {});
@@ -171,14 +179,16 @@ TEST(Faults, AFullFileSystemFailsTheUpdateAndLosesNothing) {
     const std::string small = tiny + "/small.ini";
     testing::write_file(small, "[A]\r\nK=1\r\n");
     v += check_result("a small update from elsewhere",
-                      write_profile_string(small.c_str(), "A", "K", "2", far_temp.c_str()), 0);
+                      write_profile_string(small.c_str(), "A", "K", "2", far_temp.c_str()),
+                      UpdateResult::kWritten);
     v += check_bytes("a small update from elsewhere", small, "[A]\r\nK=2\r\n");
     v += check_names("a small update from elsewhere", roomy, {});
 
     // A full disk: a new profile cannot be created, and none is left.
     testing::write_file(tiny + "/filler", std::string(1024 * 1024, 'f'));  // stops when full
     v += check_result("create",
-                      write_profile_string((tiny + "/new.ini").c_str(), "A", "K", "v", nullptr), 3);
+                      write_profile_string((tiny + "/new.ini").c_str(), "A", "K", "v", nullptr),
+                      UpdateResult::kCannotWrite);
     v += check_names("create", tiny, {"p.ini", "small.ini", "filler"});
     v += check_bytes("create", path, old_text);
     return v;
@@ -204,13 +214,18 @@ TEST(Faults, AReadOnlyProfileStaysAsItIsForAnOrdinaryUser) {
     const std::string temp = work + "/t.tmp";
     const char* ro = read_only.c_str();
     std::string v;
-    v += check_result("write", write_profile_string(ro, "A", "K", "2", nullptr), 3);
+    v += check_result("write", write_profile_string(ro, "A", "K", "2", nullptr),
+                      UpdateResult::kCannotWrite);
     v += check_result("write, temporary path given",
-                      write_profile_string(ro, "A", "K", "2", temp.c_str()), 3);
-    v += check_result("delete", delete_profile_key(ro, "A", "K", nullptr), 3);
-    v += check_result("replace", replace_file_line(ro, 0, "x", temp.c_str()), 2);
+                      write_profile_string(ro, "A", "K", "2", temp.c_str()),
+                      UpdateResult::kCannotWrite);
+    v += check_result("delete", delete_profile_key(ro, "A", "K", nullptr),
+                      UpdateResult::kCannotWrite);
+    v += check_result("replace", replace_file_line(ro, 0, "x", temp.c_str()),
+                      LineReplaceResult::kCannotWrite);
     v += check_result("a writable profile",
-                      write_profile_string(writable.c_str(), "A", "K", "2", nullptr), 0);
+                      write_profile_string(writable.c_str(), "A", "K", "2", nullptr),
+                      UpdateResult::kWritten);
     return v;
   });
   EXPECT_EQ(verdict, "");

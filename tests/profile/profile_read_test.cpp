@@ -36,71 +36,95 @@ struct LookupCase {
   std::string section;
   std::string key;
   std::int16_t size;
-  std::uint8_t result;
-  std::string value;  // the bytes before the zero fill (result 0 only)
+  LookupResult result;
+  std::string value;  // the bytes before the zero fill (kFound only)
 };
 
 const std::string k255 = std::string(255, 'x');
 const std::string k300 = std::string(300, 'v');
 
 const LookupCase kLookups[] = {
-    {"small letters match", "[main]\nstringanz=3\n", "MAIN", "STRINGANZ", 256, 0, "3"},
-    {"small letters in the caller's names", "[MAIN]\nSTRINGANZ=3\n", "main", "stringanz", 256, 0,
+    {"small letters match", "[main]\nstringanz=3\n", "MAIN", "STRINGANZ", 256, LookupResult::kFound,
      "3"},
-    {"letters above 127 match only themselves", "[\x8eMAIN]\nK=1\n", "\x84MAIN", "K", 256, 2, ""},
-    {"identical bytes above 127 match", "[\x8eMAIN]\n\x99=1\n", "\x8eMAIN", "\x99", 256, 0, "1"},
-    {"a space before [ is no header", " [MAIN]\nK=1\n", "MAIN", "K", 256, 2, ""},
-    {"a space after ] is no header", "[MAIN] \nK=1\n", "MAIN", "K", 256, 2, ""},
-    {"spaces inside the brackets belong to the name", "[ MAIN ]\nK=1\n", " MAIN ", "K", 256, 0,
+    {"small letters in the caller's names", "[MAIN]\nSTRINGANZ=3\n", "main", "stringanz", 256,
+     LookupResult::kFound, "3"},
+    {"letters above 127 match only themselves", "[\x8eMAIN]\nK=1\n", "\x84MAIN", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"identical bytes above 127 match", "[\x8eMAIN]\n\x99=1\n", "\x8eMAIN", "\x99", 256,
+     LookupResult::kFound, "1"},
+    {"a space before [ is no header", " [MAIN]\nK=1\n", "MAIN", "K", 256, LookupResult::kNotFound,
+     ""},
+    {"a space after ] is no header", "[MAIN] \nK=1\n", "MAIN", "K", 256, LookupResult::kNotFound,
+     ""},
+    {"spaces inside the brackets belong to the name", "[ MAIN ]\nK=1\n", " MAIN ", "K", 256,
+     LookupResult::kFound, "1"},
+    {"a name with inner spaces is another name", "[ MAIN ]\nK=1\n", "MAIN", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"an empty section name", "[]\nK=1\n", "", "K", 256, LookupResult::kFound, "1"},
+    {"a bracket inside the name", "[A]]\nK=1\n", "A]", "K", 256, LookupResult::kFound, "1"},
+    {"a space before = belongs to the key", "[A]\nK =1\n", "A", "K", 256, LookupResult::kNotFound,
+     ""},
+    {"the key with its space", "[A]\nK =1\n", "A", "K ", 256, LookupResult::kFound, "1"},
+    {"a space after = begins the value", "[A]\nK= 1\n", "A", "K", 256, LookupResult::kFound, " 1"},
+    {"an empty value", "[A]\nK=\n", "A", "K", 256, LookupResult::kFound, ""},
+    {"an empty key", "[A]\n=v\n", "A", "", 256, LookupResult::kFound, "v"},
+    {"everything after the first = is the value", "[A]\nK=a=b\n", "A", "K", 256,
+     LookupResult::kFound, "a=b"},
+    {"a key given with = matches nothing", "[A]\nK=V=1\n", "A", "K=V", 256, LookupResult::kNotFound,
+     ""},
+    {"a semicolon begins a key, not a remark", "[A]\n;K=1\n", "A", ";K", 256, LookupResult::kFound,
      "1"},
-    {"a name with inner spaces is another name", "[ MAIN ]\nK=1\n", "MAIN", "K", 256, 2, ""},
-    {"an empty section name", "[]\nK=1\n", "", "K", 256, 0, "1"},
-    {"a bracket inside the name", "[A]]\nK=1\n", "A]", "K", 256, 0, "1"},
-    {"a space before = belongs to the key", "[A]\nK =1\n", "A", "K", 256, 2, ""},
-    {"the key with its space", "[A]\nK =1\n", "A", "K ", 256, 0, "1"},
-    {"a space after = begins the value", "[A]\nK= 1\n", "A", "K", 256, 0, " 1"},
-    {"an empty value", "[A]\nK=\n", "A", "K", 256, 0, ""},
-    {"an empty key", "[A]\n=v\n", "A", "", 256, 0, "v"},
-    {"everything after the first = is the value", "[A]\nK=a=b\n", "A", "K", 256, 0, "a=b"},
-    {"a key given with = matches nothing", "[A]\nK=V=1\n", "A", "K=V", 256, 2, ""},
-    {"a semicolon begins a key, not a remark", "[A]\n;K=1\n", "A", ";K", 256, 0, "1"},
-    {"the remark-looking line is no key K", "[A]\n;K=1\n", "A", "K", 256, 2, ""},
-    {"blank lines and remarks are passed over", "[A]\n\nremark\nK=1\n", "A", "K", 256, 0, "1"},
-    {"a key line above the first header", "K=1\n[MAIN]\n", "MAIN", "K", 256, 2, ""},
-    {"a key of another section", "[A]\nK=1\n[B]\n", "B", "K", 256, 2, ""},
-    {"a longer section name is another section", "[AB]\nK=1\n", "A", "K", 256, 2, ""},
-    {"the first of two key lines", "[A]\nK=1\nK=2\n", "A", "K", 256, 0, "1"},
-    {"the first occurrence of a section wins", "[A]\nK=1\n[A]\nK=2\n", "A", "K", 256, 0, "1"},
-    {"a repeat directly after the body is searched", "[A]\nX=1\n[A]\nK=2\n", "A", "K", 256, 0, "2"},
-    {"a repeat further down is searched", "[A]\nX=1\n[B]\nK=2\n[A]\nK=3\n", "A", "K", 256, 0, "3"},
-    {"a [ line without ] ends the body", "[A]\n[junk\nK=1\n", "A", "K", 256, 2, ""},
-    {"a lone [ ends the body", "[A]\n[\nK=1\n", "A", "K", 256, 2, ""},
-    {"a last line without LF", "[A]\nK=value", "A", "K", 256, 0, "value"},
-    {"Ctrl-Z hides the lines after it", "[A]\n\x1aK=1\n", "A", "K", 256, 2, ""},
+    {"the remark-looking line is no key K", "[A]\n;K=1\n", "A", "K", 256, LookupResult::kNotFound,
+     ""},
+    {"blank lines and remarks are passed over", "[A]\n\nremark\nK=1\n", "A", "K", 256,
+     LookupResult::kFound, "1"},
+    {"a key line above the first header", "K=1\n[MAIN]\n", "MAIN", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"a key of another section", "[A]\nK=1\n[B]\n", "B", "K", 256, LookupResult::kNotFound, ""},
+    {"a longer section name is another section", "[AB]\nK=1\n", "A", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"the first of two key lines", "[A]\nK=1\nK=2\n", "A", "K", 256, LookupResult::kFound, "1"},
+    {"the first occurrence of a section wins", "[A]\nK=1\n[A]\nK=2\n", "A", "K", 256,
+     LookupResult::kFound, "1"},
+    {"a repeat directly after the body is searched", "[A]\nX=1\n[A]\nK=2\n", "A", "K", 256,
+     LookupResult::kFound, "2"},
+    {"a repeat further down is searched", "[A]\nX=1\n[B]\nK=2\n[A]\nK=3\n", "A", "K", 256,
+     LookupResult::kFound, "3"},
+    {"a [ line without ] ends the body", "[A]\n[junk\nK=1\n", "A", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"a lone [ ends the body", "[A]\n[\nK=1\n", "A", "K", 256, LookupResult::kNotFound, ""},
+    {"a last line without LF", "[A]\nK=value", "A", "K", 256, LookupResult::kFound, "value"},
+    {"Ctrl-Z hides the lines after it", "[A]\n\x1aK=1\n", "A", "K", 256, LookupResult::kNotFound,
+     ""},
     {"Ctrl-Z ends the value",
      "[A]\nK=1\x1a"
      "2\n",
-     "A", "K", 256, 0, "1"},
-    {"CR inside a line is dropped", "[A\r]\nK=1\r2\n", "A", "K", 256, 0, "12"},
-    {"size 1 gives the empty string", "[A]\nK=value\n", "A", "K", 1, 0, ""},
-    {"a value cut to size - 1", "[A]\nK=abcde\n", "A", "K", 4, 0, "abc"},
-    {"a value of exactly size - 1", "[A]\nK=abc\n", "A", "K", 4, 0, "abc"},
-    {"a short value is zero-filled", "[A]\nK=a\n", "A", "K", 16, 0, "a"},
-    {"a value longer than 254 arrives whole", "[A]\nK=" + k300 + "\n", "A", "K", 400, 0, k300},
-    {"a long line never splits into a header", "[B]\n" + k255 + "[A]\nK=1\n", "A", "K", 256, 2, ""},
-    {"a long line never splits into a key line", "[A]\n" + k255 + "K=1\n", "A", "K", 256, 2, ""},
-    {"a long line ends no body", "[A]\n" + k255 + "[B]x\nK=1\n", "A", "K", 256, 0, "1"},
-    {"a zero byte stays in the value", "[A]\nK=ab\0cd\n"s, "A", "K", 8, 0, "ab\0cd"s},
-    {"a zero byte ends no header", "[A]\0\nK=1\n"s, "A", "K", 256, 2, ""},
-    {"a zero byte stays in the key", "[A]\nK\0=1\n"s, "A", "K", 256, 2, ""},
-    {"an empty profile", "", "A", "K", 256, 2, ""},
+     "A", "K", 256, LookupResult::kFound, "1"},
+    {"CR inside a line is dropped", "[A\r]\nK=1\r2\n", "A", "K", 256, LookupResult::kFound, "12"},
+    {"size 1 gives the empty string", "[A]\nK=value\n", "A", "K", 1, LookupResult::kFound, ""},
+    {"a value cut to size - 1", "[A]\nK=abcde\n", "A", "K", 4, LookupResult::kFound, "abc"},
+    {"a value of exactly size - 1", "[A]\nK=abc\n", "A", "K", 4, LookupResult::kFound, "abc"},
+    {"a short value is zero-filled", "[A]\nK=a\n", "A", "K", 16, LookupResult::kFound, "a"},
+    {"a value longer than 254 arrives whole", "[A]\nK=" + k300 + "\n", "A", "K", 400,
+     LookupResult::kFound, k300},
+    {"a long line never splits into a header", "[B]\n" + k255 + "[A]\nK=1\n", "A", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"a long line never splits into a key line", "[A]\n" + k255 + "K=1\n", "A", "K", 256,
+     LookupResult::kNotFound, ""},
+    {"a long line ends no body", "[A]\n" + k255 + "[B]x\nK=1\n", "A", "K", 256,
+     LookupResult::kFound, "1"},
+    {"a zero byte stays in the value", "[A]\nK=ab\0cd\n"s, "A", "K", 8, LookupResult::kFound,
+     "ab\0cd"s},
+    {"a zero byte ends no header", "[A]\0\nK=1\n"s, "A", "K", 256, LookupResult::kNotFound, ""},
+    {"a zero byte stays in the key", "[A]\nK\0=1\n"s, "A", "K", 256, LookupResult::kNotFound, ""},
+    {"an empty profile", "", "A", "K", 256, LookupResult::kNotFound, ""},
 };
 
 // The buffer as it must be after the call: the value and its zero fill for
 // result 0, otherwise as the caller left it; the guard bytes always so.
 std::string expected_buffer(const LookupCase& c) {
   std::string b(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
-  if (c.result == 0) {
+  if (c.result == LookupResult::kFound) {
     b.replace(0, static_cast<std::size_t>(c.size), static_cast<std::size_t>(c.size), '\0');
     b.replace(0, c.value.size(), c.value);
   }
@@ -162,7 +186,7 @@ TEST(GetProfileString, TheScanFromMemoryAgreesInAnyBlockSize) {
       SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
       LineReader reader(c.profile, block);
       const auto hit = find_key(reader, c.section, c.key);
-      ASSERT_EQ(hit.has_value(), c.result == 0);
+      ASSERT_EQ(hit.has_value(), c.result == LookupResult::kFound);
       std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
       if (hit) fill_value_buffer(hit->value, buffer.data(), c.size);
       EXPECT_EQ(buffer, expected_buffer(c));
@@ -181,7 +205,7 @@ TEST(GetProfileString, TheScanInPiecesAgreesWithTheSmallestBlockItNeeds) {
       SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
       LineReader reader(c.profile, block, LongLines::kInPieces);
       const auto hit = find_key(reader, c.section, c.key);
-      ASSERT_EQ(hit.has_value(), c.result == 0);
+      ASSERT_EQ(hit.has_value(), c.result == LookupResult::kFound);
       std::string buffer(static_cast<std::size_t>(c.size) + kGuard, kUntouched);
       if (hit) fill_value_buffer(hit->value, buffer.data(), c.size);
       EXPECT_EQ(buffer, expected_buffer(c));
@@ -206,7 +230,7 @@ TEST(GetProfileString, AProfileThatCannotBeReadGives1AndLeavesTheBuffer) {
   for (const std::string& path : {dir.file("missing.ini"), dir.path().string()}) {
     SCOPED_TRACE(path);
     char buffer[8] = "keepme";
-    EXPECT_EQ(get_profile_string(path.c_str(), "A", "K", buffer, 8), 1);
+    EXPECT_EQ(get_profile_string(path.c_str(), "A", "K", buffer, 8), LookupResult::kCannotRead);
     EXPECT_STREQ(buffer, "keepme");
   }
 }
@@ -222,10 +246,10 @@ TEST(GetProfileString, LongNamesAndALargeBufferFindTheirValue) {
                                                   "]\n" + key + "=" + value + "\n");
   std::string buffer(32767, kUntouched);
   ASSERT_EQ(get_profile_string(path.c_str(), section.c_str(), key.c_str(), buffer.data(), 32767),
-            0);
+            LookupResult::kFound);
   EXPECT_EQ(buffer.substr(0, value.size()), value);
   EXPECT_EQ(buffer.find_first_not_of('\0', value.size()), std::string::npos);
-  EXPECT_EQ(profile_section_exists(path.c_str(), section.c_str()), 1);
+  EXPECT_EQ(profile_section_exists(path.c_str(), section.c_str()), SectionResult::kPresent);
 }
 
 TEST(GetProfileString, FindsTheKeyBehindManyBlocksAndAHugeLine) {
@@ -237,11 +261,14 @@ TEST(GetProfileString, FindsTheKeyBehindManyBlocksAndAHugeLine) {
   profile += "[HUGE]\r\nLINE=" + std::string(300 * 1024, 'h') + "\r\nKEY=after the huge line\r\n";
   const std::string path = dir.write("big.ini", profile);
   char buffer[64];
-  EXPECT_EQ(get_profile_string(path.c_str(), "section_4999", "key", buffer, sizeof buffer), 0);
+  EXPECT_EQ(get_profile_string(path.c_str(), "section_4999", "key", buffer, sizeof buffer),
+            LookupResult::kFound);
   EXPECT_STREQ(buffer, "value 4999");
-  EXPECT_EQ(get_profile_string(path.c_str(), "HUGE", "KEY", buffer, sizeof buffer), 0);
+  EXPECT_EQ(get_profile_string(path.c_str(), "HUGE", "KEY", buffer, sizeof buffer),
+            LookupResult::kFound);
   EXPECT_STREQ(buffer, "after the huge line");
-  EXPECT_EQ(get_profile_string(path.c_str(), "HUGE", "LINE", buffer, sizeof buffer), 0);
+  EXPECT_EQ(get_profile_string(path.c_str(), "HUGE", "LINE", buffer, sizeof buffer),
+            LookupResult::kFound);
   EXPECT_EQ(std::string(buffer), std::string(63, 'h'));
 }
 
@@ -249,19 +276,19 @@ struct SectionCase {
   const char* name;
   std::string profile;
   const char* section;
-  std::uint8_t result;
+  SectionResult result;
 };
 
 const SectionCase kSections[] = {
-    {"the first header", "[A]\nK=1\n", "A", 1},
-    {"a header further down", "x\n[B]\n\n[A]\n", "A", 1},
-    {"small letters", "[a]\n", "A", 1},
-    {"a header without line feed", "[B]\n[A]", "A", 1},
-    {"an absent section", "[B]\nA=1\n[AA]\n", "A", 0},
-    {"a space before [", " [A]\n", "A", 0},
-    {"hidden behind Ctrl-Z", "[B]\n\x1a[A]\n", "A", 0},
-    {"no header in a long line", k255 + "[A]\n", "A", 0},
-    {"an empty profile", "", "A", 0},
+    {"the first header", "[A]\nK=1\n", "A", SectionResult::kPresent},
+    {"a header further down", "x\n[B]\n\n[A]\n", "A", SectionResult::kPresent},
+    {"small letters", "[a]\n", "A", SectionResult::kPresent},
+    {"a header without line feed", "[B]\n[A]", "A", SectionResult::kPresent},
+    {"an absent section", "[B]\nA=1\n[AA]\n", "A", SectionResult::kAbsent},
+    {"a space before [", " [A]\n", "A", SectionResult::kAbsent},
+    {"hidden behind Ctrl-Z", "[B]\n\x1a[A]\n", "A", SectionResult::kAbsent},
+    {"no header in a long line", k255 + "[A]\n", "A", SectionResult::kAbsent},
+    {"an empty profile", "", "A", SectionResult::kAbsent},
 };
 
 TEST(ProfileSectionExists, FindsHeadersAnywhere) {
@@ -284,8 +311,10 @@ TEST(ProfileSectionExists, TheIndexFindsTheFirstHeaderAsTheScanDoes) {
 
 TEST(ProfileSectionExists, AProfileThatCannotBeReadGives2) {
   testing::TempDir dir;
-  EXPECT_EQ(profile_section_exists(dir.file("missing.ini").c_str(), "A"), 2);
-  EXPECT_EQ(profile_section_exists(dir.path().c_str(), "A"), 2);  // a folder
+  EXPECT_EQ(profile_section_exists(dir.file("missing.ini").c_str(), "A"),
+            SectionResult::kCannotRead);
+  EXPECT_EQ(profile_section_exists(dir.path().c_str(), "A"),
+            SectionResult::kCannotRead);  // a folder
 }
 
 // A FIFO without a writer, endless devices, a socket, a folder: none is a
@@ -312,12 +341,12 @@ TEST(NoRegularFile, CannotBeOpenedForReadingAndNothingWaitsOnIt) {
     for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"),
                                     socket_path, dir.path().string()}) {
       char buffer[8] = "keepme";
-      if (get_profile_string(path.c_str(), "A", "K", buffer, 8) != 1)
-        wrong += path + ": get_profile_string is not 1\n";
-      if (profile_section_exists(path.c_str(), "A") != 2)
-        wrong += path + ": profile_section_exists is not 2\n";
-      if (read_file_line(path.c_str(), 3, buffer, 8) != 1)
-        wrong += path + ": read_file_line is not 1\n";
+      if (get_profile_string(path.c_str(), "A", "K", buffer, 8) != LookupResult::kCannotRead)
+        wrong += path + ": get_profile_string is not kCannotRead\n";
+      if (profile_section_exists(path.c_str(), "A") != SectionResult::kCannotRead)
+        wrong += path + ": profile_section_exists is not kCannotRead\n";
+      if (read_file_line(path.c_str(), 3, buffer, 8) != LineReadResult::kCannotRead)
+        wrong += path + ": read_file_line is not kCannotRead\n";
       if (std::strcmp(buffer, "keepme") != 0) wrong += path + ": the buffer was written\n";
     }
     return wrong;
@@ -343,12 +372,12 @@ TEST(NoRegularFile, IsNeverOpened) {
   };
 
   char buffer[8] = "keepme";
-  EXPECT_EQ(get_profile_string(fifo.c_str(), "A", "K", buffer, 8), 1);
-  EXPECT_EQ(read_file_line(fifo.c_str(), 0, buffer, 8), 1);
-  EXPECT_EQ(profile_section_exists(fifo.c_str(), "A"), 2);
+  EXPECT_EQ(get_profile_string(fifo.c_str(), "A", "K", buffer, 8), LookupResult::kCannotRead);
+  EXPECT_EQ(read_file_line(fifo.c_str(), 0, buffer, 8), LineReadResult::kCannotRead);
+  EXPECT_EQ(profile_section_exists(fifo.c_str(), "A"), SectionResult::kCannotRead);
   EXPECT_EQ(opens(), 0) << "the FIFO was opened";
   // The watch does see opens: a regular file is opened once per call.
-  EXPECT_EQ(get_profile_string(file.c_str(), "A", "K", buffer, 8), 0);
+  EXPECT_EQ(get_profile_string(file.c_str(), "A", "K", buffer, 8), LookupResult::kFound);
   EXPECT_GE(opens(), 1);
 }
 

@@ -34,8 +34,8 @@ struct UpdateCase {
   std::string section;                // the section, or for kReplace the line's text
   std::string key;
   std::string value;
-  std::uint8_t line;  // kReplace only
-  std::uint8_t result;
+  std::uint8_t line;    // kReplace only
+  std::uint8_t result;  // the operation's result code (code_of)
   std::optional<std::string> after;
 };
 
@@ -150,14 +150,14 @@ const UpdateCase kUpdates[] = {
 std::uint8_t run(const UpdateCase& c, const std::string& path, const char* temp) {
   switch (c.op) {
     case Op::kWrite:
-      return write_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(), c.value.c_str(),
-                                  temp);
+      return code_of(write_profile_string(path.c_str(), c.section.c_str(), c.key.c_str(),
+                                          c.value.c_str(), temp));
     case Op::kDelete:
-      return delete_profile_key(path.c_str(), c.section.c_str(), c.key.c_str(), temp);
+      return code_of(delete_profile_key(path.c_str(), c.section.c_str(), c.key.c_str(), temp));
     case Op::kReplace:
       break;
   }
-  return replace_file_line(path.c_str(), c.line, c.section.c_str(), temp);
+  return code_of(replace_file_line(path.c_str(), c.line, c.section.c_str(), temp));
 }
 
 using testing::names_in;
@@ -204,17 +204,23 @@ TEST(Update, LinesFarLongerThanTheBlockAreCarriedOverByteForByte) {
     RewriteStatus (*rewrite)(LineReader& in, TextSink& out);
   };
   const Change changes[] = {
-      {"set A K", [](const char* p) { return write_profile_string(p, "A", "K", "new", nullptr); },
+      {"set A K",
+       [](const char* p) { return code_of(write_profile_string(p, "A", "K", "new", nullptr)); },
        [](LineReader& in, TextSink& out) { return rewrite_with_key(in, out, "A", "K", "new"); }},
-      {"set B Z", [](const char* p) { return write_profile_string(p, "B", "Z", "new", nullptr); },
+      {"set B Z",
+       [](const char* p) { return code_of(write_profile_string(p, "B", "Z", "new", nullptr)); },
        [](LineReader& in, TextSink& out) { return rewrite_with_key(in, out, "B", "Z", "new"); }},
-      {"delete A K", [](const char* p) { return delete_profile_key(p, "A", "K", nullptr); },
+      {"delete A K",
+       [](const char* p) { return code_of(delete_profile_key(p, "A", "K", nullptr)); },
        [](LineReader& in, TextSink& out) { return rewrite_without_key(in, out, "A", "K"); }},
-      {"replace line 0", [](const char* p) { return replace_file_line(p, 0, "new", nullptr); },
+      {"replace line 0",
+       [](const char* p) { return code_of(replace_file_line(p, 0, "new", nullptr)); },
        [](LineReader& in, TextSink& out) { return rewrite_with_line(in, out, 0, "new"); }},
-      {"replace line 2", [](const char* p) { return replace_file_line(p, 2, "new", nullptr); },
+      {"replace line 2",
+       [](const char* p) { return code_of(replace_file_line(p, 2, "new", nullptr)); },
        [](LineReader& in, TextSink& out) { return rewrite_with_line(in, out, 2, "new"); }},
-      {"replace line 11", [](const char* p) { return replace_file_line(p, 11, "new", nullptr); },
+      {"replace line 11",
+       [](const char* p) { return code_of(replace_file_line(p, 11, "new", nullptr)); },
        [](LineReader& in, TextSink& out) { return rewrite_with_line(in, out, 11, "new"); }},
   };
   testing::TempDir dir;
@@ -241,10 +247,10 @@ TEST(Update, TheProfileKeepsItsPermissions) {
   testing::TempDir dir;
   const std::string path = dir.write("p.ini", "[A]\nK=1\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), 0);
+  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), UpdateResult::kWritten);
   EXPECT_EQ(mode_of(path), 0640U);
   ASSERT_EQ(chmod(path.c_str(), 0604), 0);
-  EXPECT_EQ(replace_file_line(path.c_str(), 0, "[B]", nullptr), 0);
+  EXPECT_EQ(replace_file_line(path.c_str(), 0, "[B]", nullptr), LineReplaceResult::kWritten);
   EXPECT_EQ(mode_of(path), 0604U);
   EXPECT_EQ(testing::read_file(path), "[B]\r\nK=2\r\n");
 }
@@ -254,7 +260,7 @@ TEST(Update, RootMayWriteAReadOnlyProfileAndItStaysReadOnly) {
   testing::TempDir dir;
   const std::string path = dir.write("p.ini", "[A]\nK=1\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), 0);
+  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", nullptr), UpdateResult::kWritten);
   EXPECT_EQ(testing::read_file(path), "[A]\r\nK=2\r\n");
   EXPECT_EQ(mode_of(path), 0444U);
 }
@@ -268,13 +274,14 @@ TEST(Update, ASymbolicLinkStaysAndItsTargetIsUpdated) {
   const std::string chain = dir.file("chain.ini");
   fs::create_symlink("link.ini", chain);
 
-  EXPECT_EQ(write_profile_string(chain.c_str(), "A", "K", "2", nullptr), 0);
+  EXPECT_EQ(write_profile_string(chain.c_str(), "A", "K", "2", nullptr), UpdateResult::kWritten);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_symlink(chain));
   EXPECT_EQ(testing::read_file(target), "[A]\r\nK=2\r\n");
   EXPECT_EQ(names_in(dir.path() / "real"), std::set<std::string>{"p.ini"});
 
-  EXPECT_EQ(delete_profile_key(link.c_str(), "A", "K", dir.file("t.tmp").c_str()), 0);
+  EXPECT_EQ(delete_profile_key(link.c_str(), "A", "K", dir.file("t.tmp").c_str()),
+            UpdateResult::kWritten);
   EXPECT_EQ(testing::read_file(target), "[A]\r\n");
   EXPECT_TRUE(fs::is_symlink(link));
 }
@@ -283,7 +290,7 @@ TEST(Update, ALinkToAMissingProfileCreatesItsTarget) {
   testing::TempDir dir;
   const std::string link = dir.file("link.ini");
   fs::create_symlink("new.ini", link);
-  EXPECT_EQ(write_profile_string(link.c_str(), "A", "K", "1", nullptr), 0);
+  EXPECT_EQ(write_profile_string(link.c_str(), "A", "K", "1", nullptr), UpdateResult::kWritten);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(testing::read_file(dir.file("new.ini")), "[A]\r\nK=1\r\n");
 }
@@ -292,7 +299,8 @@ TEST(Update, AnOldFileAtTheTemporaryPathIsReplacedAndGone) {
   testing::TempDir dir;
   const std::string path = dir.write("p.ini", "[A]\n");
   const std::string temp = dir.write("p.tmp", "left over from an earlier run");
-  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "1", temp.c_str()), 0);
+  EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "1", temp.c_str()),
+            UpdateResult::kWritten);
   EXPECT_EQ(testing::read_file(path), "[A]\r\nK=1\r\n");
   EXPECT_FALSE(fs::exists(temp));
 }
@@ -307,9 +315,11 @@ TEST(Update, ATemporaryPathThatIsNoOrdinaryFileOfItsOwnIsRefused) {
   for (const std::string& temp : {path, dir.file("hard.tmp"), dir.file("link.tmp"),
                                   dir.file("dir.tmp"), dir.file("missing/p.tmp")}) {
     SCOPED_TRACE(temp);
-    EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", temp.c_str()), 3);
-    EXPECT_EQ(delete_profile_key(path.c_str(), "A", "K", temp.c_str()), 3);
-    EXPECT_EQ(replace_file_line(path.c_str(), 0, "x", temp.c_str()), 2);
+    EXPECT_EQ(write_profile_string(path.c_str(), "A", "K", "2", temp.c_str()),
+              UpdateResult::kCannotWrite);
+    EXPECT_EQ(delete_profile_key(path.c_str(), "A", "K", temp.c_str()), UpdateResult::kCannotWrite);
+    EXPECT_EQ(replace_file_line(path.c_str(), 0, "x", temp.c_str()),
+              LineReplaceResult::kCannotWrite);
     EXPECT_EQ(testing::read_file(path), "[A]\nK=1\n");
     EXPECT_EQ(testing::read_file(other), "not to be touched");
   }
@@ -320,8 +330,8 @@ TEST(Update, ATemporaryPathThatIsNoOrdinaryFileOfItsOwnIsRefused) {
 TEST(Update, ATemporaryPathNamingAMissingProfileIsRefused) {
   testing::TempDir dir;
   const std::string path = dir.file("p.ini");
-  EXPECT_EQ(delete_profile_key(path.c_str(), "A", "K", path.c_str()), 3);
-  EXPECT_EQ(replace_file_line(path.c_str(), 0, "x", path.c_str()), 2);
+  EXPECT_EQ(delete_profile_key(path.c_str(), "A", "K", path.c_str()), UpdateResult::kCannotWrite);
+  EXPECT_EQ(replace_file_line(path.c_str(), 0, "x", path.c_str()), LineReplaceResult::kCannotWrite);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -329,16 +339,18 @@ TEST(Update, AFileThatIsNotARegularFileIsNeverReplaced) {
   testing::TempDir dir;
   const std::string fifo = dir.file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(write_profile_string(fifo.c_str(), "A", "K", "1", nullptr), 1);
-  EXPECT_EQ(delete_profile_key(fifo.c_str(), "A", "K", nullptr), 1);
-  EXPECT_EQ(replace_file_line(fifo.c_str(), 0, "x", nullptr), 1);
+  EXPECT_EQ(write_profile_string(fifo.c_str(), "A", "K", "1", nullptr), UpdateResult::kCannotRead);
+  EXPECT_EQ(delete_profile_key(fifo.c_str(), "A", "K", nullptr), UpdateResult::kCannotRead);
+  EXPECT_EQ(replace_file_line(fifo.c_str(), 0, "x", nullptr), LineReplaceResult::kCannotRead);
   EXPECT_TRUE(fs::is_fifo(fifo));
 
   const std::string folder = (dir.path() / "folder").string();
   fs::create_directory(folder);
-  EXPECT_EQ(write_profile_string(folder.c_str(), "A", "K", "1", nullptr), 3);
-  EXPECT_EQ(delete_profile_key(folder.c_str(), "A", "K", nullptr), 1);
-  EXPECT_EQ(replace_file_line(folder.c_str(), 0, "x", nullptr), 1);
+  // A folder is a file that cannot be read, for every update alike.
+  EXPECT_EQ(write_profile_string(folder.c_str(), "A", "K", "1", nullptr),
+            UpdateResult::kCannotRead);
+  EXPECT_EQ(delete_profile_key(folder.c_str(), "A", "K", nullptr), UpdateResult::kCannotRead);
+  EXPECT_EQ(replace_file_line(folder.c_str(), 0, "x", nullptr), LineReplaceResult::kCannotRead);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"fifo", "folder"}));
 }
@@ -347,14 +359,17 @@ TEST(Update, WhatIsWrittenReadsBack) {
   testing::TempDir dir;
   const std::string path = dir.write("p.ini", "[B]\nK=b\n[A]\n[C]\n");
   const std::string value = "=\xe9 " + kLong + " =";
-  ASSERT_EQ(write_profile_string(path.c_str(), "a", " K", value.c_str(), nullptr), 0);
+  ASSERT_EQ(write_profile_string(path.c_str(), "a", " K", value.c_str(), nullptr),
+            UpdateResult::kWritten);
   char buffer[400];
-  ASSERT_EQ(get_profile_string(path.c_str(), "A", " k", buffer, sizeof buffer), 0);
+  ASSERT_EQ(get_profile_string(path.c_str(), "A", " k", buffer, sizeof buffer),
+            LookupResult::kFound);
   EXPECT_EQ(std::string(buffer), value);
-  ASSERT_EQ(get_profile_string(path.c_str(), "B", "K", buffer, sizeof buffer), 0);
+  ASSERT_EQ(get_profile_string(path.c_str(), "B", "K", buffer, sizeof buffer),
+            LookupResult::kFound);
   EXPECT_STREQ(buffer, "b");
-  ASSERT_EQ(delete_profile_key(path.c_str(), "A", " K", nullptr), 0);
-  EXPECT_EQ(get_profile_string(path.c_str(), "A", " K", nullptr, 0), 2);
+  ASSERT_EQ(delete_profile_key(path.c_str(), "A", " K", nullptr), UpdateResult::kWritten);
+  EXPECT_EQ(get_profile_string(path.c_str(), "A", " K", nullptr, 0), LookupResult::kNotFound);
 }
 
 }  // namespace

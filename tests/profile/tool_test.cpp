@@ -107,7 +107,49 @@ TEST_F(ToolTest, LineAndReplaceLine) {
   EXPECT_EQ(files(), std::vector<std::string>{"door.sys"});
 }
 
-TEST_F(ToolTest, AWrongCommandLineGivesOneUsageLineAndStatus64) {
+// Every failure but a wrong command line is one line on standard error
+// that names the file and what is missing in it or wrong with it; nothing
+// on standard output, no usage.
+TEST_F(ToolTest, AFailureSaysWhatIsMissingOrWrongInOneLine) {
+  write("p.ini", "[MAIN]\r\nA=1\r\n");
+  write("door.sys", "COM1:\r\n19200\r\n");
+  fs::create_directory(dir_.path() / "work" / "folder");
+  struct Case {
+    std::string line;  // the command line
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"get p.ini MAIN B", 2, "vorlix-profile: p.ini: no key B in section [MAIN]\n"},
+      {"get p.ini OTHER A", 2, "vorlix-profile: p.ini: no section [OTHER]\n"},
+      {"line door.sys 2", 2, "vorlix-profile: door.sys: no line 2: the file ends before it\n"},
+      {"line door.sys 300", 2, "vorlix-profile: door.sys: no line 300: the file ends before it\n"},
+      {"get missing.ini MAIN A", 1,
+       "vorlix-profile: cannot read missing.ini: No such file or directory\n"},
+      {"get folder MAIN A", 1, "vorlix-profile: cannot read folder: it is a directory\n"},
+      {"set folder MAIN A 2", 1, "vorlix-profile: cannot read folder: it is a directory\n"},
+      {"replace-line folder 0 x", 1, "vorlix-profile: cannot read folder: it is a directory\n"},
+      {"replace-line door.sys 12 x", 4,
+       "vorlix-profile: door.sys: line 12 is not replaced: only lines 0 to 11 are\n"},
+      {"replace-line door.sys 256 x", 4,
+       "vorlix-profile: door.sys: line 256 is not replaced: only lines 0 to 11 are\n"},
+      {"set p.ini MAIN A=B 2", 3,
+       "vorlix-profile: cannot write p.ini: the key holds '=' or begins with '['\n"},
+      {"has p.ini OTHER", 1, ""},  // an answer, not a failure
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ToolRun r = tool(testing::words(c.line));
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(read("door.sys"), "COM1:\r\n19200\r\n");
+  EXPECT_EQ(read("p.ini"), "[MAIN]\r\nA=1\r\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"door.sys", "folder", "p.ini"}));
+}
+
+TEST_F(ToolTest, AWrongCommandLineGivesWhatIsWrongAndTheUsageAndStatus64) {
   write("p.ini", "[A]\nK=1\n");
   const std::vector<std::vector<std::string>> wrong = {
       {},
@@ -123,10 +165,10 @@ TEST_F(ToolTest, AWrongCommandLineGivesOneUsageLineAndStatus64) {
       {"get", "p.ini", "A", "K", "--verbose"},
       {"has", "p.ini", "A", "--size", "4"},
       {"set", "p.ini", "A", "K"},
-      {"line", "p.ini", "256"},
       {"line", "p.ini", "-1"},
       {"line", "p.ini", ""},
-      {"replace-line", "p.ini", "256", "x"},
+      {"line", "p.ini", "4294967296"},
+      {"replace-line", "p.ini", "x", "x"},
       {"replace-line", "p.ini", "1", "x", "--size", "8"},
   };
   for (const auto& args : wrong) {
@@ -136,13 +178,20 @@ TEST_F(ToolTest, AWrongCommandLineGivesOneUsageLineAndStatus64) {
     const ToolRun r = tool(args);
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("usage: vorlix-profile get "));
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 6);  // one command a line
+    // What is wrong, then the usage, one command a line.
+    ASSERT_TRUE(r.err.starts_with("vorlix-profile: ")) << r.err;
+    const std::string usage = r.err.substr(r.err.find('\n') + 1);
+    EXPECT_TRUE(usage.starts_with("usage: vorlix-profile get ")) << r.err;
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 6) << r.err;
   }
   EXPECT_EQ(read("p.ini"), "[A]\nK=1\n");
+  // --help: the same six lines on standard output, then every exit status.
   const ToolRun help = tool({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out, tool({"show"}).err);  // the same six lines, on standard output
+  const std::string usage = tool({"show"}).err;
+  EXPECT_TRUE(help.out.starts_with(usage.substr(usage.find('\n') + 1))) << help.out;
+  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  64 ", " 74 "})
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
   for (std::size_t at = 0, end = 0; at < help.out.size(); at = end + 1) {
     end = help.out.find('\n', at);
     EXPECT_LE(end - at, 79U) << help.out.substr(at, end - at);

@@ -5,11 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/clock.h"
 
 namespace vorlix::testing {
 
-class FakeClock final : public console::Clock {
+class FakeClock final : public base::Clock {
  public:
   void pause_ms(std::uint16_t ms) override {
     pauses.push_back(ms);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "support/tmux_session.h"
 #include "support/vterm_screen.h"
 
@@ -48,7 +48,7 @@ TEST(VtermScreen, ReadsEveryGlyphBackAsItsCp437Byte) {
   VtermScreen term(32, 8);
   for (int b = 0; b < 256; ++b) {
     term.feed("\x1b[" + std::to_string(b / 32 + 1) + ";" + std::to_string(b % 32 + 1) + "H");
-    term.feed(console::cp437_glyph(static_cast<std::uint8_t>(b)));
+    term.feed(base::cp437_glyph(static_cast<std::uint8_t>(b)));
   }
   for (int b = 0; b < 256; ++b) {
     const int want = b == 0 ? ' ' : b;  // byte 0 is drawn as a space

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace vorlix::testing {
 
@@ -70,7 +70,7 @@ std::uint8_t TermCell::attribute() const {
 std::uint8_t cp437_from_code_point(char32_t cp) {
   if (cp == U' ') return ' ';  // 0x00 is drawn as a space too; 0x20 is the space
   for (int b = 1; b < 256; ++b) {
-    if (console::kCp437CodePoints[static_cast<std::size_t>(b)] == cp)
+    if (base::kCp437CodePoints[static_cast<std::size_t>(b)] == cp)
       return static_cast<std::uint8_t>(b);
   }
   return 0;
@@ -226,7 +226,7 @@ std::string dump(const console::Screen& s) {
     }
   };
   rows("text:", [](std::string& l, console::Cell c) {
-    std::string_view g = console::cp437_glyph(c.ch);
+    std::string_view g = base::cp437_glyph(c.ch);
     l.append(g);
   });
   rows("foreground (low digit of the attribute):",
@@ -263,9 +263,9 @@ std::string describe_differences(const console::Screen& a, const console::Screen
       if (ca == cb) continue;
       ++total;
       if (shown++ >= max_cells) continue;
-      out << "cell " << x << "," << y << ": '" << console::cp437_glyph(ca.ch) << "' "
-          << kHex[ca.attr >> 4] << kHex[ca.attr & 15] << " vs '" << console::cp437_glyph(cb.ch)
-          << "' " << kHex[cb.attr >> 4] << kHex[cb.attr & 15] << "\n";
+      out << "cell " << x << "," << y << ": '" << base::cp437_glyph(ca.ch) << "' "
+          << kHex[ca.attr >> 4] << kHex[ca.attr & 15] << " vs '" << base::cp437_glyph(cb.ch) << "' "
+          << kHex[cb.attr >> 4] << kHex[cb.attr & 15] << "\n";
     }
   }
   if (total > max_cells) out << "... " << total << " cells differ in all\n";

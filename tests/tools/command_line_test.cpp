@@ -2,6 +2,8 @@
 // a folder of its own:
 //   --help     the usage on standard output, nothing on standard error, exit 0;
 //   --version  "NAME (Vorlix) X.Y.Z" on standard output, exit 0;
+//   either to a standard output that takes nothing (/dev/full): exit 74
+//              (EX_IOERR), never 0;
 //   a wrong command line: nothing on standard output; on standard error a
 //              line "NAME: what is wrong" (where the program tells it) and
 //              the synopsis, the first lines of --help; exit 64 (EX_USAGE).
@@ -9,12 +11,15 @@
 // wrong command line: a door ignores the arguments it does not know, since
 // BBS hosts pass node numbers and paths of their own. Its rows hold such
 // arguments, which must never end it as a usage error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/unique_fd.h"
+#include "os/posix/common/open_fd.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +81,23 @@ TEST_P(CommandLine, VersionIsOneLineWithTheProjectsName) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::string(GetParam().name) + " (Vorlix) " VORLIX_VERSION "\n");
   EXPECT_EQ(r.err, "");
+}
+
+TEST_P(CommandLine, HelpAndVersionThatCannotBeWrittenFailWith74) {
+  const UniqueFd full = open_fd("/dev/full", O_WRONLY);
+  ASSERT_TRUE(full);
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const TempDir dir;
+    ProcessOptions options;
+    options.program = program_path(GetParam().name);
+    options.args = {option};
+    options.cwd = dir.path().string();
+    options.stdout_fd = full.get();
+    options.capture_err = true;
+    const ProcessResult r = run_process(options);
+    EXPECT_EQ(r.exit_code, 74) << r.err;
+  }
 }
 
 TEST_P(CommandLine, AWrongCommandLineGivesTheSynopsisOnStandardErrorAndStatus64) {

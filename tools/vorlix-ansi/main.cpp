@@ -1,7 +1,5 @@
 // vorlix-ansi: shows ANSI art files with the library's two interpreters.
 // See docs/vorlix-ansi.1.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,12 +11,15 @@
 #include <vector>
 
 #include "ansi/art_file.h"
+#include "ansi/art_height.h"
 #include "ansi/cell_canvas.h"
 #include "ansi/console_player.h"
 #include "art_modes.h"
 #include "command_line.h"
+#include "common/handles.h"
+#include "common/standard_output.h"
+#include "common/system_io.h"
 #include "common/temp_files.h"
-#include "common/write_all.h"
 #include "console/local_console.h"
 #include "picture/picture_file.h"
 #include "picture/png_image.h"
@@ -31,8 +32,8 @@ namespace {
 using vorlix::ansi_tool::Action;
 using vorlix::ansi_tool::Request;
 
-constexpr int kUsageError = 64;   // EX_USAGE
-constexpr int kOutputError = 74;  // EX_IOERR
+constexpr int kUsageError = 64;  // EX_USAGE
+constexpr int kOutputError = vorlix::kExitOutputError;
 
 void report(const std::string& path, std::uint8_t result) {
   if (result == vorlix::ansi::kArtCannotOpen)
@@ -53,7 +54,7 @@ int play(const Request& request) {
   {
     // Going out of scope, the local console finishes the terminal: its own
     // colours again and a visible cursor, the cells and the cursor kept.
-    vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO);
+    vorlix::console::LocalConsole local(vorlix::standard_output(), vorlix::standard_input());
     result = vorlix::ansi::play_ansi_file(file, local.console());
   }
   report(request.path, result);
@@ -78,19 +79,6 @@ std::uint8_t read_art(const std::string& path, std::vector<std::uint8_t>& bytes,
     }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
   }
-}
-
-// Of the rows the art drew on, those down to the last one that holds
-// anything but a blank in light gray on black (the blank a canvas starts
-// with): at least one.
-int rows_used(std::span<const std::uint8_t> cells, int width, int drawn_rows) {
-  const auto row_bytes = 2 * static_cast<std::size_t>(width);
-  for (int r = drawn_rows; r > 1; --r) {
-    const auto row = cells.subspan(row_bytes * static_cast<std::size_t>(r - 1), row_bytes);
-    for (std::size_t i = 0; i < row.size(); i += 2)
-      if (row[i] != ' ' || row[i + 1] != 0x07) return r;
-  }
-  return 1;
 }
 
 int write_png(const Request& request, std::span<const std::uint8_t> cells, int width, int height,
@@ -160,7 +148,7 @@ int render(const Request& request) {
   std::vector<std::uint8_t> cells = canvas.rows(request.height_auto ? drawn_rows : canvas.height());
   int height = canvas.height();
   if (request.height_auto) {
-    height = rows_used(cells, width, drawn_rows);
+    height = vorlix::ansi::used_rows(cells, width, drawn_rows);
     cells.resize(2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
 
@@ -174,12 +162,12 @@ int render(const Request& request) {
   std::string picture;
   if (request.raw)
     picture.assign(cells.begin(), cells.end());
-  else if (isatty(STDOUT_FILENO))
+  else if (vorlix::is_terminal(vorlix::standard_output()))
     picture = vorlix::ansi_tool::coloured_picture(cells, width, height);
   else
     picture = vorlix::ansi_tool::text_picture(cells, width, height);
   // A picture that does not reach its file (a full disk) is a failure.
-  if (!vorlix::write_all(STDOUT_FILENO, picture)) {
+  if (!vorlix::write_all(vorlix::standard_output(), picture)) {
     std::fprintf(stderr, "vorlix-ansi: cannot write the picture: %s\n", std::strerror(errno));
     return kOutputError;
   }
@@ -204,10 +192,10 @@ int main(int argc, char** argv) {
   switch (request.action) {
     case Action::help:
       std::fwrite(vorlix::ansi_tool::kUsage.data(), 1, vorlix::ansi_tool::kUsage.size(), stdout);
-      return 0;
+      return vorlix::close_standard_output("vorlix-ansi") ? 0 : kOutputError;
     case Action::version:
       std::printf("vorlix-ansi (Vorlix) %s\n", VORLIX_VERSION);
-      return 0;
+      return vorlix::close_standard_output("vorlix-ansi") ? 0 : kOutputError;
     case Action::play:
       return play(request);
     case Action::render:

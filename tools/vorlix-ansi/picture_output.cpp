@@ -1,7 +1,7 @@
 #include "picture_output.h"
 
+#include "base/cp437.h"
 #include "console/ansi_terminal.h"
-#include "console/cp437.h"
 
 namespace vorlix::ansi_tool {
 
@@ -24,7 +24,7 @@ std::string coloured_picture(std::span<const std::uint8_t> cells, int width, int
         current = row[i + 1];
         out += console::AnsiTerminal::sgr_for(row[i + 1]);
       }
-      out += console::cp437_glyph(row[i]);
+      out += base::cp437_glyph(row[i]);
     }
     // The reset comes before the line break, so the new line the terminal
     // may scroll in keeps its own colours.
@@ -39,7 +39,7 @@ std::string text_picture(std::span<const std::uint8_t> cells, int width, int hei
     const auto row = row_of(cells, width, r);
     std::size_t used = row.size();  // cut the blanks (32, and 0 drawn as one) at the end
     while (used >= 2 && (row[used - 2] == ' ' || row[used - 2] == 0)) used -= 2;
-    for (std::size_t i = 0; i < used; i += 2) out += console::cp437_glyph(row[i]);
+    for (std::size_t i = 0; i < used; i += 2) out += base::cp437_glyph(row[i]);
     out += '\n';
   }
   return out;

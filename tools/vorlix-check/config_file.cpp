@@ -1,14 +1,12 @@
 #include "config_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "common/file_info.h"
+#include "common/system_io.h"
 #include "profile/fd_io.h"
 #include "profile/line_reader.h"
 #include "profile/profile_scan.h"
@@ -176,8 +174,8 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
   // The door takes only a regular file (symbolic links followed) as its
   // configuration.
   if (!rules::is_regular_file(path)) {
-    struct stat st {};
-    reason = stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "it is not a regular file";
+    FileInfo info;
+    reason = !file_info(path.c_str(), info) ? std::strerror(errno) : "it is not a regular file";
     return std::nullopt;
   }
   const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
@@ -189,8 +187,7 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
   Scanner scanner(file);
   std::vector<char> block(kBlockSize);
   for (;;) {
-    const ssize_t n = read(fd.get(), block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = read_some(fd.get(), block);
     if (n < 0) {
       reason = std::strerror(errno);
       return std::nullopt;
@@ -202,7 +199,7 @@ std::optional<ConfigFile> ConfigFile::load(const std::string& path, std::string&
   // The library's index over the same open file: its lines seen through
   // blocks of kKept bytes, far more than any name or value the door asks
   // for.
-  if (lseek(fd.get(), 0, SEEK_SET) != 0) {
+  if (!rewind(fd.get())) {
     reason = std::strerror(errno);
     return std::nullopt;
   }

@@ -166,7 +166,8 @@ void Checker::check_door_file_at(const std::string& written, FileId where, std::
   // The door takes the door file whatever the case of its name, as on DOS.
   const std::string path = rules::file_of_any_case(written);
   if (path != written) report_.note(where, line, other_case_note(written, path));
-  if (profile::read_file_line(path.c_str(), 0, nullptr, 0) == 1) {
+  if (profile::read_file_line(path.c_str(), 0, nullptr, 0) ==
+      profile::LineReadResult::kCannotRead) {
     report_.error(where, line,
                   "cannot read the door information file " + quoted(path) + ": " +
                       unreadable_reason(path) + dos_hint(path));

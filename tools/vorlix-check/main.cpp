@@ -3,8 +3,6 @@
 // Exit status: 0 nothing to report, 1 errors (or a folder it cannot enter),
 // 2 only warnings, 64 a wrong command line.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,8 @@
 #include <string_view>
 
 #include "checker.h"
+#include "common/path_names.h"
+#include "common/standard_output.h"
 #include "report.h"
 #include "rules/paths.h"
 
@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
+      return vorlix::close_standard_output("vorlix-check") ? 0 : vorlix::kExitOutputError;
     }
     if (arg == "--version") {
       std::printf("vorlix-check (Vorlix) %s\n", VORLIX_VERSION);
-      return 0;
+      return vorlix::close_standard_output("vorlix-check") ? 0 : vorlix::kExitOutputError;
     }
     if (arg == "--dir" || arg.starts_with("--dir=")) {
       if (have_dir) return usage_error("--dir given twice");
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   if (have_dir) {
     // Relative paths of the configuration are the door's: taken from the
     // folder it runs in. Go there, so the system resolves them as for the door.
-    if (chdir(dir.c_str()) != 0) {
+    if (!vorlix::change_current_folder(dir.c_str())) {
       std::fprintf(stderr, "vorlix-check: cannot use the folder %s: %s\n", dir.c_str(),
                    std::strerror(errno));
       return 1;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace vorlix::check {
 
@@ -93,8 +93,8 @@ constexpr bool is_utf8_text(std::string_view text, bool cut, char32_t& first_bey
 // are no code page 437 characters to it).
 constexpr bool has_cp437_form(char32_t code_point) {
   if (code_point < 0x80) return true;
-  for (std::size_t byte = 0x80; byte < console::kCp437CodePoints.size(); ++byte) {
-    if (console::kCp437CodePoints[byte] == code_point) return true;
+  for (std::size_t byte = 0x80; byte < base::kCp437CodePoints.size(); ++byte) {
+    if (base::kCp437CodePoints[byte] == code_point) return true;
   }
   return false;
 }

@@ -4,8 +4,6 @@
 // steps and whose delays are the configured pauses, and a PNG of the last
 // frame. See docs/vorlix-preview.1.
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/handles.h"
+#include "common/path_names.h"
+#include "common/standard_output.h"
 #include "common/temp_files.h"
 #include "console/console.h"
 #include "frames.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kUsageError = 64;   // EX_USAGE, as the other tools of the door
-constexpr int kOutputError = 74;  // EX_IOERR
+constexpr int kUsageError = 64;  // EX_USAGE, as the other tools of the door
+constexpr int kOutputError = vorlix::kExitOutputError;
 
 constexpr std::string_view kUsage =
     "usage: vorlix-preview [CONFIG] [--dir DIR] [--gif OUT.gif] [--png OUT.png]\n"
@@ -152,7 +153,11 @@ int write_pictures(const Request& request, const vorlix::preview::Transcript& tr
 int main(int argc, char** argv) {
   vorlix::remove_temp_files_on_signals();
   Request request;
-  if (const int status = parse(argc, argv, request); status != 0) return status < 0 ? 0 : status;
+  if (const int status = parse(argc, argv, request); status != 0) {
+    if (status > 0) return status;
+    // The help or the version is the answer: it must have reached its file.
+    return vorlix::close_standard_output("vorlix-preview") ? 0 : kOutputError;
+  }
 
   // Every path of the command line is the user's, taken from the folder the
   // preview was started in; the configuration's own are the door's.
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
                                : vorlix::rules::default_configuration(argc > 0 ? argv[0] : ""));
   request.gif = absolute(started_in, request.gif);
   request.png = absolute(started_in, request.png);
-  if (request.have_dir && chdir(request.dir.c_str()) != 0) {
+  if (request.have_dir && !vorlix::change_current_folder(request.dir.c_str())) {
     std::fprintf(stderr, "vorlix-preview: cannot use the folder %s: %s\n", request.dir.c_str(),
                  std::strerror(errno));
     return 1;
@@ -172,7 +177,7 @@ int main(int argc, char** argv) {
   vorlix::preview::Transcript transcript;
   int result = 0;
   {
-    vorlix::preview::MessagePrinter messages(STDOUT_FILENO);
+    vorlix::preview::MessagePrinter messages(vorlix::standard_output());
     vorlix::preview::RecordingClock clock(transcript);
     vorlix::console::Terminal pictures_only;  // the screens are drawn from the caller's bytes
     vorlix::console::Console console({80, 25}, pictures_only, clock);

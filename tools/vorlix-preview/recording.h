@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/clock.h"
 #include "console/text_terminal.h"
 #include "doorlink/line_device.h"
 #include "presenter/door.h"
@@ -49,7 +49,7 @@ class RecordingDevice final : public doorlink::LineDevice {
   Transcript& transcript_;
 };
 
-class RecordingClock final : public console::Clock {
+class RecordingClock final : public base::Clock {
  public:
   explicit RecordingClock(Transcript& transcript) : transcript_(transcript) {}
   void pause_ms(std::uint16_t ms) override {
@@ -65,7 +65,7 @@ class RecordingClock final : public console::Clock {
 // glyphs of its text as UTF-8, a line break.
 class MessagePrinter {
  public:
-  explicit MessagePrinter(int fd) : text_(fd) {}
+  explicit MessagePrinter(os::Handle fd) : text_(fd) {}
   void show(const presenter::OperatorMessage& message) {
     text_.plain_text(message.clears_screen ? "\n\n" : "\n");
     for (const std::string_view part : {message.before, message.inserted, message.after})

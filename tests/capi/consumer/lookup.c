@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 2; i + 1 < argc; i += 2) {
     char value[80] = "";
-    uint8_t result =
-        vorlix_get_profile_string(argv[1], argv[i], argv[i + 1], value, (int16_t)sizeof value);
+    uint8_t result = vorlix_get_profile_string(argv[1], argv[i], argv[i + 1], value, sizeof value);
     printf("%s %s %u %s\n", argv[i], argv[i + 1], (unsigned)result, value);
   }
   printf("libvorlix %s\n", vorlix_version());
