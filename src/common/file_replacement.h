@@ -127,6 +127,11 @@ class FileReplacement {
   // The temporary path names nothing of this replacement any more.
   void gone_from_temporary_path();
   int make_durable(const FileInfo* like);
+  // Renames the temporary file, made durable, over target, then syncs the
+  // folder: 0, or rename's errno (EXDEV across file systems).
+  int take_place();
+  // The text copied into a second temporary file beside target, which then
+  // takes its place.
   int copy_beside(const FileInfo* like);
 
   std::string target_;
