@@ -28,7 +28,8 @@
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
 #include "profile/profile_cache.h"
-#include "rules/caller_line.h"
+#include "rules/call_plan.h"
+#include "rules/options.h"
 #include "rules/paths.h"
 
 namespace {
@@ -72,13 +73,17 @@ int main(int argc, char** argv) {
 
   // Whether standard output is the caller's line must be known before the
   // first byte goes to it (or is read from standard input): then the
-  // operator's screen is never written at all. The look-ahead reads the
-  // configuration through the reading that the run then goes on with.
+  // operator's screen is never written at all. So the call is planned here,
+  // and the run applies this very plan, read through the reading of the
+  // configuration that it then goes on with.
   const vorlix::profile::CachedProfile configuration(
       vorlix::rules::file_of_any_case(vorlix::rules::configuration_path(program)));
-  const auto caller_line = vorlix::rules::expected_caller_line(nargs, args.data(), configuration);
+  const vorlix::rules::CallPlan plan =
+      vorlix::rules::plan_call(vorlix::rules::parse_command_line(nargs, args.data()), configuration,
+                               vorlix::rules::process_environment());
   const bool caller_on_stdout =
-      caller_line && vorlix::doorlink::is_same_file_as(*caller_line, STDOUT_FILENO);
+      plan.line && plan.line->target &&
+      vorlix::doorlink::is_same_file_as(*plan.line->target, STDOUT_FILENO);
 
   // The operator's terminal never holds the run (a Ctrl-S, a terminal
   // nobody reads): what it cannot take is drawn again once it can.
@@ -86,10 +91,11 @@ int main(int argc, char** argv) {
                                       vorlix::console::Flow::never_wait);
 
   vorlix::presenter::Platform platform{local.console()};
-  // The name the look-ahead found in any case: the run starts from it and
-  // does not search the folder for it again.
+  // The name found in any case: the run starts from it and does not search
+  // the folder for it again.
   platform.config_path = configuration.path();
   platform.configuration = &configuration;
+  platform.plan = &plan;
   platform.program_intact = [&platform] {
     using vorlix::integrity::Integrity;
     const Integrity integrity = vorlix::integrity::check_program_file("/proc/self/exe");
@@ -102,9 +108,9 @@ int main(int argc, char** argv) {
     return true;
   };
   platform.line_opened = [&local](vorlix::doorlink::RemoteLine& line) {
-    // The files may have changed since the look-ahead (a host writing the
-    // door file late): a caller on standard output must still not receive
-    // the operator's screen.
+    // A caller on standard output must never receive the operator's
+    // screen, even where the device's name did not tell before the line
+    // was open.
     if (!local.silent() && line.is_device_of(local.out_fd())) local.silence();
   };
   // A silent operator's screen shows no message: its pause is left out.

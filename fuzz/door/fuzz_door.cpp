@@ -223,12 +223,10 @@ class Model {
   // The run as the configuration tells it, with a line that never fails.
   Expected run() {
     using namespace config;
-    utf8_ = vorlix::rules::charset_setting(fetch(kMainSection, kCharsetKey, kCharsetSize)) ==
+    utf8_ = vorlix::rules::charset_setting(fetch(kMainSection, kCharset)) ==
             vorlix::rules::CharsetSetting::utf8;
-    if (vorlix::rules::clears_at_start(fetch(kMainSection, kStartclsKey, kStartclsSize)))
-      display_code("CLS");
-    const std::int16_t count =
-        vorlix::to_int16(fetch(kMainSection, kStringanzKey, kStringanzSize).c_str());
+    if (vorlix::rules::clears_at_start(fetch(kMainSection, kStartcls))) display_code("CLS");
+    const std::int16_t count = vorlix::to_int16(fetch(kMainSection, kStringanz).c_str());
     for (int i = 1; i <= count; ++i)
       if (!string_section("STRING_" + std::to_string(i))) return std::move(out_);
     display_code("VLX_END");
@@ -241,10 +239,8 @@ class Model {
   bool string_section(const std::string& s) {
     using namespace config;
     std::string delay_colors, text, colors, xpos, ypos, delay_strings;
-    if (!required(s, kDelayColorsKey, kDelayColorsSize, delay_colors) ||
-        !required(s, kStringKey, kStringSize, text) ||
-        !required(s, kColorsKey, kColorsSize, colors) || !required(s, kXposKey, kXposSize, xpos) ||
-        !required(s, kYposKey, kYposSize, ypos))
+    if (!required(s, kDelayColors, delay_colors) || !required(s, kString, text) ||
+        !required(s, kColors, colors) || !required(s, kXpos, xpos) || !required(s, kYpos, ypos))
       return false;
     const std::string cursor = "\x1b[" + std::to_string(vorlix::to_int16(ypos.c_str())) + ";" +
                                std::to_string(vorlix::to_int16(xpos.c_str())) + "H";
@@ -252,9 +248,9 @@ class Model {
     for (int m = 1; m <= steps; ++m) {
       carrier_test();
       std::string fg, bg;
-      if (!required(s, "FGCOLOR_" + std::to_string(m), kColourSize, fg)) return false;
+      if (!required(s, kForeground, fg, m)) return false;
       display_code(fg);
-      if (!required(s, "BGCOLOR_" + std::to_string(m), kColourSize, bg)) return false;
+      if (!required(s, kBackground, bg, m)) return false;
       display_code(bg);
       pending_ += cursor;
       display_code(bg);
@@ -262,7 +258,7 @@ class Model {
       display_code("CUR_HIDDEN");
       pause(vorlix::rules::to_pause_ms(delay_colors.c_str()));
     }
-    if (!required(s, kDelayStringsKey, kDelayStringsSize, delay_strings)) return false;
+    if (!required(s, kDelayStrings, delay_strings)) return false;
     pause(vorlix::rules::to_pause_ms(delay_strings.c_str()));
     carrier_test();
     return true;
@@ -279,21 +275,24 @@ class Model {
     }
   }
 
-  std::string fetch(const std::string& section, const std::string& key, std::size_t size,
-                    vorlix::profile::LookupResult* result = nullptr) {
-    std::vector<char> buffer(size, '\0');
+  // The value of key (numbered: the key's name and number) as the door
+  // keeps it, read into the key's size.
+  std::string fetch(const std::string& section, const config::ConfigKey& key,
+                    vorlix::profile::LookupResult* result = nullptr, int number = 0) {
+    const std::string name = key.name + (number > 0 ? std::to_string(number) : "");
+    std::vector<char> buffer(key.size, '\0');
     const vorlix::profile::LookupResult r =
-        vorlix::profile::get_profile_string(path_.c_str(), section.c_str(), key.c_str(),
-                                            buffer.data(), static_cast<std::int16_t>(size));
+        vorlix::profile::get_profile_string(path_.c_str(), section.c_str(), name.c_str(),
+                                            buffer.data(), static_cast<std::int16_t>(key.size));
     if (result != nullptr) *result = r;
     return buffer.data();
   }
   // A required value; when it is missing the run ends with the parameter
   // message: what is pending flushed, its pause, the close, exit code 1.
-  bool required(const std::string& section, const std::string& key, std::size_t size,
-                std::string& value) {
+  bool required(const std::string& section, const config::ConfigKey& key, std::string& value,
+                int number = 0) {
     auto r = vorlix::profile::LookupResult::kFound;
-    value = fetch(section, key, size, &r);
+    value = fetch(section, key, &r, number);
     if (r == vorlix::profile::LookupResult::kFound) return true;
     pause(1000);
     out_.events.push_back({Event::Kind::close, {}});
@@ -445,10 +444,10 @@ void check_run(const Log& log, const Input& in, int exit_code, const std::string
 // absolute path, or "..") walks the real file system, which can take seconds
 // that depend on the machine, not on the input: such inputs are passed over.
 bool walks_file_system(const std::string& config_path) {
-  std::array<char, config::kFiletocheckSize> value{};
+  config::ValueBuffer value{};
   (void)vorlix::profile::get_profile_string(config_path.c_str(), config::kMainSection,
-                                            config::kFiletocheckKey, value.data(),
-                                            static_cast<std::int16_t>(value.size()));
+                                            config::kFiletocheck.name, value.data(),
+                                            static_cast<std::int16_t>(config::kFiletocheck.size));
   const std::string_view pattern(value.data());
   return pattern.find_first_of("*?") != std::string_view::npos &&
          (pattern.starts_with('/') || pattern.find("..") != std::string_view::npos);
@@ -526,7 +525,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorlix::console::Terminal silent;
   vorlix::console::Console console({80, 25}, silent, clock);
   vorlix::presenter::Platform platform(console);
-  platform.environment = [](const char* /*name*/) -> const char* { return nullptr; };
+  platform.environment.variable = {};
   platform.open_line = [&](const vorlix::doorlink::LineTarget& target)
       -> std::unique_ptr<vorlix::doorlink::LineDevice> {
     if (in.refuse_open) {

@@ -66,9 +66,10 @@ enum class Links { follow, keep };
 // file or folder, or the same character device. A character device is the
 // same when its device number is and, for a terminal, when the terminal
 // behind it is too: every pseudo-terminal master has the device number of
-// /dev/ptmx, and every descriptor opened through /dev/tty that of /dev/tty,
-// whichever terminal each one really is. False when either handle cannot
-// be looked at.
+// /dev/ptmx, whichever terminal each one really is. A descriptor opened
+// through /dev/tty counts as the terminal behind it (the controlling
+// terminal), so it is the same as one opened on that terminal by its own
+// name. False when either handle cannot be looked at.
 bool same_open_file(os::Handle a, os::Handle b);
 
 }  // namespace vorlix

@@ -1,7 +1,8 @@
-// The state of one run and its phases (internal to the presenter).
+// The state of one run and its phases (internal to the presenter). The run
+// decides nothing about the call: it applies the call's plan in the order
+// of its phases, and shows the messages.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,45 +11,55 @@
 
 #include "presenter/both_screens.h"
 #include "presenter/door.h"
-#include "rules/caller_line.h"
+#include "rules/call_plan.h"
 #include "rules/config_layout.h"
-#include "rules/door_rules.h"
-#include "rules/options.h"
 
 namespace vorlix::presenter {
 
 class DoorRun {
  public:
-  DoorRun(int argc, const char* const* argv, Platform& platform)
+  DoorRun(int argc, const char* const* argv, const Seams& seams, const RunObserver& observer,
+          RunReport& report)
       : argc_(argc),
         argv_(argv),
-        platform_(platform),
-        console_(platform.console),
-        screens_(platform.console, platform.message_shown) {}
+        seams_(seams),
+        observer_(observer),
+        report_(report),
+        console_(seams.console),
+        screens_(seams.console, observer.message_shown) {}
 
   int run();
 
  private:
   // Start-up (startup.cpp).
+  // The configuration's path and the reading every fetch goes through.
+  void open_configuration();
+  // The plan handed to the run, or one made now.
+  const rules::CallPlan& take_plan();
   bool check_integrity();
   void show_help();
   int text_shown(std::string_view ending);
   void show_version();
-  bool locate_configuration();
-  bool read_main_values();
+  bool configuration_exists();
+  // The parameter message for the first required [MAIN] value the plan
+  // found missing.
+  bool main_values_found();
 
-  // Fetches one configuration value into buffer (size bytes, value cut to
-  // size - 1). The buffer is emptied first, so an optional value that is
-  // not there reads as empty. A required value that is missing, or a
+  // Fetches one configuration value of a [STRING_n] section into value, as
+  // the key's row says (read into key.size bytes, cut to key.size - 1);
+  // name is the key's whole name where the row is a numbered one
+  // (FGCOLOR_2). The buffer is emptied first. A value that is missing, or a
   // configuration that cannot be read, is reported with the parameter
   // message: then the result is false and the run must end.
-  [[nodiscard]] bool get_config_value(const char* section, const char* key, char* buffer,
-                                      std::int16_t size, bool required);
-  template <std::size_t N>
-  [[nodiscard]] bool get_config_value(const char* section, const char* key,
-                                      std::array<char, N>& buffer, bool required) {
-    return get_config_value(section, key, buffer.data(), static_cast<std::int16_t>(N), required);
+  [[nodiscard]] bool get_config_value(const char* section, const rules::config::ConfigKey& key,
+                                      const char* name, rules::config::ValueBuffer& value);
+  [[nodiscard]] bool get_config_value(const char* section, const rules::config::ConfigKey& key,
+                                      rules::config::ValueBuffer& value) {
+    return get_config_value(section, key, key.name, value);
   }
+  // The parameter message for key (its name as the message shows it) in
+  // section; unreadable: the configuration could not be read at all.
+  void parameter_not_found(std::string_view section, std::string_view key, bool unreadable);
 
   // Shows a failure on the local console in the operator message style,
   // pauses, and closes the remote line when asked. Every message of the run
@@ -69,13 +80,12 @@ class DoorRun {
   // What ended the run, for the report.
   void note_end(std::string_view ending, std::string detail = {});
   void report_changed();
-  [[nodiscard]] bool has_option(const char* option) const;
 
   // Door checks (door_checks.cpp).
   bool door_checks();
   bool open_remote_line(const rules::LineChoice& choice);
-  // The caller's character set on the open line, from --charset or CHARSET.
-  void choose_charset(const doorlink::LineTarget& target);
+  // The report's name for the caller's character set on the open line.
+  void report_charset(const doorlink::LineTarget& target);
 
   // Presentation and closing (presentation.cpp).
   bool present();
@@ -88,31 +98,26 @@ class DoorRun {
   int close_down();
   // The exit code of a run that ended early: the line gone, or a message.
   [[nodiscard]] int failure_code() const;
+  // Local mode: the line is the null device, with no carrier to watch.
+  [[nodiscard]] bool local() const { return plan_->line && plan_->line->local; }
 
   int argc_;
   const char* const* argv_;
-  Platform& platform_;
+  const Seams& seams_;
+  const RunObserver& observer_;
+  RunReport& report_;
   console::Console& console_;
   BothScreens screens_;
-  rules::CommandLine command_;
   std::string config_path_;
   // Every fetch of the configuration goes through this reading: the
-  // platform's, or own_configuration_.
+  // seams', or own_configuration_.
   const profile::CachedProfile* configuration_ = nullptr;
   std::optional<profile::CachedProfile> own_configuration_;
-  std::string door_file_;  // DOORINFO, or the -D of the command line
+  // The plan the run applies: the seams', or own_plan_.
+  const rules::CallPlan* plan_ = nullptr;
+  std::optional<rules::CallPlan> own_plan_;
   std::unique_ptr<doorlink::RemoteLine> line_;
-  bool local_ = false;        // local mode: the line is the null device, no carrier to watch
   bool line_failed_ = false;  // the caller's line failed for good: the run ended there
-
-  std::array<char, rules::config::kStringanzSize> stringanz_{};
-  std::array<char, rules::config::kDoorinfoSize> doorinfo_{};
-  std::array<char, rules::config::kFiletocheckSize> filetocheck_{};
-  std::array<char, rules::config::kStartclsSize> startcls_{};
-  std::array<char, rules::config::kCharsetSize> charset_{};
-  // The port name after the port choice ("NUL" in local mode); its last
-  // character is the carrier test's digit.
-  std::array<char, rules::config::kDoorLineSize> port_{};
 };
 
 }  // namespace vorlix::presenter

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 #include "presenter/door_run.h"
 #include "presenter/exit_codes.h"
@@ -30,7 +29,7 @@ class LineWatch final : public base::PauseWatch {
 
 bool DoorRun::pause(std::uint16_t ms) {
   if (!flush()) return false;
-  if (local_ || !line_) {
+  if (local() || !line_) {
     console_.pause(ms);
     return true;
   }
@@ -41,7 +40,7 @@ bool DoorRun::pause(std::uint16_t ms) {
 }
 
 bool DoorRun::present() {
-  const std::int16_t count = to_int16(stringanz_.data());
+  const std::int16_t count = plan_->string_count();
   for (int i = 1; i <= count; ++i) {
     if (!present_string(i)) return false;
   }
@@ -54,20 +53,19 @@ bool DoorRun::present_string(int number) {
   std::snprintf(section.data(), section.size(), kStringSectionFormat, number);
   const char* s = section.data();
 
-  std::array<char, kDelayColorsSize> delay_colors{};
-  std::array<char, kStringSize> string{};
-  std::array<char, kColorsSize> colors{};
-  std::array<char, kXposSize> xpos{};
-  std::array<char, kYposSize> ypos{};
-  std::array<char, kDelayStringsSize> delay_strings{};
-  std::array<char, kColourSize> colour{};  // FGCOLOR_m, then BGCOLOR_m of the step
+  ValueBuffer delay_colors{};
+  ValueBuffer string{};
+  ValueBuffer colors{};
+  ValueBuffer xpos{};
+  ValueBuffer ypos{};
+  ValueBuffer delay_strings{};
+  ValueBuffer colour{};  // FGCOLOR_m, then BGCOLOR_m of the step
 
-  if (!get_config_value(s, kDelayColorsKey, delay_colors, true) ||
-      !get_config_value(s, kStringKey, string, true) ||
-      !get_config_value(s, kColorsKey, colors, true) || !get_config_value(s, kXposKey, xpos, true))
+  if (!get_config_value(s, kDelayColors, delay_colors) || !get_config_value(s, kString, string) ||
+      !get_config_value(s, kColors, colors) || !get_config_value(s, kXpos, xpos))
     return false;
   const std::int16_t x = to_int16(xpos.data());
-  if (!get_config_value(s, kYposKey, ypos, true)) return false;
+  if (!get_config_value(s, kYpos, ypos)) return false;
   const std::int16_t y = to_int16(ypos.data());
 
   const std::string_view text(string.data());  // the text, never a format
@@ -76,11 +74,11 @@ bool DoorRun::present_string(int number) {
     if (!watch_carrier()) return false;
     // The whole step goes to both screens at the pause that ends it.
     std::array<char, 24> key{};
-    std::snprintf(key.data(), key.size(), kForegroundKeyFormat, m);
-    if (!get_config_value(s, key.data(), colour, true)) return false;
+    std::snprintf(key.data(), key.size(), "%s%d", kForeground.name, m);
+    if (!get_config_value(s, kForeground, key.data(), colour)) return false;
     screens_.display_code(colour.data());
-    std::snprintf(key.data(), key.size(), kBackgroundKeyFormat, m);
-    if (!get_config_value(s, key.data(), colour, true)) return false;
+    std::snprintf(key.data(), key.size(), "%s%d", kBackground.name, m);
+    if (!get_config_value(s, kBackground, key.data(), colour)) return false;
     screens_.display_code(colour.data());
     screens_.place(x, y);
     screens_.display_code(colour.data());  // the background code once more
@@ -89,17 +87,16 @@ bool DoorRun::present_string(int number) {
     if (!pause(rules::to_pause_ms(delay_colors.data()))) return false;
   }
 
-  if (!get_config_value(s, kDelayStringsKey, delay_strings, true)) return false;
+  if (!get_config_value(s, kDelayStrings, delay_strings)) return false;
   if (!pause(rules::to_pause_ms(delay_strings.data()))) return false;
   return watch_carrier();
 }
 
 bool DoorRun::watch_carrier() {
   if (!flush()) return false;
-  if (local_) return true;  // nobody to lose
-  const std::size_t n = std::strlen(port_.data());
-  const char digit = n > 0 ? port_[n - 1] : '\0';
-  if (line_->carrier_detected(digit) != 0) return true;
+  if (local()) return true;  // nobody to lose
+  // The test concerns the line the run opened; no port digit tells more.
+  if (line_->carrier_detected('\0') != 0) return true;
   carrier_lost();
   return false;
 }

@@ -1,5 +1,6 @@
-// Start-up: the integrity check, the help screen, the configuration and its
-// [MAIN] values, and the operator message style every failure uses.
+// Start-up: the configuration's reading and the call's plan, the integrity
+// check, the help screen, the configuration and its [MAIN] values, and the
+// operator message style every failure uses.
 
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
 #include "presenter/messages.h"
+#include "rules/call_plan.h"
 #include "rules/options.h"
 #include "rules/paths.h"
 
@@ -18,25 +20,27 @@ namespace {
 constexpr std::string_view kVersionLine = "vorlix (Vorlix) " VORLIX_VERSION;
 }  // namespace
 
-int run_door(int argc, const char* const* argv, Platform& platform) {
-  DoorRun run(argc, argv, platform);
+int run_door(int argc, const char* const* argv, const Seams& seams, const RunObserver& observer,
+             RunReport& report) {
+  DoorRun run(argc, argv, seams, observer, report);
   return run.run();
 }
 
 int DoorRun::run() {
-  command_ = rules::parse_command_line(argc_, argv_);
+  open_configuration();
+  const rules::CallPlan& plan = take_plan();
   if (!check_integrity()) return kExitFailure;
-  if (has_option("/?") || command_.help) {
+  if (plan.action == rules::CallAction::help) {
     show_help();
     return text_shown("help shown");
   }
-  if (command_.version) {
+  if (plan.action == rules::CallAction::version) {
     show_version();
     return text_shown("version shown");
   }
   // From here on a caller's line that fails for good ends the run at once
   // (flush()).
-  if (!locate_configuration() || !read_main_values() || !door_checks() || !present())
+  if (!configuration_exists() || !main_values_found() || !door_checks() || !present())
     return failure_code();
   return close_down();
 }
@@ -45,22 +49,37 @@ int DoorRun::failure_code() const {
   return line_failed_ ? kExitCriticalError : kExitFailure;
 }
 
-bool DoorRun::has_option(const char* option) const {
-  return rules::find_option(static_cast<int>(command_.options.size()), command_.options.data(),
-                            option, nullptr, 0) == 1;
-}
-
 void DoorRun::note_end(std::string_view ending, std::string detail) {
-  platform_.report.ending = std::string(ending);
-  platform_.report.detail = std::move(detail);
+  report_.ending = std::string(ending);
+  report_.detail = std::move(detail);
 }
 
 void DoorRun::report_changed() {
-  if (platform_.report_changed) platform_.report_changed(platform_.report);
+  if (observer_.report_changed) observer_.report_changed(report_);
+}
+
+void DoorRun::open_configuration() {
+  config_path_ = !seams_.config_path.empty() ? seams_.config_path
+                                             : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
+  // DOS names have no case: glow.ctl serves glow.
+  config_path_ = rules::file_of_any_case(config_path_);
+  if (seams_.configuration != nullptr && seams_.configuration->path() == config_path_)
+    configuration_ = seams_.configuration;
+  else
+    configuration_ = &own_configuration_.emplace(config_path_);
+}
+
+const rules::CallPlan& DoorRun::take_plan() {
+  if (seams_.plan != nullptr)
+    plan_ = seams_.plan;
+  else
+    plan_ = &own_plan_.emplace(rules::plan_call(rules::parse_command_line(argc_, argv_),
+                                                *configuration_, seams_.environment));
+  return *plan_;
 }
 
 bool DoorRun::check_integrity() {
-  if (!platform_.program_intact || platform_.program_intact()) return true;
+  if (!seams_.program_intact || seams_.program_intact()) return true;
   note_end("program file changed");
   operator_message({text::kProgramAltered.view(), {}, {}, false}, kMessagePauseMs, false);
   return false;
@@ -99,56 +118,40 @@ int DoorRun::text_shown(std::string_view ending) {
   return kExitOutputError;
 }
 
-bool DoorRun::locate_configuration() {
-  config_path_ = !platform_.config_path.empty()
-                     ? platform_.config_path
-                     : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
-  // DOS names have no case: glow.ctl serves glow.
-  config_path_ = rules::file_of_any_case(config_path_);
-  platform_.report.config_path = config_path_;
+bool DoorRun::configuration_exists() {
+  report_.config_path = config_path_;
   report_changed();
-  if (platform_.configuration != nullptr && platform_.configuration->path() == config_path_)
-    configuration_ = platform_.configuration;
-  else
-    configuration_ = &own_configuration_.emplace(config_path_);
   if (rules::is_regular_file(config_path_)) return true;
   note_end("configuration not found", config_path_);
   operator_message({text::kConfigNotFound.view(), {}, {}, false}, kMessagePauseMs, false);
   return false;
 }
 
-bool DoorRun::read_main_values() {
-  using namespace rules::config;
-  // A door information file named on the command line stands in for
-  // DOORINFO, which may then be absent.
-  const bool doorinfo_required = !command_.dropfile.has_value();
-  if (!get_config_value(kMainSection, kStringanzKey, stringanz_, true) ||
-      !get_config_value(kMainSection, kDoorinfoKey, doorinfo_, doorinfo_required) ||
-      !get_config_value(kMainSection, kFiletocheckKey, filetocheck_, false) ||
-      !get_config_value(kMainSection, kStartclsKey, startcls_, false) ||
-      !get_config_value(kMainSection, kCharsetKey, charset_, false))
-    return false;
-  // A host may write the door file's name in any case, as on DOS.
-  door_file_ = rules::file_of_any_case(command_.dropfile ? *command_.dropfile
-                                                         : std::string(doorinfo_.data()));
-  return true;
+bool DoorRun::main_values_found() {
+  if (plan_->missing == nullptr) return true;
+  parameter_not_found(rules::config::kMainSection, plan_->missing->name,
+                      plan_->value(*plan_->missing).fetched == rules::Fetched::unreadable);
+  return false;
 }
 
-bool DoorRun::get_config_value(const char* section, const char* key, char* buffer,
-                               std::int16_t size, bool required) {
-  buffer[0] = '\0';
+bool DoorRun::get_config_value(const char* section, const rules::config::ConfigKey& key,
+                               const char* name, rules::config::ValueBuffer& value) {
+  value[0] = '\0';
   using profile::LookupResult;
-  const LookupResult result = configuration_->get_string(section, key, buffer, size);
-  if (result != LookupResult::kFound && required) {
-    note_end(
-        "parameter not found",
-        join({"[", section, "] ", key,
-              result == LookupResult::kCannotRead ? " (the configuration cannot be read)" : ""}));
-    operator_message({text::kParameterBefore.view(), key, text::kParameterAfter.view(), false},
-                     kMessagePauseMs, true);
+  const LookupResult result =
+      configuration_->get_string(section, name, value.data(), static_cast<std::int16_t>(key.size));
+  if (result != LookupResult::kFound && key.required) {
+    parameter_not_found(section, name, result == LookupResult::kCannotRead);
     return false;
   }
   return true;
+}
+
+void DoorRun::parameter_not_found(std::string_view section, std::string_view key, bool unreadable) {
+  note_end("parameter not found", join({"[", section, "] ", key,
+                                        unreadable ? " (the configuration cannot be read)" : ""}));
+  operator_message({text::kParameterBefore.view(), key, text::kParameterAfter.view(), false},
+                   kMessagePauseMs, true);
 }
 
 void DoorRun::operator_message(const OperatorMessage& message, std::uint16_t pause_ms,
@@ -168,7 +171,7 @@ bool DoorRun::flush() {
 }
 
 void DoorRun::message_pause(std::uint16_t ms) {
-  if (!platform_.messages_shown || platform_.messages_shown())
+  if (!seams_.messages_shown || seams_.messages_shown())
     console_.pause(ms);
   else
     console_.flush();

@@ -1,15 +1,14 @@
 #include "rules/caller_line.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "common/path_names.h"
-#include "profile/line_file.h"
+#include "profile/fd_io.h"
+#include "profile/line_reader.h"
 #include "profile/profile_format.h"
 #include "rules/door_rules.h"
 #include "rules/numbers.h"
-#include "rules/options.h"
-#include "rules/paths.h"
 #include "rules/ports.h"
 
 namespace vorlix::rules {
@@ -17,18 +16,23 @@ namespace vorlix::rules {
 namespace {
 
 // Lines counted from 0, as read_file_line skips them.
-constexpr std::uint8_t kCommTypeLine = 0;
-constexpr std::uint8_t kHandleLine = 1;
+constexpr std::size_t kCommTypeLine = 0;
+constexpr std::size_t kHandleLine = 1;
 
 // The line the graphics mode or emulation stands on, counted from 0.
-std::uint8_t graphics_skip(DoorFileFormat format) {
-  return static_cast<std::uint8_t>(format == DoorFileFormat::door_sys ? config::kDoorSysGraphicsLine
-                                                                      : config::kGraphicsLine);
+std::size_t graphics_skip(DoorFileFormat format) {
+  return format == DoorFileFormat::door_sys ? config::kDoorSysGraphicsLine : config::kGraphicsLine;
 }
 
-void read_line(const char* path, std::uint8_t skip, CallLines::Line& line) {
-  line[0] = '\0';
-  (void)profile::read_file_line(path, skip, line.data(), static_cast<std::int16_t>(line.size()));
+// What the door keeps of a line: the bytes a buffer of kDoorLineSize holds.
+std::string kept(std::string_view line) {
+  return std::string(line.substr(0, config::kDoorLineSize - 1));
+}
+
+// The graphics line as a log quotes it.
+std::string quoted_line(std::string_view line) {
+  if (line.size() <= kLoggedLineMax) return std::string(line);
+  return std::string(line.substr(0, kLoggedLineMax)) + "...";
 }
 
 // A descriptor number: decimal digits after optional blanks, nothing else
@@ -43,6 +47,13 @@ std::optional<int> handle_number(std::string_view text) {
   return n;
 }
 
+// A decimal number of the door's reading (to_int16), or nothing for a line
+// that holds a zero byte.
+std::optional<std::int16_t> line_number_value(const std::string& kept) {
+  if (holds_zero(kept)) return std::nullopt;
+  return to_int16(kept.c_str());
+}
+
 }  // namespace
 
 DoorFileFormat door_file_format(std::string_view path) {
@@ -53,108 +64,97 @@ DoorFileFormat door_file_format(std::string_view path) {
 }
 
 int graphics_line_number(DoorFileFormat format) {
-  return graphics_skip(format) + 1;
+  return static_cast<int>(graphics_skip(format)) + 1;
 }
 
-std::string graphics_line_text(const char* path, DoorFileFormat format) {
-  // One byte more than is shown tells a longer line from one that fits.
-  std::array<char, kLoggedLineMax + 2> line{};
-  if (profile::read_file_line(path, graphics_skip(format), line.data(),
-                              static_cast<std::int16_t>(line.size())) !=
-      profile::LineReadResult::kRead)
-    return {};
-  std::string text(line.data());
-  if (text.size() > kLoggedLineMax) {
-    text.resize(kLoggedLineMax);
-    text += "...";
-  }
-  return text;
+int port_line_number(DoorFileFormat format) {
+  return static_cast<int>(format == DoorFileFormat::door_sys ? config::kDoorSysPortLine
+                                                             : config::kPortLine) +
+         1;
 }
 
-CallLines read_call_lines(const char* path) {
+CallLines read_call_lines(const std::string& path) {
   CallLines lines;
   lines.format = door_file_format(path);
-  switch (lines.format) {
-    case DoorFileFormat::door32:
-      read_line(path, kCommTypeLine, lines.comm_type);
-      read_line(path, kHandleLine, lines.handle);
-      break;
-    case DoorFileFormat::door_sys:
-      read_line(path, config::kDoorSysPortLine, lines.port);
-      break;
-    case DoorFileFormat::dorinfo:
-      read_line(path, config::kPortLine, lines.port);
-      break;
+  const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
+  if (!fd) return lines;
+  // Of every line only its first block is looked at; the rest of a long
+  // one is passed over unread (never held).
+  const profile::ReadBlock<16 * 1024> block(0);
+  profile::LineReader reader(fd.get(), block.storage(), profile::LongLines::kInPieces);
+  const std::size_t last = graphics_skip(lines.format);
+  std::string_view text;
+  for (std::size_t n = 0; n <= last && reader.next(text); ++n) {
+    ++lines.lines_read;
+    switch (lines.format) {
+      case DoorFileFormat::door32:
+        if (n == kCommTypeLine) lines.comm_type = kept(text);
+        if (n == kHandleLine) lines.handle = kept(text);
+        break;
+      case DoorFileFormat::door_sys:
+      case DoorFileFormat::dorinfo:
+        if (static_cast<int>(n) + 1 == port_line_number(lines.format)) lines.port = kept(text);
+        break;
+    }
+    if (n == last) {
+      lines.graphics = kept(text);
+      // The block holds far more than a quote shows, so a line too long to
+      // be quoted whole arrives longer than kLoggedLineMax.
+      lines.graphics_quoted = quoted_line(text);
+    }
   }
-  read_line(path, graphics_skip(lines.format), lines.graphics);
+  lines.readable = !reader.failed();
   return lines;
 }
 
 bool graphics_accepted(const CallLines& lines) {
+  if (holds_zero(lines.graphics)) return false;
   switch (lines.format) {
     case DoorFileFormat::door32:
-      return emulation_accepted(to_int16(lines.graphics.data()));
+      return emulation_accepted(to_int16(lines.graphics.c_str()));
     case DoorFileFormat::door_sys:
-      return door_sys_graphics_accepted(lines.graphics.data());
+      return door_sys_graphics_accepted(lines.graphics);
     case DoorFileFormat::dorinfo:
       break;
   }
-  return graphics_mode_accepted(to_int16(lines.graphics.data()));
+  return graphics_mode_accepted(to_int16(lines.graphics.c_str()));
+}
+
+bool graphics_of_another_convention(const CallLines& lines) {
+  return lines.format == DoorFileFormat::dorinfo && line_number_value(lines.graphics) == 2;
+}
+
+std::optional<std::int16_t> comm_type_of(const CallLines& lines) {
+  return line_number_value(lines.comm_type);
 }
 
 LineChoice choose_line(const CallLines& lines, bool local_option,
                        const profile::ProfileSource& config) {
   LineChoice choice;
   if (lines.format != DoorFileFormat::door32) {
-    const std::string_view port = chosen_port(lines.port.data(), local_option);
+    const std::string_view port = chosen_port(lines.port, local_option);
     choice.name = std::string(port);
     choice.local = port == kLocalPort;
     choice.target = choice.local ? std::optional(doorlink::LineTarget{})
-                                 : port_line_target(config, choice.name.c_str());
+                                 : port_line_target(config, choice.name);
     return choice;
   }
 
-  const std::string_view handle_text = lines.handle.data();
-  choice.name = "HANDLE " + std::string(handle_text);
-  const std::int16_t comm = to_int16(lines.comm_type.data());
+  choice.name = "HANDLE " + lines.handle;
+  const std::optional<std::int16_t> comm = comm_type_of(lines);
   if (comm == kCommLocal || local_option) {
     choice.local = true;
     choice.name = std::string(kLocalPort);
     choice.target = doorlink::LineTarget{};
     return choice;
   }
-  const std::optional<int> fd = handle_number(handle_text);
+  const std::optional<int> fd = handle_number(lines.handle);
   if (!fd || (comm != kCommSerial && comm != kCommTelnet)) return choice;
   choice.name = "HANDLE " + std::to_string(*fd);
   using Kind = doorlink::LineTarget::Kind;
   choice.target =
       doorlink::LineTarget{comm == kCommTelnet ? Kind::socket : Kind::terminal, {}, *fd};
   return choice;
-}
-
-std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* const* argv,
-                                                         const profile::ProfileSource& config) {
-  const CommandLine command = parse_command_line(argc, argv);
-  const int n = static_cast<int>(command.options.size());
-  if (command.help || command.version ||
-      find_option(n, command.options.data(), "/?", nullptr, 0) == 1)
-    return std::nullopt;
-  // A configuration that cannot be read gives no DOORINFO either; without
-  // one the run ends before it opens a line.
-  std::array<char, config::kDoorinfoSize> doorinfo{};
-  if (config.get_string(config::kMainSection, config::kDoorinfoKey, doorinfo.data(),
-                        static_cast<std::int16_t>(doorinfo.size())) ==
-      profile::LookupResult::kCannotRead)
-    return std::nullopt;
-  std::string door_file;
-  if (command.dropfile) {
-    door_file = *command.dropfile;
-  } else {
-    if (doorinfo[0] == '\0') return std::nullopt;
-    door_file = doorinfo.data();
-  }
-  const bool local = find_option(n, command.options.data(), "/L", nullptr, 0) == 1;
-  return choose_line(read_call_lines(file_of_any_case(door_file).c_str()), local, config).target;
 }
 
 }  // namespace vorlix::rules

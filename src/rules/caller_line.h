@@ -1,7 +1,6 @@
 // What the door information file says about the call, and which line the
-// caller is on. The door, the check of its configuration and the program's
-// start (which must know before it writes anything whether standard output
-// is the caller's line) all decide through these.
+// caller is on. The call plan (call_plan.h) decides through these, and
+// vorlix-check judges the same lines through them.
 //
 // Three formats are read:
 //  - DORINFO and the like: line 4 the port name (COM1, COM1:, COM0 ...),
@@ -13,11 +12,16 @@
 //    type (0 local, 1 serial, 2 telnet), line 2 the handle (a descriptor the
 //    door inherited), line 10 the emulation (1 ANSI, 3 RIP and 4 max
 //    graphics accepted; 0 ASCII, 2 AVATAR and anything else refused).
-// Each line is read into 8 bytes (at most 7 characters kept).
+//
+// Of each line the door keeps its first 7 bytes (what a buffer of 8 holds).
+// A zero byte is a byte of the line like any other: it ends neither the
+// line nor what is kept of it. No port name, comm type, handle or graphics
+// mode holds one, so a line whose kept bytes hold a zero byte names none of
+// them: "GR\0NG" is no GR, "COM1\0X" no COM1, "3\0" no graphics mode.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,36 +38,59 @@ enum class DoorFileFormat { dorinfo, door32, door_sys };
 // door_sys when it is "DOOR.SYS" in any case, else dorinfo.
 DoorFileFormat door_file_format(std::string_view path);
 
+// A graphics line longer than this is quoted cut there, with "..." after.
+inline constexpr std::size_t kLoggedLineMax = 255;
+
 struct CallLines {
-  using Line = std::array<char, config::kDoorLineSize>;
   DoorFileFormat format = DoorFileFormat::dorinfo;
-  Line port{};       // DORINFO line 4, DOOR.SYS line 1
-  Line comm_type{};  // door32.sys line 1
-  Line handle{};     // door32.sys line 2
-  Line graphics{};   // the graphics mode (DOOR.SYS line 20, else line 10), or the emulation
+  // The kept bytes of each line the format gives (empty for a line the
+  // file does not have).
+  std::string port;       // DORINFO line 4, DOOR.SYS line 1
+  std::string comm_type;  // door32.sys line 1
+  std::string handle;     // door32.sys line 2
+  std::string graphics;   // the graphics mode (DOOR.SYS line 20, else line 10), or the emulation
+  // The graphics line as a log quotes it: whole up to kLoggedLineMax
+  // bytes, a longer one cut there with "..." after it.
+  std::string graphics_quoted;
+  // False when the file cannot be opened for reading, or a read error
+  // stopped the reading (the lines not read are then empty).
+  bool readable = false;
+  // The lines read: the file's lines up to the graphics line, so the
+  // number of lines of a file that ends before it.
+  std::size_t lines_read = 0;
 };
 
-// Reads the lines the format needs. A file that cannot be read, or that
-// ends early, leaves the lines it did not give empty.
-CallLines read_call_lines(const char* path);
+// Reads the lines the format of path needs, in one pass; only a regular
+// file is read (see profile/fd_io.h).
+CallLines read_call_lines(const std::string& path);
 
 // The 1-based line the graphics mode or emulation stands on: 20 in a
 // DOOR.SYS, 10 in the others.
 int graphics_line_number(DoorFileFormat format);
+// The 1-based line the port name stands on (DORINFO and DOOR.SYS).
+int port_line_number(DoorFileFormat format);
 
-// The graphics line of the door file at path as far as a log line shows it:
-// whole up to kLoggedLineMax bytes, a longer one cut there with "..." after
-// it; empty when the file cannot be read or has no such line.
-inline constexpr std::size_t kLoggedLineMax = 255;
-std::string graphics_line_text(const char* path, DoorFileFormat format);
+// Whether kept bytes of a door line hold a zero byte, and so name nothing.
+constexpr bool holds_zero(std::string_view kept) {
+  return kept.find('\0') != std::string_view::npos;
+}
 
 // Whether the caller's graphics mode (emulation) is one the door serves.
 bool graphics_accepted(const CallLines& lines);
+
+// Whether a DORINFO's graphics mode is 2: AVATAR to this door, which
+// refuses it, but ANSI to the hosts of another convention, which write 2
+// for an ANSI caller. Such a host can hand the door a DOOR.SYS instead.
+bool graphics_of_another_convention(const CallLines& lines);
 
 // The door32.sys comm types.
 inline constexpr int kCommLocal = 0;
 inline constexpr int kCommSerial = 1;
 inline constexpr int kCommTelnet = 2;
+
+// The comm type of a door32.sys line: its number, or nothing when the line
+// holds a zero byte.
+std::optional<std::int16_t> comm_type_of(const CallLines& lines);
 
 struct LineChoice {
   bool local = false;
@@ -81,14 +108,5 @@ struct LineChoice {
 // port under the configuration's [PORTS], or the handle of the comm type.
 LineChoice choose_line(const CallLines& lines, bool local_option,
                        const profile::ProfileSource& config);
-
-// The caller's line that a run with this command line and configuration
-// would open, as far as they tell before the run: nothing for the help
-// screen and the version, and when the configuration cannot be read or
-// names no door information file. Reads, writes nothing. The program hands
-// the same reading of the configuration to the run (Platform), so the
-// configuration is read once for both.
-std::optional<doorlink::LineTarget> expected_caller_line(int argc, const char* const* argv,
-                                                         const profile::ProfileSource& config);
 
 }  // namespace vorlix::rules

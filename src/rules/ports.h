@@ -16,7 +16,7 @@ namespace vorlix::rules {
 // serial port n (/dev/ttyS<n-1> on POSIX); any other name stands for no
 // device.
 std::optional<std::string> port_device_path(const profile::ProfileSource& config,
-                                            const char* port_name);
+                                            std::string_view port_name);
 
 // The [PORTS] value that makes the door's standard output the caller's
 // line (in any case).
@@ -26,6 +26,6 @@ inline constexpr std::string_view kStandardIoPort = "STDIO";
 // "NUL", the door's standard output for a port mapped to STDIO, else the
 // device of port_device_path; nothing for a name that stands for no device.
 std::optional<doorlink::LineTarget> port_line_target(const profile::ProfileSource& config,
-                                                     const char* port_name);
+                                                     std::string_view port_name);
 
 }  // namespace vorlix::rules

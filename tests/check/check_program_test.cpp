@@ -76,6 +76,7 @@ ProcessResult run_check(const TempDir& dir, const std::vector<std::string>& args
   o.program = program_path("vorlix-check");
   o.args = args;
   o.cwd = dir.path().string();
+  o.capture_err = true;
   return run_process(o);
 }
 
@@ -184,7 +185,9 @@ const Case kCases[] = {
          "vorlix.CTL:40: warning: section [MIAN] is never read; did you mean [MAIN]?",
          "vorlix.CTL:41: warning: \"[STRING_4] \" is not a section header: nothing may stand after "
          "\"]\"; the lines below it belong to no section",
-         "DORINFO1.DEF:10: error: graphics mode 2 is not 1 or 3; the door refuses the caller",
+         "DORINFO1.DEF:10: error: graphics mode 2 is not 1 or 3; the door refuses the caller "
+         "(hosts of another convention write 2 for an ANSI caller; such a host can hand the door "
+         "a DOOR.SYS instead, named by DOORINFO or -D)",
          "vorlix.CTL: 5 errors, 22 warnings (relative paths taken from {DIR})",
      },
      1},
@@ -216,7 +219,7 @@ const Case kCases[] = {
      "XPOS=1\nYPOS=1\nDELAY_STRINGS=1\nFGCOLOR_1=FG_RED\nBGCOLOR_1=BG_BLACK\nFGCOLOR_2=FG_RED\n"
      "BGCOLOR_2=BG_BLACK\nFGCOLOR_4=FG_RED\n",
      kLocalCall,
-     {"vorlix.CTL:0: error: no sections [STRING_2] to [STRING_9] (STRINGANZ is 9)",
+     {"vorlix.CTL:2: error: no sections [STRING_2] to [STRING_9] (STRINGANZ is 9)",
       "vorlix.CTL:4: error: FGCOLOR_3 is missing from [STRING_1] (COLORS is 20)",
       "vorlix.CTL:4: error: FGCOLOR_5 to FGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
       "vorlix.CTL:4: error: BGCOLOR_3 to BGCOLOR_20 are missing from [STRING_1] (COLORS is 20)",
@@ -291,6 +294,19 @@ const Case kCases[] = {
      config(),
      door_file("COM0:", "3"),
      {"vorlix.CTL: no problems found (relative paths taken from {DIR})"},
+     0},
+    {"the door's own terminal and standard output as ports",
+     config("", "[PORTS]\nCOM1=/dev/tty\nCOM2=/proc/self/fd/1\n"),
+     kLocalCall,
+     {"vorlix.CTL:14: note: COM1 maps to \"/dev/tty\", the terminal the door runs on: where that "
+      "is the terminal of its standard output too (a host that runs the door on a "
+      "pseudo-terminal), the caller is on the door's standard output as with STDIO, and the door "
+      "keeps its operator's screen silent",
+      "vorlix.CTL:15: note: COM2 maps to \"/proc/self/fd/1\", the door's standard output: where "
+      "that is a terminal (only a terminal is opened by its name; STDIO takes a pipe or a socket "
+      "too), the caller is on the door's standard output as with STDIO, and the door keeps its "
+      "operator's screen silent",
+      "vorlix.CTL: no problems found (relative paths taken from {DIR})"},
      0},
     {"CHARSET: the three values in any case, and one the door does not know",
      config("CHARSET=latin1\n"),
@@ -654,20 +670,57 @@ TEST(CheckProgram, AFileToCheckBeyondTheWalksStepLimitIsWarnedAbout) {
   EXPECT_EQ(r.exit_code, 2);
 }
 
-TEST(CheckProgram, WithoutAnArgumentItChecksTheDoorsConfigurationBesideItself) {
-  TempDir bin;
-  std::filesystem::create_symlink(program_path("vorlix-check"), bin.file("vorlix-check"));
-  bin.write("vorlix.CTL", "[MAIN]\nSTRINGANZ=0\n");
-  TempDir elsewhere;
-  elsewhere.write("vorlix.CTL", config());  // not this one
-  ProcessOptions o;
-  o.program = bin.file("vorlix-check");
-  o.cwd = elsewhere.path().string();
-  const auto r = run_process(o);
-  const std::string config_path = bin.file("vorlix.CTL");
-  EXPECT_EQ(r.out, config_path + ":1: error: DOORINFO is missing from [MAIN]\n" + config_path +
-                       ": 1 error, 0 warnings\n");
-  EXPECT_EQ(r.exit_code, 1);
+// Without an argument the checker takes the configuration of the door in
+// the folder it is run in: its one .CTL file, or the one of them a program
+// of its name stands beside; otherwise it says what it needs.
+TEST(CheckProgram, WithoutAnArgumentItChecksTheConfigurationOfTheFolder) {
+  struct FolderCase {
+    const char* name;
+    std::vector<std::string> files;  // a trailing '*' makes the file a program
+    int exit_code;
+    std::string out;  // {DIR} for the folder
+    std::string err;
+  };
+  const std::string kClean = ": no problems found (relative paths taken from {DIR})\n";
+  const FolderCase cases[] = {
+      {"one configuration", {"glow.ctl", "DORINFO1.DEF"}, 0, "glow.ctl" + kClean, ""},
+      {"the one beside its door",
+       {"glow.CTL", "glow*", "old.CTL", "DORINFO1.DEF"},
+       0,
+       "glow.CTL" + kClean,
+       ""},
+      {"none",
+       {"DORINFO1.DEF"},
+       64,
+       "",
+       "vorlix-check: no configuration named, and {DIR} holds no .CTL file: name the one to "
+       "check\n"},
+      {"several",
+       {"a.CTL", "b.CTL", "DORINFO1.DEF"},
+       64,
+       "",
+       "vorlix-check: no configuration named, and {DIR} holds several (a.CTL, b.CTL): name the one "
+       "to check\n"},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (std::string name : c.files) {
+      if (name == "DORINFO1.DEF") {
+        dir.write(name, kLocalCall);
+      } else if (name.ends_with('*')) {
+        name.pop_back();
+        ::chmod(dir.write(name, "#!/bin/sh\n").c_str(), 0755);
+      } else {
+        dir.write(name, config());
+      }
+    }
+    const auto r = run_check(dir, {});
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, replaced(c.out, folder));
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), replaced(c.err, folder));
+  }
 }
 
 TEST(CheckProgram, TheExampleConfigurationIsClean) {
@@ -807,6 +860,33 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
         "line 20",
         "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
        1},
+      // A zero byte ends no line: a line that holds one names nothing.
+      {"zero bytes in a DORINFO's port and graphics lines",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DORINFO1.DEF\n",
+       {{"DORINFO1.DEF", door_file(std::string("COM1\0X", 6), std::string("3\0", 2))}},
+       {},
+       {"DORINFO1.DEF:4: error: port \"COM1\\x00X\" is no serial port name; the door cannot open "
+        "it",
+        "DORINFO1.DEF:10: error: graphics mode \"3\\x00\" holds a zero byte, so it is not 1 or 3; "
+        "the door refuses the caller",
+        "vorlix.CTL: 2 errors, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a zero byte in a DOOR.SYS graphics line",
+       "[MAIN]\nSTRINGANZ=0\nDOORINFO=DOOR.SYS\n",
+       {{"DOOR.SYS", door_sys("COM0", std::string("GR\0NG", 5))}},
+       {},
+       {"DOOR.SYS:20: error: graphics mode \"GR\\x00NG\" is not GR (ANSI) or RIP; the door "
+        "refuses the caller",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
+      {"a zero byte in a door32.sys comm type",
+       d32,
+       {{"door32.sys", door32(std::string("2\0", 2), "5", "1")}},
+       {},
+       {"door32.sys:1: error: comm type \"2\\x00\" is not 0, 1 or 2; the door cannot open the "
+        "caller's line",
+        "vorlix.CTL: 1 error, 0 warnings (relative paths taken from {DIR})"},
+       1},
       {"no DOORINFO and no -D",
        "[MAIN]\nSTRINGANZ=0\n",
        {},
@@ -828,6 +908,55 @@ TEST(CheckProgram, Door32SysStdioAndTheDoorFileOfTheCommandLine) {
     for (const auto& line : c.expected) expected += replaced(line, dir.path().string()) + "\n";
     EXPECT_EQ(r.out, expected) << c.name;
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+  }
+}
+
+// What CHARSET=AUTO gives is the plan's: the caller's line and this
+// environment's locale tell, and the check says so at the CHARSET line.
+TEST(CheckProgram, SaysWhatAutoGivesHere) {
+  struct AutoCase {
+    const char* name;
+    std::string com1;                 // [PORTS] COM1
+    std::vector<std::string> locale;  // for env(1), after every locale variable is unset
+    std::string note;
+  };
+  const std::string kFollows = "; the door follows the environment the host starts it in";
+  const AutoCase cases[] = {
+      {"LANG names UTF-8",
+       "STDIO",
+       {"LANG=en_GB.UTF-8"},
+       "CHARSET AUTO gives UTF-8 here: LANG is \"en_GB.UTF-8\"" + kFollows},
+      {"LC_ALL before LANG",
+       "STDIO",
+       {"LANG=en_GB.UTF-8", "LC_ALL=C"},
+       "CHARSET AUTO gives code page 437 here: LC_ALL is \"C\", which names no UTF-8" + kFollows},
+      {"no locale",
+       "STDIO",
+       {},
+       "CHARSET AUTO gives code page 437 here: none of LC_ALL, LC_CTYPE and LANG is set" +
+           kFollows},
+      {"a device",
+       "/dev/null",
+       {"LANG=C.UTF-8"},
+       "CHARSET AUTO gives code page 437 on this line: only a caller on the door's standard "
+       "output (STDIO) brings a locale along"},
+  };
+  for (const AutoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("vorlix.CTL", config("CHARSET=AUTO\n", "[PORTS]\nCOM1=" + c.com1 + "\n"));
+    dir.write("DORINFO1.DEF", door_file("COM1", "1"));
+    ProcessOptions o;
+    o.program = "/usr/bin/env";
+    o.args = {"-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG"};
+    o.args.insert(o.args.end(), c.locale.begin(), c.locale.end());
+    o.args.insert(o.args.end(), {program_path("vorlix-check"), "vorlix.CTL"});
+    o.cwd = dir.path().string();
+    const auto r = run_process(o);
+    EXPECT_EQ(r.out, "vorlix.CTL:4: note: " + c.note +
+                         "\nvorlix.CTL: no problems found (relative paths taken from " +
+                         dir.path().string() + ")\n");
+    EXPECT_EQ(r.exit_code, 0);
   }
 }
 

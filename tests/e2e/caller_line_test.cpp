@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <thread>
@@ -117,6 +118,34 @@ TEST_F(CallerLineTest, WhenStandardOutputIsTheCallersLineTheConsoleWritesNothing
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(received_after(r), "\x1b[2J" + step_bytes("\x1b[0;32m", "\x1b[40m", 2, 2, "Only") +
                                    step_bytes("\x1b[0;36m", "\x1b[40m", 3, 3, "This") + kEndBytes);
+}
+
+// Behind a host that runs the door on a pseudo-terminal, its standard I/O
+// and its controlling terminal, every name of that terminal is the caller
+// on standard output: the operator's screen stays silent (no cursor query
+// to the caller, no drawing of its own, no repaint), and the caller gets the
+// presentation alone.
+TEST_F(CallerLineTest, EveryNameOfTheTerminalOnStandardOutputIsTheCallersLine) {
+  const std::string sections = string_section(1, "Glow", 10, 5, {{"FG_RED", "BG_BLUE"}});
+  const std::string expected =
+      "\x1b[2J" + step_bytes("\x1b[0;31m", "\x1b[44m", 5, 10, "Glow") + kEndBytes;
+  for (const char* name : {"/dev/tty", "/proc/self/fd/0", "/dev/stdout", "its own path"}) {
+    SCOPED_TRACE(name);
+    PtyCaller host;
+    const std::string port = std::string_view(name) == "its own path" ? host.slave_path() : name;
+    door.write_config(InstalledDoor::config(
+        "STRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n", port, sections));
+    const int tty = open(host.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    auto o = door.options();
+    o.stdout_fd = tty;
+    o.stdin_fd = tty;
+    o.in_child = [] { return ::ioctl(0, TIOCSCTTY, 0) == 0; };  // the session's terminal
+    const auto r = run_process(o);
+    close(tty);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(host.received_after_exit(), expected);
+  }
 }
 
 TEST_F(CallerLineTest, LocalModeSendsTheCallerNothing) {

@@ -180,6 +180,29 @@ TEST_F(Preview, ADoor32SysIsReadAsTheDoorReadsIt) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("ascii.png")));
 }
 
+// A configuration that names its door file only on the door's command line
+// (-D), as hosts of one door file a node do: the preview takes -D as the
+// door does, from the folder the door runs in.
+TEST_F(Preview, TheDoorFileOfTheCommandLineStandsInForDoorinfo) {
+  copy_examples("node1");
+  std::string config = vorlix::testing::read_file(dir.file("node1/vorlix.CTL"));
+  const auto at = config.find("DOORINFO=DORINFO1.DEF");
+  ASSERT_NE(at, std::string::npos);
+  config.erase(at, config.find('\n', at) + 1 - at);
+  dir.write("glow.CTL", config);
+
+  const Outcome without = preview("glow.CTL --png none.png");
+  EXPECT_EQ(without.exit_code, 1);
+  EXPECT_NE(without.out.find("> DOORINFO <"), std::string::npos) << without.out;
+  for (const char* args : {"glow.CTL -D node1/DORINFO1.DEF --png last.png",
+                           "glow.CTL --dropfile=DORINFO1.DEF --dir node1 --png last.png"}) {
+    const Outcome r = preview(args);
+    EXPECT_EQ(r.exit_code, 0) << args << ": " << r.out << r.err;
+    EXPECT_TRUE(read_png(dir.file("last.png"))) << args;
+    std::filesystem::remove(dir.file("last.png"));
+  }
+}
+
 TEST_F(Preview, RelativePathsOfTheConfigurationAreTheDoorFolders) {
   copy_examples("door");
   // Started elsewhere, the door finds no DORINFO1.DEF: no graphics mode.

@@ -161,6 +161,10 @@ TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
   const Case cases[] = {
       {"DOOR.SYS", door_sys("COM1:", "NG"), "line 20 \"NG\""},
       {"DORINFO1.DEF", door_file("COM1", "ANSI graphics"), "line 10 \"ANSI graphics\""},
+      // 2 is ANSI to hosts of another convention: the log says what helps.
+      {"DORINFO1.DEF", door_file("COM1", "2"),
+       "line 10 \"2\" (2 is AVATAR to this door, but ANSI to hosts of another convention: have "
+       "the host write a DOOR.SYS and name it with -D)"},
       {"door32.sys", door32("2", "5", "2 AVATAR"), "line 10 \"2 AVATAR\""},
       {"DOOR.SYS", door_sys("COM1:", "GR", 12), "line 20 \"\""},
       {"DOOR.SYS", door_sys("COM1:", std::string(300, 'G')),
@@ -172,6 +176,39 @@ TEST_F(CallerLineTest, TheReportQuotesTheJudgedLineWhole) {
     EXPECT_EQ(run(), presenter::kExitFailure) << c.detail;
     EXPECT_EQ(platform.report.ending, "graphics mode not supported");
     EXPECT_EQ(platform.report.detail, "door file " + dir.file(c.name) + " " + c.detail);
+    std::filesystem::remove(dir.file(c.name));
+  }
+}
+
+// A zero byte is a byte of its line like any other: it does not end the
+// line, so a line that holds one names nothing, and the log quotes it.
+TEST_F(CallerLineTest, AZeroByteInADoorLineMakesItNameNothing) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string ending;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", door_sys("COM1:", "\0GR"s), "graphics mode not supported",
+       "line 20 \"\\x00GR\""},
+      {"DOOR.SYS", door_sys("COM1:", "GR\0NG"s), "graphics mode not supported",
+       "line 20 \"GR\\x00NG\""},
+      {"DORINFO1.DEF", door_file("COM1", "3\0"s), "graphics mode not supported",
+       "line 10 \"3\\x00\""},
+      {"DORINFO1.DEF", door_file("COM1\0X"s, "1"), "port not opened", "COM1\\x00X: names no line"},
+      {"door32.sys", door32("2\0"s, "5", "1"), "port not opened", "HANDLE 5: names no line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    platform.report = {};
+    opened.clear();
+    use_door_file(c.name, c.text);
+    EXPECT_EQ(run(), presenter::kExitFailure);
+    EXPECT_EQ(platform.report.ending, c.ending);
+    EXPECT_NE(platform.report.detail.find(c.detail), std::string::npos) << platform.report.detail;
+    EXPECT_TRUE(opened.empty());
     std::filesystem::remove(dir.file(c.name));
   }
 }
@@ -238,7 +275,7 @@ TEST_F(CallerLineTest, TheCallersCharacterSetComesFromTheOptionOrCharsetOrTheLoc
     dir.write("VORLIX.CTL", "[MAIN]\r\n" + main + "[PORTS]\r\nCOM1=/fake/com1\r\nCOM2=STDIO\r\n" +
                                 glow.render(1));
     write_door(c.port, "1");
-    platform.environment = [&c](const char* name) -> const char* {
+    platform.environment.variable = [&c](const char* name) -> const char* {
       for (const auto& [key, value] : c.environment)
         if (key == name) return value.c_str();
       return nullptr;

@@ -63,24 +63,38 @@ std::string section_label(std::string_view name) {
   return shown.size() == header.size() + 2 ? header : shown;
 }
 
-constexpr std::string_view kStepPrefix[] = {"FGCOLOR_", "BGCOLOR_"};
-
 // The step of a key FGCOLOR_m or BGCOLOR_m (any case), or nothing.
 std::optional<int> step_of(std::string_view key) {
   const std::string name = upper(key);
-  for (const std::string_view prefix : kStepPrefix) {
+  for (const cfg::ConfigKey& step : cfg::kStepKeys) {
+    const std::string_view prefix = step.name;
     if (name.starts_with(prefix))
       return canonical_number(std::string_view(name).substr(prefix.size()));
   }
   return std::nullopt;
 }
 
-constexpr std::string_view kStringKeys[] = {cfg::kDelayColorsKey, cfg::kStringKey,
-                                            cfg::kColorsKey,      cfg::kXposKey,
-                                            cfg::kYposKey,        cfg::kDelayStringsKey};
-constexpr std::string_view kMainKeys[] = {cfg::kStringanzKey, cfg::kDoorinfoKey,
-                                          cfg::kFiletocheckKey, cfg::kStartclsKey,
-                                          cfg::kCharsetKey};
+// Whether one of the rows is key, and their names (for suggestions).
+template <std::size_t N>
+bool one_of(const std::array<cfg::ConfigKey, N>& rows, std::string_view key) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const cfg::ConfigKey& row) { return names_equal(row.name, key); });
+}
+template <std::size_t N>
+std::vector<std::string> names_of(const std::array<cfg::ConfigKey, N>& rows) {
+  std::vector<std::string> names;
+  for (const cfg::ConfigKey& row : rows) names.emplace_back(row.name);
+  return names;
+}
+
+// The command line of the door as far as it shapes the plan: the door file
+// of -D.
+rules::CommandLine door_command_line(const Setup& setup) {
+  rules::CommandLine command;
+  command.options = {"vorlix"};
+  if (!setup.dropfile.empty()) command.dropfile = setup.dropfile;
+  return command;
+}
 
 }  // namespace
 
@@ -91,11 +105,25 @@ std::string string_section(int n) {
 }
 
 std::string step_key(Slot slot, int m) {
-  char name[32];
-  std::snprintf(name, sizeof name,
-                slot == Slot::foreground ? cfg::kForegroundKeyFormat : cfg::kBackgroundKeyFormat,
-                m);
-  return name;
+  return std::string(step_row(slot).name) + std::to_string(m);
+}
+
+const rules::config::ConfigKey& step_row(Slot slot) {
+  return slot == Slot::foreground ? cfg::kForeground : cfg::kBackground;
+}
+
+Checker::Checker(const Setup& setup, Report& report, const ConfigFile& file,
+                 std::string config_path, FileId config)
+    : setup_(setup),
+      report_(report),
+      file_(file),
+      config_path_(std::move(config_path)),
+      config_(config),
+      plan_(rules::plan_call(door_command_line(setup), file.index(), setup.environment)) {}
+
+std::string dos_hint(std::string_view path) {
+  return path.find('\\') != std::string_view::npos ? " (a backslash is no folder separator here)"
+                                                   : "";
 }
 
 std::string other_case_note(const std::string& written, const std::string& found) {
@@ -171,9 +199,10 @@ void Checker::check_strings() {
     if (missing_from == 0) return;
     const std::string count = " (STRINGANZ is " + std::to_string(string_count_) + ")";
     if (missing_from == upto)
-      report_.error(config_, 0, "no section [" + string_section(upto) + "]" + count);
+      report_.error(config_, string_count_line_,
+                    "no section [" + string_section(upto) + "]" + count);
     else
-      report_.error(config_, 0,
+      report_.error(config_, string_count_line_,
                     "no sections [" + string_section(missing_from) + "] to [" +
                         string_section(upto) + "]" + count);
     missing_from = 0;
@@ -228,29 +257,29 @@ void Checker::check_encoding() {
 
 void Checker::check_string_section(int n, std::size_t header_line) {
   const std::string section = string_section(n);
-  auto fetch = [&](std::string_view key) {
-    auto value = file_.lookup(section, key);
+  auto fetch = [&](const cfg::ConfigKey& key) {
+    auto value = file_.lookup(section, key.name);
     if (!value)
-      report_.error(config_, header_line, std::string(key) + " is missing from [" + section + "]");
+      report_.error(config_, header_line,
+                    std::string(key.name) + " is missing from [" + section + "]");
     return value;
   };
 
-  if (const auto v = fetch(cfg::kDelayColorsKey))
-    check_pause(*v, cfg::kDelayColorsKey, cfg::kDelayColorsSize);
-  const auto text = fetch(cfg::kStringKey);
+  if (const auto v = fetch(cfg::kDelayColors)) check_pause(*v, cfg::kDelayColors);
+  const auto text = fetch(cfg::kString);
   std::string string_kept;
   if (text) {
-    string_kept = kept(*text, cfg::kStringKey, cfg::kStringSize, false);
+    string_kept = kept(*text, cfg::kString);
     char32_t first = 0;
     if (is_utf8_text(text->text, text->length > text->text.size(), first)) {
       if (utf8_strings_.empty()) first_utf8_character_ = first;
       utf8_strings_.push_back(text->line);
     }
   }
-  const auto colors = fetch(cfg::kColorsKey);
+  const auto colors = fetch(cfg::kColors);
   Steps steps;
   if (colors) {
-    steps = {number(*colors, cfg::kColorsKey, cfg::kColorsSize), true};
+    steps = {number(*colors, cfg::kColors), true};
     if (steps.count < 0)
       report_.warning(
           config_, colors->line,
@@ -264,23 +293,22 @@ void Checker::check_string_section(int n, std::size_t header_line) {
 
   std::optional<std::int16_t> x;
   std::optional<std::int16_t> y;
-  if (const auto v = fetch(cfg::kXposKey)) {
-    x = number(*v, cfg::kXposKey, cfg::kXposSize);
+  if (const auto v = fetch(cfg::kXpos)) {
+    x = number(*v, cfg::kXpos);
     if (*x < 1 || *x > kScreenColumns)
       report_.warning(config_, v->line,
                       "XPOS " + std::to_string(*x) + " is outside the screen (1 to " +
                           std::to_string(kScreenColumns) + ")");
   }
-  if (const auto v = fetch(cfg::kYposKey)) {
-    y = number(*v, cfg::kYposKey, cfg::kYposSize);
+  if (const auto v = fetch(cfg::kYpos)) {
+    y = number(*v, cfg::kYpos);
     if (*y < 1 || *y > kScreenRows)
       report_.warning(config_, v->line,
                       "YPOS " + std::to_string(*y) + " is outside the screen (1 to " +
                           std::to_string(kScreenRows) + ")");
   }
   if (text && x && y) check_string_columns(string_kept, text->line, *x, *y);
-  if (const auto v = fetch(cfg::kDelayStringsKey))
-    check_pause(*v, cfg::kDelayStringsKey, cfg::kDelayStringsSize);
+  if (const auto v = fetch(cfg::kDelayStrings)) check_pause(*v, cfg::kDelayStrings);
 
   // The colour steps; a run of steps missing the same key is one problem.
   for (const Slot slot : {Slot::foreground, Slot::background}) {
@@ -394,16 +422,14 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
   std::vector<std::string> names;  // what the door reads here, for suggestions
   const auto n = trailing_number(key);
   if (kind == SectionKind::main) {
-    read = std::any_of(std::begin(kMainKeys), std::end(kMainKeys),
-                       [&](std::string_view k) { return names_equal(k, key); });
-    names.assign(std::begin(kMainKeys), std::end(kMainKeys));
+    read = one_of(cfg::kMainKeys, key);
+    names = names_of(cfg::kMainKeys);
   } else if (kind == SectionKind::ports) {
     read = doorlink::serial_port_number(upper(key)).has_value();
     if (n && *n > 0) names.push_back("COM" + std::to_string(*n));
   } else {
-    read = std::any_of(std::begin(kStringKeys), std::end(kStringKeys),
-                       [&](std::string_view k) { return names_equal(k, key); });
-    names.assign(std::begin(kStringKeys), std::end(kStringKeys));
+    read = one_of(cfg::kStringKeys, key);
+    names = names_of(cfg::kStringKeys);
     if (n && *n > 0) {
       names.push_back(step_key(Slot::foreground, *n));
       names.push_back(step_key(Slot::background, *n));

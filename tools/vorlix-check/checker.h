@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report.h"
+#include "rules/call_plan.h"
 
 namespace vorlix::check {
 
@@ -23,6 +24,9 @@ struct Setup {
   // The door information file named as the door's -D would name it (empty:
   // DOORINFO's); then DOORINFO may be absent.
   std::string dropfile;
+  // What the door's plan takes from the system (CHARSET=AUTO's locale, the
+  // door file): this process's, unless a test gives another.
+  rules::Environment environment = rules::process_environment();
 };
 
 // Checks the configuration of setup into report. The current folder must

@@ -12,6 +12,7 @@
 #include "checker.h"
 #include "common/path_names.h"
 #include "common/standard_output.h"
+#include "folder_config.h"
 #include "report.h"
 #include "rules/paths.h"
 
@@ -20,8 +21,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: vorlix-check [--dir DIR] [-D FILE] [CONFIG]\n"
     "Checks a Vorlix door configuration and prints every problem as FILE:LINE: message.\n"
-    "  CONFIG     the configuration (default: vorlix.CTL beside this program,\n"
-    "             the one the door installed here as vorlix reads)\n"
+    "  CONFIG     the configuration (default: the door's in the current folder,\n"
+    "             its one .CTL file, or the one beside a program of its name)\n"
     "  --dir DIR  the folder the BBS starts the door in: relative paths of the\n"
     "             configuration are taken from it (default: the current folder)\n"
     "  -D FILE    the door information file the host names with the door's -D\n"
@@ -83,9 +84,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!have_config) {
+    const vorlix::check::FolderConfig here =
+        vorlix::check::folder_config(vorlix::rules::current_folder());
+    if (here.name.empty()) return usage_error(here.problem);
+    config = here.name;
+  }
+
   vorlix::check::Setup setup;
-  setup.config_label =
-      have_config ? config : vorlix::rules::default_configuration(argc > 0 ? argv[0] : "");
+  setup.config_label = config;
   setup.config_path = setup.config_label;
   if (!setup.config_path.empty() && setup.config_path.front() != '/')
     setup.config_path = vorlix::rules::current_folder() + "/" + setup.config_path;

@@ -73,15 +73,20 @@ std::optional<std::string_view> meant_code(std::string_view value, Slot slot, st
 
 }  // namespace
 
-std::string Checker::kept(const ConfigFile::Value& value, std::string_view key, std::size_t size,
-                          bool number) {
-  std::string door = door_buffer(value.text, size);
-  const std::size_t room = size - 1;
+std::string Checker::kept(const ConfigFile::Value& value, const rules::config::ConfigKey& key,
+                          std::string_view name) {
+  return kept_as(value, key, name.empty() ? std::string_view(key.name) : name, false);
+}
+
+std::string Checker::kept_as(const ConfigFile::Value& value, const rules::config::ConfigKey& key,
+                             std::string_view name, bool number) {
+  std::string door = door_buffer(value.text, key.size);
+  const std::size_t room = key.size - 1;
   if (value.length > room) {
     // What is dropped, whole when it was kept whole, else its start.
     const std::string_view rest =
         std::string_view(value.text).substr(std::min(room, value.text.size()));
-    std::string message = std::string(key) + " is " + std::to_string(value.length) +
+    std::string message = std::string(name) + " is " + std::to_string(value.length) +
                           " characters long; the door keeps the first " + std::to_string(room) +
                           " and drops " + quoted(rest, value.length - room);
     if (number) message += ", so it reads as " + std::to_string(rules::to_int16(door.c_str()));
@@ -90,33 +95,34 @@ std::string Checker::kept(const ConfigFile::Value& value, std::string_view key, 
   return door;
 }
 
-std::int16_t Checker::number(const ConfigFile::Value& value, std::string_view key,
-                             std::size_t size) {
-  const std::string door = kept(value, key, size, true);
+std::int16_t Checker::number(const ConfigFile::Value& value, const rules::config::ConfigKey& key) {
+  const std::string_view name = key.name;
+  const std::string door = kept_as(value, key, name, true);
   const std::int16_t n = rules::to_int16(door.c_str());
-  if (value.length < size && !plain_integer(door)) {
+  if (value.length < key.size && !plain_integer(door)) {
     if (trimmed(door).empty())
-      report_.warning(config_, value.line, std::string(key) + " is empty; the door reads it as 0");
+      report_.warning(config_, value.line, std::string(name) + " is empty; the door reads it as 0");
     else
       report_.warning(config_, value.line,
-                      std::string(key) + " " + quoted(door) +
+                      std::string(name) + " " + quoted(door) +
                           " is not a number; the door reads it as " + std::to_string(n));
   }
   return n;
 }
 
-void Checker::check_pause(const ConfigFile::Value& value, std::string_view key, std::size_t size) {
-  const std::int16_t n = number(value, key, size);
+void Checker::check_pause(const ConfigFile::Value& value, const rules::config::ConfigKey& key) {
+  const std::int16_t n = number(value, key);
   if (n < 0) {
-    const std::string door = door_buffer(value.text, size);
+    const std::string door = door_buffer(value.text, key.size);
     report_.warning(config_, value.line,
-                    std::string(key) + " " + std::to_string(n) + " is negative; the door waits " +
+                    std::string(key.name) + " " + std::to_string(n) +
+                        " is negative; the door waits " +
                         std::to_string(rules::to_pause_ms(door.c_str())) + " ms");
   }
 }
 
 void Checker::check_display_code(const ConfigFile::Value& value, std::string_view key, Slot slot) {
-  const std::string name = kept(value, key, rules::config::kColourSize, false);
+  const std::string name = kept(value, step_row(slot), key);
   if (const auto* code = display::find_display_code(name)) {
     if (slot == Slot::foreground && is_background(*code))
       report_.warning(
@@ -136,8 +142,7 @@ void Checker::check_display_code(const ConfigFile::Value& value, std::string_vie
 }
 
 void Checker::check_start_clear(const ConfigFile::Value& value) {
-  const std::string door =
-      kept(value, rules::config::kStartclsKey, rules::config::kStartclsSize, false);
+  const std::string door = kept(value, rules::config::kStartcls);
   if (rules::clears_at_start(door)) return;
   const std::string word = upper(trimmed(door));
   if (word.starts_with('Y') || word == "TRUE" || word == "ON" || word == "1")
@@ -148,8 +153,7 @@ void Checker::check_start_clear(const ConfigFile::Value& value) {
 }
 
 void Checker::check_charset(const ConfigFile::Value& value) {
-  const std::string door =
-      kept(value, rules::config::kCharsetKey, rules::config::kCharsetSize, false);
+  const std::string door = kept(value, rules::config::kCharset);
   if (rules::charset_setting(door) != rules::CharsetSetting::unknown) return;
   report_.warning(config_, value.line,
                   "CHARSET " + quoted(door) +

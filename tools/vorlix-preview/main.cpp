@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/handles.h"
 #include "common/path_names.h"
@@ -29,13 +30,15 @@ constexpr int kUsageError = 64;  // EX_USAGE, as the other tools of the door
 constexpr int kOutputError = vorlix::kExitOutputError;
 
 constexpr std::string_view kUsage =
-    "usage: vorlix-preview [CONFIG] [--dir DIR] [--gif OUT.gif] [--png OUT.png]\n"
+    "usage: vorlix-preview [CONFIG] [--dir DIR] [-D FILE] [--gif OUT.gif] [--png OUT.png]\n"
     "Runs the door's presentation without a caller and without waiting, and draws\n"
     "what the caller would see.\n"
     "  CONFIG         the configuration (default: vorlix.CTL beside this program,\n"
     "                 the one the door installed here as vorlix reads)\n"
     "  --dir DIR      the folder the BBS starts the door in: relative paths of the\n"
     "                 configuration are taken from it (default: the current folder)\n"
+    "  -D FILE        the door information file the host names with the door's -D\n"
+    "                 (also --dropfile FILE), taken from DIR as the door takes it\n"
     "  --gif OUT.gif  the animation: a frame for every colour step, looping\n"
     "  --png OUT.png  the last frame (at least one of --gif and --png)\n"
     "  --help         this text;  --version  the version\n"
@@ -59,6 +62,7 @@ struct Request {
   bool have_config = false;
   std::string dir;
   bool have_dir = false;
+  std::string dropfile;
   std::string gif;
   std::string png;
 };
@@ -67,8 +71,10 @@ struct ValueOption {
   std::string_view name;
   std::string Request::*value;
 };
-constexpr std::array<ValueOption, 3> kValueOptions = {{
+constexpr std::array<ValueOption, 5> kValueOptions = {{
     {"--dir", &Request::dir},
+    {"-D", &Request::dropfile},
+    {"--dropfile", &Request::dropfile},
     {"--gif", &Request::gif},
     {"--png", &Request::png},
 }};
@@ -192,9 +198,14 @@ int main(int argc, char** argv) {
     // The caller's bytes are recorded as code page 437, whatever CHARSET
     // says: a UTF-8 caller sees the same characters, and the renderer
     // reads code page 437.
-    const char* const door_argv[] = {argc > 0 ? argv[0] : "vorlix-preview", "--charset=CP437",
-                                     nullptr};
-    result = vorlix::presenter::run_door(2, door_argv, platform);
+    // The door file of -D goes to the door's own command line, which plans
+    // the call as the host's would.
+    std::vector<const char*> door_argv = {argc > 0 ? argv[0] : "vorlix-preview", "--charset=CP437"};
+    if (!request.dropfile.empty())
+      door_argv.insert(door_argv.end(), {"-D", request.dropfile.c_str()});
+    door_argv.push_back(nullptr);
+    result = vorlix::presenter::run_door(static_cast<int>(door_argv.size()) - 1, door_argv.data(),
+                                         platform);
     console.finish();
   }
   // The door stopped with its message, now on standard output: as on a call,

@@ -10,4 +10,13 @@ namespace vorlix {
 
 FileInfo info_of(const struct stat& st);
 
+// The device number of /dev/tty, which every descriptor opened through it
+// has, whichever terminal it stands for.
+[[nodiscard]] dev_t controlling_terminal_node();
+
+// The device that fd, open on a character device whose stat is st, stands
+// for: st.st_rdev, or for a descriptor opened through /dev/tty the terminal
+// behind it.
+[[nodiscard]] dev_t character_device_of(int fd, const struct stat& st);
+
 }  // namespace vorlix
