@@ -92,6 +92,11 @@ inline constexpr int kCommTelnet = 2;
 // holds a zero byte.
 std::optional<std::int16_t> comm_type_of(const CallLines& lines);
 
+// Whether a comm type names a line to open: a serial port or a socket.
+constexpr bool names_a_line(std::optional<std::int16_t> comm) {
+  return comm.has_value() && (*comm == kCommSerial || *comm == kCommTelnet);
+}
+
 struct LineChoice {
   bool local = false;
   // The line as the port message names it: the port name (COM1), or

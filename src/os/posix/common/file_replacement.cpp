@@ -84,8 +84,7 @@ std::string resolve_links(const char* path) {
       target.resize(target.size() * 2);  // the link grew meanwhile
     }
     target.resize(static_cast<std::size_t>(n));
-    current = target.starts_with('/') ? target
-                                      : std::string(folder_of(current)).append("/").append(target);
+    current = target.starts_with('/') ? target : std::string(folder_of(current)) + "/" + target;
   }
   return current;
 }
