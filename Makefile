@@ -9,6 +9,8 @@
 #                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
 #   make example-gif  draw docs/example.gif (the README's picture) again from
 #                examples/; make check fails while it is out of date
+#   make windows the Windows programs cross-built with mingw-w64, and their
+#                zip build/windows/vorlix-VERSION-win64.zip
 #   make soak    10,000 runs of a Release door on mutated configurations and
 #                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
 #   make format-check  every C and C++ file of the project as .clang-format
@@ -60,15 +62,16 @@ demo: release
 # presets dev and check-release), each with every warning an error and every
 # test run; clang-tidy over the first one's compile database before its
 # tests. The Debian package is then made from the g++ Release build and
-# checked.
+# checked. The Windows build comes first: both test runs run its programs
+# under wine, in one prefix they share.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
-check: deps format-check layer-check
-	$(call configure,dev,$(CHECK_DIR))
+check: deps format-check layer-check windows
+	$(call configure,dev,$(CHECK_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
 	scripts/check-tidy -j $(JOBS) $(CHECK_DIR)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
-	$(call configure,check-release,$(CHECK_RELEASE_DIR))
+	$(call configure,check-release,$(CHECK_RELEASE_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
 	cd $(CHECK_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(call make_deb,$(CHECK_RELEASE_DIR))
@@ -151,6 +154,20 @@ SOAK_ARGS ?=
 
 soak: release
 	scripts/soak --door $(RELEASE_DIR)/vorlix --findings $(BUILD)/soak/findings $(SOAK_ARGS)
+
+# The Windows build: cross-built by mingw-w64 from the preset windows into
+# $(WINDOWS_DIR), then packed as $(WINDOWS_DIR)/vorlix-VERSION-win64.zip
+# (CPack's ZIP over what the build installs: the programs, the library, its
+# header, the example files and README.txt).
+WINDOWS_DIR = $(BUILD)/windows
+WINE_TESTS = -DVORLIX_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)) \
+             -DVORLIX_WINE_PREFIX=$(abspath $(BUILD))/wine-prefix
+
+.PHONY: windows
+windows: deps
+	$(call configure,windows,$(WINDOWS_DIR))
+	$(CMAKE) --build $(WINDOWS_DIR) -j $(JOBS)
+	cd $(WINDOWS_DIR) && cpack -G ZIP
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "integrity/pe_image.h"
 
 // The stamp note, in a section of its own. The section is allocated, so
 // strip keeps it and the linker lists it under a PT_NOTE program header,
@@ -208,6 +209,30 @@ bool image_crc(int fd, const Image& image, std::uint32_t& crc) {
   return true;
 }
 
+// A PE program (a Windows .exe) read through its descriptor, for the PE
+// code of pe_image.h.
+class PeFile final : public ProgramFile {
+ public:
+  explicit PeFile(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+  [[nodiscard]] std::uint64_t size() const override { return size_; }
+  bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
+    return read_fully(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_ = 0;
+};
+
+// Whether the file begins as a PE program does, rather than as ELF.
+bool pe_program(int fd) {
+  std::array<unsigned char, 2> magic{};
+  return read_fully(fd, magic.data(), magic.size(), 0) && is_pe_file(magic);
+}
+
 }  // namespace
 
 std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes) {
@@ -231,6 +256,7 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes) {
 Integrity check_program_file(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return Integrity::unreadable;
+  if (pe_program(fd.get())) return check_pe_program(PeFile(fd.get()));
   Image image;
   if (const Integrity r = read_image(fd.get(), image); r != Integrity::intact) return r;
   if (image.stamp.end == 0) return Integrity::unstamped;
@@ -251,27 +277,28 @@ Integrity check_program_file(const std::string& path) {
 bool stamp_program_file(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (!fd) return false;
-  Image image;
-  switch (read_image(fd.get(), image)) {
-    case Integrity::intact:
-      break;
-    case Integrity::unreadable:
-      return false;
-    default:
-      errno = ENOEXEC;
-      return false;
+  std::uint64_t stamp_at = 0;
+  std::uint32_t crc = 0;
+  Integrity found = Integrity::intact;
+  if (pe_program(fd.get())) {
+    PeStamp pe;
+    found = locate_pe_stamp(PeFile(fd.get()), pe);
+    stamp_at = pe.offset;
+    crc = pe.crc;
+  } else {
+    Image image;
+    found = read_image(fd.get(), image);
+    if (found == Integrity::intact && image.stamp.end == 0) found = Integrity::unstamped;
+    if (found == Integrity::intact && !image_crc(fd.get(), image, crc)) return false;
+    stamp_at = image.stamp.begin;
   }
-  if (image.stamp.end == 0) {
+  if (found == Integrity::unreadable) return false;
+  if (found != Integrity::intact) {
     errno = ENOEXEC;
     return false;
   }
-  std::uint32_t crc = 0;
-  if (!image_crc(fd.get(), image, crc)) return false;
-  std::array<unsigned char, kStampSize> stamp{};
-  std::memcpy(stamp.data(), kStampMagic.data(), kStampMagic.size());
-  for (std::size_t i = 0; i < 4; ++i)
-    stamp[kStampMagic.size() + i] = static_cast<unsigned char>(crc >> (8 * i));
-  const auto at = static_cast<off_t>(image.stamp.begin);
+  const std::array<unsigned char, kStampSize> stamp = stamp_bytes(crc);
+  const auto at = static_cast<off_t>(stamp_at);
   for (std::size_t done = 0; done < stamp.size();) {
     const ssize_t w =
         pwrite(fd.get(), stamp.data() + done, stamp.size() - done, at + static_cast<off_t>(done));

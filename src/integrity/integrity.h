@@ -19,6 +19,10 @@
 // (--strip-debug, --strip-unneeded, the removal of .comment, an added
 // .gnu_debuglink) keeps the stamp valid, while a changed byte of code or
 // data, or of a header the loader reads, fails it. A copy keeps passing.
+//
+// A PE program (a Windows .exe, first bytes "MZ") carries its stamp in a
+// section of its own instead, over its image as pe_image.h tells it; the
+// two functions below take either kind.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +48,10 @@ enum class Integrity : std::uint8_t { intact, altered, unstamped, unreadable };
 
 Integrity check_program_file(const std::string& path);
 
-// Writes the stamp into the note, or renews it. False, with errno set, when
-// the file cannot be read or written; errno ENOEXEC when it is no ELF
-// program of this machine carrying the note.
+// Writes the stamp into the note (or the PE stamp section), or renews it.
+// False, with errno set, when the file cannot be read or written; errno
+// ENOEXEC when it is neither an ELF program of this machine carrying the
+// note nor a PE program carrying the section.
 bool stamp_program_file(const std::string& path);
 
 }  // namespace vorlix::integrity

@@ -95,6 +95,11 @@ bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds
   return false;
 }
 
+std::string Process::output() const {
+  const std::lock_guard<std::mutex> lock(out_mutex_);
+  return out_;
+}
+
 ProcessResult Process::wait() {
   if (waited_) return result_;
   waited_ = true;

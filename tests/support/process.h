@@ -64,6 +64,8 @@ class Process {
   // limit, or when standard output is not captured).
   bool wait_for_output(const std::string& text,
                        std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) const;
+  // The standard output captured so far.
+  [[nodiscard]] std::string output() const;
   // Waits for the end (or the time limit, then kills it).
   ProcessResult wait();
 
