@@ -4,7 +4,11 @@
 #   make check   the whole test suite under AddressSanitizer and UBSan
 #   make deps    only install the Debian packages the build and tests need
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (default 60) each
-#   make deb     the Debian packages, in build/deb/ (checked by make check)
+#   make deb     the Debian packages, in build/deb/ (checked by make check);
+#                make deb ARCH=arm64 or ARCH=armhf: those of a Raspberry Pi,
+#                cross-built, in build/deb-ARCH/
+#   make check-cross  the arm64 and armhf cross builds, each with its whole
+#                test suite under qemu-user, its packages made and checked
 #   make bench   the benchmarks and the whole-door measurements, one table
 #                (docs/PERFORMANCE.md); BENCH_ARGS=--quick for a rough look
 #   make example-gif  draw docs/example.gif (the README's picture) again from
@@ -38,6 +42,7 @@ DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps release demo check format-check format layer-check tidy-check deb fuzz bench example-gif soak clean
+.PHONY: deps-cross check-cross cross-reference-door check-cross-arm64 check-cross-armhf
 
 all: release
 
@@ -104,8 +109,11 @@ tidy-check: deps
 DEB_PACKAGES = $(DEB_DIR)/vorlix_*.deb $(DEB_DIR)/libvorlix1_*.deb $(DEB_DIR)/libvorlix-dev_*.deb
 make_deb = rm -f $(DEB_PACKAGES) && cd $(1) && cpack -G DEB -B $(abspath $(DEB_DIR))
 
+# (With ARCH=arm64 or armhf, the Raspberry Pi's: see its block below.)
+ifeq ($(filter arm64 armhf,$(ARCH)),)
 deb: release
 	$(call make_deb,$(RELEASE_DIR))
+endif
 
 # Each fuzzer starts from its saved corpus (fuzz/<area>/corpus/<name>/, left
 # unchanged), with its dictionary fuzz/<area>/<name>.dict when there is one,
@@ -168,6 +176,63 @@ windows: deps
 	$(call configure,windows,$(WINDOWS_DIR))
 	$(CMAKE) --build $(WINDOWS_DIR) -j $(JOBS)
 	cd $(WINDOWS_DIR) && cpack -G ZIP
+
+# ---- The Raspberry Pi: arm64 and armhf, cross-built, run under qemu-user ----
+# Each architecture has one cross build, $(BUILD)/cross-ARCH (the preset
+# cross-ARCH: Debian's cross g++, Release, the tests, -Werror; no
+# sanitizers under qemu): make deb ARCH=... makes its packages, in
+# $(BUILD)/deb-ARCH/, and make check-cross runs its tests and checks those
+# packages, so that nothing is built twice. Every test runs under the
+# emulator but those labelled qemu-... (what qemu-user cannot emulate; see
+# tests/CMakeLists.txt). The programs the tests start run through qemu's
+# binfmt handlers (install-deps --cross registers them); where the kernel
+# has none, the tests start them through the emulator (VORLIX_TEST_EMULATOR)
+# and leave out those whose programs another program starts (the label
+# binfmt). The door of make check's g++ Release build is the machine's own,
+# whose bytes the cross doors must send; it is built here if need be.
+CROSS_ARCHES   = arm64 armhf
+NATIVE_ARCH   := $(shell dpkg --print-architecture 2>/dev/null)
+ifneq ($(filter-out $(NATIVE_ARCH) $(CROSS_ARCHES),$(ARCH)),)
+$(error ARCH=$(ARCH): the packages are made for $(NATIVE_ARCH) $(CROSS_ARCHES))
+endif
+cross_dir      = $(BUILD)/cross-$(1)
+cross_deb_dir  = $(BUILD)/deb-$(1)
+cross_packages = $(foreach p,vorlix libvorlix1 libvorlix-dev,$(call cross_deb_dir,$(1))/$(p)_*_$(1).deb)
+cross_qemu     = $(if $(filter arm64,$(1)),qemu-aarch64,qemu-arm)
+REFERENCE_DOOR = $(CHECK_RELEASE_DIR)/vorlix
+cross_build = $(call configure,cross-$(1),$(call cross_dir,$(1))) \
+                -DVORLIX_REFERENCE_DOOR=$(abspath $(REFERENCE_DOOR)) && \
+              $(CMAKE) --build $(call cross_dir,$(1)) -j $(JOBS)
+cross_deb = rm -f $(call cross_packages,$(1)) && cd $(call cross_dir,$(1)) && \
+            cpack -G DEB -B $(abspath $(call cross_deb_dir,$(1)))
+
+deps-cross:
+	@scripts/install-deps --cross
+
+ifneq ($(filter $(CROSS_ARCHES),$(ARCH)),)
+deb: deps-cross
+	$(call cross_build,$(ARCH))
+	$(call cross_deb,$(ARCH))
+endif
+
+check-cross: $(addprefix check-cross-,$(CROSS_ARCHES))
+
+cross-reference-door: deps-cross
+	$(call configure,check-release,$(CHECK_RELEASE_DIR))
+	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS) --target vorlix
+
+$(addprefix check-cross-,$(CROSS_ARCHES)): check-cross-%: cross-reference-door
+	$(call cross_build,$*)
+	set -e; cd $(call cross_dir,$*); \
+	if $(abspath $(call cross_dir,$*))/vorlix --version > /dev/null 2>&1; then \
+	  echo "== $*: the tests under qemu-user, their programs through binfmt"; \
+	  ctest --output-on-failure -j $(JOBS) -LE '^qemu-'; \
+	else \
+	  echo "== $*: no binfmt handler runs $* programs here: the tests start them through $(call cross_qemu,$*)"; \
+	  VORLIX_TEST_EMULATOR=$(call cross_qemu,$*) ctest --output-on-failure -j $(JOBS) -LE '^(qemu-.*|binfmt)$$'; \
+	fi
+	$(call cross_deb,$*)
+	scripts/check-deb --reference-door $(REFERENCE_DOOR) $(call cross_packages,$*)
 
 clean:
 	rm -rf $(BUILD)

@@ -7,10 +7,11 @@
 //
 // --quick runs fewer repetitions and fewer whole runs (a rough look, not the
 // figures to quote). The benchmark flags go to Google Benchmark as they
-// are; --benchmark_repetitions defaults to 7, reported as medians, and the
-// repetitions of all benchmarks run interleaved in a random order
-// (--benchmark_enable_random_interleaving=false runs them one benchmark
-// after another).
+// are; --benchmark_repetitions defaults to 7, reported as medians with the
+// spread of their quartiles, and the repetitions of all benchmarks run
+// interleaved in a random order, so that a figure and its floor see the same
+// machine (--benchmark_enable_random_interleaving=false runs them one
+// benchmark after another).
 #include <benchmark/benchmark.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -32,9 +33,11 @@ namespace vorlix::bench {
 namespace {
 
 struct MicroResult {
-  double seconds = 0;           // real time of one iteration
-  double bytes_per_second = 0;  // when the benchmark counts bytes
+  double seconds = 0;           // real time of one iteration: the median
+  double bytes_per_second = 0;  // when the benchmark counts bytes: the median
   double allocs_per_step = 0;   // the colour step's own count
+  Summary seconds_runs;         // over the repetitions
+  Summary rate_runs;
 };
 
 double seconds_per_unit(benchmark::TimeUnit unit) {
@@ -51,27 +54,54 @@ double seconds_per_unit(benchmark::TimeUnit unit) {
   return 1;
 }
 
-// Shows the usual console output and keeps each benchmark's median (or its
-// only run, without repetitions).
+// Shows the usual console output of the aggregates (or of the only run,
+// without repetitions) and keeps every repetition of each benchmark, so
+// that a figure has its median and its spread.
 class CollectingReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
+    std::vector<Run> shown;
     for (const Run& r : reports) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-      if (r.error_occurred || !(median || single)) continue;
-      MicroResult m;
-      m.seconds = r.GetAdjustedRealTime() * seconds_per_unit(r.time_unit);
+      if (r.run_type == Run::RT_Aggregate || r.repetitions <= 1 || r.error_occurred)
+        shown.push_back(r);
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      Samples& s = samples_[r.run_name.function_name];
+      s.seconds.push_back(r.GetAdjustedRealTime() * seconds_per_unit(r.time_unit));
       if (const auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
-        m.bytes_per_second = it->second.value;
+        s.rates.push_back(it->second.value);
       if (const auto it = r.counters.find("allocs_per_step"); it != r.counters.end())
-        m.allocs_per_step = it->second.value;
-      results[r.run_name.function_name] = m;
+        s.allocs = it->second.value;
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
-  std::map<std::string, MicroResult> results;
+
+  [[nodiscard]] std::map<std::string, MicroResult> results() const {
+    std::map<std::string, MicroResult> out;
+    for (const auto& [name, s] : samples_) {
+      MicroResult m;
+      m.seconds_runs = summarize(s.seconds);
+      m.rate_runs = summarize(s.rates);
+      m.seconds = m.seconds_runs.median;
+      m.bytes_per_second = m.rate_runs.median;
+      m.allocs_per_step = s.allocs;
+      out[name] = m;
+    }
+    return out;
+  }
+
+ private:
+  struct Samples {
+    std::vector<double> seconds;
+    std::vector<double> rates;
+    double allocs = 0;
+  };
+  std::map<std::string, Samples> samples_;
 };
+
+// A ratio with its spread: "0.52 × (0.49 to 0.55)".
+std::string ratio_text(const Ratio& r) {
+  return format("%.2f × (%.2f to %.2f)", r.median, r.low, r.high);
+}
 
 std::string first_line_of(const std::string& path, const std::string& prefix) {
   std::ifstream in(path);
@@ -176,20 +206,21 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
     const MicroResult* floor = find("BM_StepFloor");
     const MicroResult* fetch = find("BM_ConfigFetch");
     const MicroResult* file_fetch = find("BM_FileFetch");
-    TableRow r{
-        "Cost of one colour step apart from its pause",
-        floor ? format("poll + one write to each side + two stat: %.1f µs", floor->seconds * 1e6)
-              : "-",
-        step ? format("%.1f µs", step->seconds * 1e6) : "not measured",
-        "≤ 15 µs",
-        std::nullopt,
-        ""};
-    if (step) r.met = step->seconds <= 15e-6;
+    TableRow r{"Cost of one colour step apart from its pause",
+               floor ? format("poll + one write to each side: %.1f µs", floor->seconds * 1e6) : "-",
+               step && floor
+                   ? format("%.1f µs = %s the floor", step->seconds * 1e6,
+                            ratio_text(ratio_of(step->seconds_runs, floor->seconds_runs)).c_str())
+                   : "not measured",
+               "≤ 1.3 × its floor",
+               std::nullopt,
+               ""};
+    if (step && floor) r.met = step->seconds <= 1.3 * floor->seconds;
     if (fetch)
       r.note = format(
-          "one configuration fetch of the door (a stat, then its reading's index): %.2f µs; one "
-          "that reads the file (get_profile_string, as every fetch did before): %.1f µs; "
-          "allocations in the colour steps: %.0f a step",
+          "one configuration fetch of the door outside a step (a check of the file, then its "
+          "reading's index): %.2f µs; one that reads the file (get_profile_string, as every "
+          "fetch did before): %.1f µs; allocations in the colour steps: %.0f a step",
           fetch->seconds * 1e6, file_fetch ? file_fetch->seconds * 1e6 : 0.0,
           step ? step->allocs_per_step : -1.0);
     rows.push_back(r);
@@ -220,6 +251,23 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                std::nullopt,
                ""};
     if (p.first_byte_ms.count > 0) r.met = p.first_byte_ms.median <= 3.0;
+    rows.push_back(r);
+  }
+
+  {
+    TableRow r{
+        "Start-up and end, a run with no strings (spawn to reap)",
+        format("/bin/true: %s median", ms(p.true_ms.median).c_str()),
+        p.start_end_ms.count > 0 && p.true_ms.count > 0
+            ? format("%s median = %s /bin/true (%zu runs each, in turns)",
+                     ms(p.start_end_ms.median).c_str(),
+                     ratio_text(ratio_of(p.start_end_ms, p.true_ms)).c_str(), p.start_end_ms.count)
+            : "not measured",
+        "≤ 1.3 × /bin/true",
+        std::nullopt,
+        p.start_end_failures > 0 ? format("%d runs failed", p.start_end_failures) : ""};
+    if (p.start_end_ms.count > 0 && p.true_ms.count > 0)
+      r.met = p.start_end_ms.median <= 1.3 * p.true_ms.median;
     rows.push_back(r);
   }
 
@@ -277,16 +325,20 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                                      lookup ? lookup->bytes_per_second / 1e6 : 0.0);
   {
     const MicroResult* render = find("BM_RenderCorpus");
-    TableRow r{"render_ansi_to_buffer on the art corpus",
-               art_ref,
-               render && vterm
-                   ? format("%.0f MB/s = %.1f × libvterm", render->bytes_per_second / 1e6,
-                            render->bytes_per_second / vterm->bytes_per_second)
-                   : "not measured",
-               "≥ 10 × libvterm",
-               std::nullopt,
-               ""};
-    if (render && vterm) r.met = render->bytes_per_second >= 10 * vterm->bytes_per_second;
+    TableRow r{
+        "render_ansi_to_buffer on the art corpus",
+        art_ref,
+        render && vterm && lookup
+            ? format("%.0f MB/s = %s the lookup, %s libvterm", render->bytes_per_second / 1e6,
+                     ratio_text(ratio_of(render->rate_runs, lookup->rate_runs)).c_str(),
+                     ratio_text(ratio_of(render->rate_runs, vterm->rate_runs)).c_str())
+            : "not measured",
+        "≥ 0.45 × one lookup a byte, ≥ 20 × libvterm",
+        std::nullopt,
+        ""};
+    if (render && vterm && lookup)
+      r.met = render->bytes_per_second >= 0.45 * lookup->bytes_per_second &&
+              render->bytes_per_second >= 20 * vterm->bytes_per_second;
     rows.push_back(r);
   }
   if (const MicroResult* play = find("BM_PlayCorpus")) {
@@ -334,10 +386,10 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
                             p.preview_short_steps, a.median, p.preview_long_steps, b.median,
                             b.median / a.median, b.count)
                    : "not measured",
-               "≤ 5 ×",
+               "≤ 4.2 ×",
                std::nullopt,
                p.preview_failures > 0 ? format("%d runs failed", p.preview_failures) : ""};
-    if (a.count > 0 && b.count > 0) r.met = b.median <= 5 * a.median;
+    if (a.count > 0 && b.count > 0) r.met = b.median <= 4.2 * a.median;
     rows.push_back(r);
   }
 
@@ -362,6 +414,24 @@ std::vector<TableRow> build_rows(const std::map<std::string, MicroResult>& micro
         std::nullopt,
         ""};
     if (slowest) r.met = *slowest <= 1.0;
+    rows.push_back(r);
+  }
+
+  {
+    const MicroResult* scan = find("BM_ProfileScan64MB");
+    const MicroResult* floor = find("BM_ProfileScanFloor");
+    TableRow r{"vorlix_get_profile_string, 64 MB profile, key in the last section",
+               floor ? format("read in 64 KiB blocks + memchr of the key's first byte: %.1f GB/s",
+                              floor->bytes_per_second / 1e9)
+                     : "-",
+               scan && floor
+                   ? format("%.1f GB/s = %s the floor", scan->bytes_per_second / 1e9,
+                            ratio_text(ratio_of(scan->rate_runs, floor->rate_runs)).c_str())
+                   : "not measured",
+               "≥ 0.6 × its floor",
+               std::nullopt,
+               ""};
+    if (scan && floor) r.met = scan->bytes_per_second >= 0.6 * floor->bytes_per_second;
     rows.push_back(r);
   }
 
@@ -406,11 +476,7 @@ int main(int argc, char** argv) {
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   if (!interleaving_given) args.push_back(interleaving.data());
   std::string repetitions = quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=7";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  if (!repetitions_given) {
-    args.push_back(repetitions.data());
-    args.push_back(aggregates.data());
-  }
+  if (!repetitions_given) args.push_back(repetitions.data());
   int bench_argc = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&bench_argc, args.data());
@@ -424,12 +490,13 @@ int main(int argc, char** argv) {
   if (quick) {
     options.example_runs = 2;
     options.startup_runs = 10;
+    options.start_end_runs = 20;
     options.pause_samples = 100;
     options.preview_runs = 1;
   }
   const ProcessFigures figures = measure_processes(options);
 
   print_machine(load_before);
-  print_table(build_rows(reporter.results, figures));
+  print_table(build_rows(reporter.results(), figures));
   return 0;
 }

@@ -31,10 +31,17 @@ Summary summarize(std::vector<double> values) {
   s.count = values.size();
   s.min = values.front();
   s.max = values.back();
+  s.p25 = quantile(values, 0.25);
   s.median = quantile(values, 0.5);
+  s.p75 = quantile(values, 0.75);
   s.p90 = quantile(values, 0.9);
   s.p99 = quantile(values, 0.99);
   return s;
+}
+
+Ratio ratio_of(const Summary& a, const Summary& b) {
+  if (b.median <= 0 || b.p25 <= 0 || b.p75 <= 0) return {};
+  return {a.median / b.median, a.p25 / b.p75, a.p75 / b.p25};
 }
 
 std::vector<std::string> ansi_files_under(const std::string& folder) {

@@ -315,6 +315,47 @@ void startup_runs(const ProcessOptions& options, ProcessFigures& f) {
   f.startup_peak_kib = summarize(rss);
 }
 
+// A whole run of the door with no strings, from posix_spawn to wait4, and
+// beside each one a run of /bin/true spawned and reaped the same way, the
+// least any program costs; in turns (which goes first alternates), so that
+// both see the same machine. The door's runs share one caller and one
+// screen, drained as they come.
+void start_end_runs(const ProcessOptions& options, ProcessFigures& f) {
+  progress("start-up and end against /bin/true, in turns");
+  const PtyPair caller(PtyPair::Slave::held_raw);
+  const PtyPair screen(PtyPair::Slave::held_raw);
+  PtyReader reader;
+  reader.add(caller.master(), false);
+  reader.add(screen.master(), false);
+  reader.start();
+  DoorFolder folder;
+  folder.install(with_com1(startup_configuration(), caller.slave_path()));
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<double> door;
+  std::vector<double> bare;
+  for (int r = 0; r < options.start_end_runs; ++r) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (r % 2 == 0)) {
+        DoorRun run = start_door(folder, screen.slave_fd());
+        wait_door(run);
+        if (run.exit_code != 0) {
+          ++f.start_end_failures;
+          continue;
+        }
+        door.push_back(run.wall_ms());
+      } else {
+        DoorRun run = start_program("/bin/true", {}, folder.path(), null);
+        wait_door(run);
+        if (run.exit_code == 0) bare.push_back(run.wall_ms());
+      }
+    }
+  }
+  ::close(null);
+  reader.stop();
+  f.start_end_ms = summarize(door);
+  f.true_ms = summarize(bare);
+}
+
 // Many nodes of a BBS at once, each door with its own caller and screen.
 void node_runs(const ProcessOptions& options, ProcessFigures& f) {
   std::fprintf(stderr, "== %d doors at once\n", options.nodes);
@@ -512,6 +553,7 @@ void preview_runs(const ProcessOptions& options, ProcessFigures& f) {
 ProcessFigures measure_processes(const ProcessOptions& options) {
   ProcessFigures f;
   startup_runs(options, f);
+  start_end_runs(options, f);
   in_process_pauses(options, f);
   f.busy_wait_cpu_share = busy_wait_share();
   caller_reference(options, f);

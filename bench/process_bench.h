@@ -16,6 +16,7 @@ namespace vorlix::bench {
 struct ProcessOptions {
   int example_runs = 5;     // whole runs of the example presentation
   int startup_runs = 30;    // runs that end right after their first byte
+  int start_end_runs = 60;  // whole runs with no strings, each beside one of /bin/true
   int pause_samples = 300;  // in-process pauses, for the door's clock and the reference each
   int caller_reference_samples = 60;  // bare sleeps and writes seen by a pty reader
   int nodes = 200;                    // doors at once
@@ -63,6 +64,11 @@ struct ProcessFigures {
   // From the door's start to the first byte at the caller, one value a run.
   Summary first_byte_ms;
   Summary startup_peak_kib;
+  // A whole run with no strings, spawn to reap, and its reference run just
+  // before or after it: /bin/true spawned and reaped the same way.
+  Summary start_end_ms;
+  Summary true_ms;
+  int start_end_failures = 0;
 
   // Many doors at once.
   int nodes = 0;

@@ -12,13 +12,12 @@
 // caller in one write and the console brought up to date in another.
 //
 // BM_StepFloor is the reference: the system calls a step cannot do without
-// (a poll for the carrier, a stat for each of the two fetches, one write to
-// each side), bare, on the same kind of lines. BM_ConfigFetch is one of the
-// two fetches a step makes; BM_FileFetch one that reads the file, as every
-// fetch once did.
+// (a poll for the carrier, one write to each side), bare, on the same kind
+// of lines. BM_ConfigFetch is one fetch of the door outside a step (a check
+// of the file, then its reading's index); BM_FileFetch one that reads the
+// file, as every fetch once did.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -109,6 +108,10 @@ void BM_ColourStep(benchmark::State& state) {
   console::AnsiTerminal terminal(screen.slave_fd(), 80, 25);
   console::Console console(console::Size{80, 25}, terminal, clock);
   presenter::Platform platform(console);
+  // One reading of the configuration for every run, as a door run has one
+  // for all of its steps.
+  const profile::CachedProfile configuration(folder.config_path());
+  platform.configuration = &configuration;
 
   std::int64_t steps = 0;
   std::uint64_t allocations = 0;
@@ -143,25 +146,17 @@ void BM_ColourStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The floor under the colour step: the system calls it makes, bare, in its
-// order. A carrier test (poll), a stat before each of the two fetches, the
-// step to the caller's line in one write and to the operator's screen in
-// another. (The pause is the step's own clock_nanosleep, outside the
-// figure.)
+// The floor under the colour step: the system calls it cannot do without,
+// bare, in its order. A carrier test (poll), the step to the caller's line
+// in one write and to the operator's screen in another. (The pause is the
+// step's own ppoll, outside the figure.)
 void BM_StepFloor(benchmark::State& state) {
   DrainedPtys lines;
   const PtyPair& caller = lines.caller;
   const PtyPair& screen = lines.screen;
-  DoorFolder folder;
-  folder.install(example_configuration());
-  const std::string path = folder.config_path();
   for (auto _ : state) {
     pollfd p{caller.slave_fd(), POLLOUT, 0};
     benchmark::DoNotOptimize(::poll(&p, 1, 0));
-    for (int fetch = 0; fetch < 2; ++fetch) {
-      struct stat st {};
-      benchmark::DoNotOptimize(::stat(path.c_str(), &st));
-    }
     benchmark::DoNotOptimize(::write(caller.slave_fd(), kStepBytes.data(), kStepBytes.size()));
     benchmark::DoNotOptimize(
         ::write(screen.slave_fd(), kConsoleBytes.data(), kConsoleBytes.size()));
@@ -169,7 +164,8 @@ void BM_StepFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_StepFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// One fetch of the door: a stat of the file, then its reading's index.
+// One fetch of the door outside a step: a check of the file (a read of its
+// events, or a stat), then its reading's index.
 void BM_ConfigFetch(benchmark::State& state) {
   DoorFolder folder;
   folder.install(example_configuration());

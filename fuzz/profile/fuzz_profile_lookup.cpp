@@ -33,6 +33,7 @@
 
 namespace {
 
+using vorlix::profile::LineNumbers;
 using vorlix::profile::LineReader;
 using vorlix::profile::LongLines;
 
@@ -185,15 +186,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct Scan {
     std::size_t block;
     LongLines long_lines;
+    LineNumbers numbers = LineNumbers::kCounted;
   };
+  // get_profile_string's own reader counts no lines: it must find the same.
   for (const Scan scan :
        {Scan{block, LongLines::kWhole}, Scan{LineReader::kBlockSize, LongLines::kWhole},
-        Scan{least, LongLines::kInPieces}, Scan{pieces, LongLines::kInPieces}}) {
-    LineReader reader(text, scan.block, scan.long_lines);
+        Scan{least, LongLines::kInPieces}, Scan{pieces, LongLines::kInPieces},
+        Scan{least, LongLines::kInPieces, LineNumbers::kUncounted}}) {
+    LineReader reader(text, scan.block, scan.long_lines, scan.numbers);
     const auto hit = vorlix::profile::find_key(reader, section, key);
     check(hit.has_value() == expected.has_value());
     if (!hit) continue;
-    check(hit->line_number == expected->line_number);
+    check(hit->line_number == (scan.numbers == LineNumbers::kCounted ? expected->line_number : 0));
     // In pieces the hit holds at least what the buffer takes.
     if (scan.long_lines == LongLines::kWhole) {
       check(hit->value == expected->value);

@@ -41,7 +41,7 @@ inline constexpr std::size_t kReadChunk = 32 * 1024;
 
 // Feeds the whole of an open file into sink; a sequence cut off by the end
 // of the file has no effect. Gives kArtDone or kArtReadError.
-template <class Sink>
+template <ArtSink Sink>
 std::uint8_t interpret_file(ArtFile& file, Sink& sink) {
   SequenceReader reader;
   std::array<std::uint8_t, kReadChunk> chunk;

@@ -11,6 +11,9 @@ namespace vorlix::ansi {
 
 namespace {
 struct Canvas;
+// The canvas shows the sequences that name no command to its watcher.
+static_assert(ArtSink<CellSink<CellRows::growing, Canvas>> &&
+              WatchingSink<CellSink<CellRows::growing, Canvas>>);
 }  // namespace
 
 // The storage comes before the sink that holds it, and the watcher before

@@ -11,6 +11,10 @@ namespace {
 // The caller's buffer: every cell there from the start, nothing allocated.
 struct Renderer;
 using BufferSink = CellSink<CellRows::caller, Renderer>;
+// It finds the end of its text itself, and carries out the short colour
+// sequences and cursor movements on the way; it watches no sequences.
+static_assert(ArtSink<BufferSink> && TextConsumer<CommandHandler<BufferSink>> &&
+              ShortSequenceHandler<CommandHandler<BufferSink>> && !WatchingSink<BufferSink>);
 }  // namespace
 
 std::uint8_t render_ansi_to_buffer(const char* path, std::uint8_t* cells, std::uint8_t width,

@@ -31,8 +31,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ansi/byte_scan.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ansi/commands.h"
+#include "common/swar.h"
 
 namespace vorlix::ansi {
 
@@ -79,6 +83,29 @@ constexpr std::uint64_t spread_cells(std::uint32_t text, std::uint8_t attr) {
 // The first n (0 to 8) of the eight bytes of text as cells at cells; the
 // eight cells there are read and the ones after the first n written back
 // as they were.
+#if defined(__SSE2__)
+// Sixteen bytes: 0 where a cell is written, 0xFF where one is kept; the
+// mask of n cells starts 16 - 2n bytes in.
+inline constexpr std::array<std::uint8_t, 32> kKeptCells = [] {
+  std::array<std::uint8_t, 32> m{};
+  for (std::size_t i = 16; i < m.size(); ++i) m[i] = 0xFF;
+  return m;
+}();
+
+// The text's bytes and the attribute interleaved into cells in one step.
+inline void store_cells(std::uint8_t* cells, std::uint64_t text, std::uint8_t attr, int n) {
+  // The attribute spread over a word in a general register first: a
+  // broadcast of the byte may go through memory and stall on it.
+  const __m128i fresh = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(text)),
+                                          _mm_cvtsi64_si128(static_cast<long long>(kOnes * attr)));
+  __m128i kept = _mm_setzero_si128();
+  __m128i old = _mm_setzero_si128();
+  std::memcpy(&kept, kKeptCells.data() + 16 - 2 * n, sizeof kept);
+  std::memcpy(&old, cells, sizeof old);
+  const __m128i out = _mm_or_si128(_mm_andnot_si128(kept, fresh), _mm_and_si128(kept, old));
+  std::memcpy(cells, &out, sizeof out);
+}
+#else
 inline void store_cells(std::uint8_t* cells, std::uint64_t text, std::uint8_t attr, int n) {
   std::uint64_t old[2];
   std::memcpy(old, cells, sizeof old);
@@ -93,6 +120,7 @@ inline void store_cells(std::uint8_t* cells, std::uint64_t text, std::uint8_t at
                                       (fresh[1] & high_mask) | (old[1] & ~high_mask)};
   std::memcpy(cells, cells_out, sizeof cells_out);
 }
+#endif
 
 inline constexpr std::array<ByteAction, 256> kByteActions = [] {
   std::array<ByteAction, 256> table{};  // ByteAction::store
@@ -162,22 +190,71 @@ class CellSink {
   // Gives the ESC, or end. The members the loop uses are copied into
   // locals: every store into the cells may alias them as far as the
   // compiler knows, which would reload them after each byte.
+  //
+  // Colour sequences and cursor movements forward are most of the
+  // sequences of art (nine in ten), and most of them short: one that ends
+  // within the eight bytes after its ESC "[" (and so lies in the input with
+  // those eight bytes readable) is carried out here as the reader's
+  // short_sequence() would carry it out, and the text after it goes on in
+  // the same pass. Every other sequence ends the text: the reader takes it.
   const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* const end) {
     using namespace cell_sink_detail;
     const int width = width_;
     int x = x_;
     std::uint8_t* row = row_;
-    const std::uint8_t attr = attr_;
+    std::uint8_t attr = attr_;
     // A cell is stored as one 16-bit word, character and attribute in memory
     // order, built from a word that already holds the attribute.
-    const std::uint16_t attr_word = cell_word(0, attr);
+    std::uint16_t attr_word = cell_word(0, attr);
     while (p != end) {
+#if defined(__SSE2__)
+      // The commonest pair of art, a few bytes of text and the short colour
+      // sequence (or cursor movement forward) after them, found from one
+      // load of 16 bytes: the control bytes and the letters among them are
+      // marked at once, so the next pair's place does not wait on a second
+      // search. Anything else goes the ways below.
+      for (; end - p >= 16 && width - x >= 8;) {
+        __m128i bytes = _mm_setzero_si128();
+        std::memcpy(&bytes, p, sizeof bytes);
+        const auto controls = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes)));
+        const int n = std::countr_zero(controls | 0x10000U);  // the text's length
+        // Text that reaches the last column wraps there: the ways below.
+        if (n > 8 || n == width - x || p[n] != kEsc || p[n + 1] != '[') break;
+        const __m128i folded =
+            _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const auto letters = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(folded, _mm_set1_epi8(25)), folded)));
+        const unsigned after = letters >> (n + 2);
+        if (after == 0) break;
+        const int length = std::countr_zero(after);  // of the parameter text
+        const std::uint8_t* const parameter_text = p + n + 2;
+        if (length > 7 || end - parameter_text < 8) break;
+        const Command command = command_for(parameter_text[length]);
+        if (command != Command::colours && command != Command::cursor_forward) break;
+        if (n > 0) {
+          store_cells(row + 2 * x, load_word(p), attr, n);
+          x += n;
+          if constexpr (kGrows) drew_on_row();
+        }
+        const std::string_view parameters(reinterpret_cast<const char*>(parameter_text),
+                                          static_cast<std::size_t>(length));
+        if (command == Command::colours) {
+          attr = colour_memo_.apply(attr, parameters, load_word(parameter_text));
+          attr_word = cell_word(0, attr);
+        } else {
+          x = std::clamp(step_forward(x, movement_count(parameters), width - 1), 0, width - 1);
+        }
+        p = parameter_text + length + 1;
+      }
+      if (p == end) break;
+#endif
       [[maybe_unused]] const std::uint8_t* const run = p;
       // Eight bytes at a time while eight fit on the row: those before the
-      // first control byte (below 32) are stored with two word stores, the
-      // cells after them kept; the byte loop below goes on from that byte.
-      // A run of text in art is a few bytes long, so this saves the branch
-      // of a byte loop that ends at an unknown place.
+      // first control byte (below 32) are stored in one step, the cells
+      // after them kept. A run of text in art is a few bytes long, so this
+      // saves the branch of a byte loop that ends at an unknown place.
+      bool at_control = false;
       if constexpr (kWordCells) {
         while (width - x >= 8 && end - p >= 8) {
           const std::uint64_t text = load_word(p);
@@ -186,20 +263,27 @@ class CellSink {
           store_cells(row + 2 * x, text, attr, n);
           p += n;
           x += n;
-          if (n != 8) break;
+          if (n != 8) {
+            at_control = true;
+            break;
+          }
         }
       }
-      // Plain bytes go straight into the cursor's row, as many as fit on it.
-      std::uint8_t* const cells = row + 2 * x;
-      const std::size_t limit =
-          std::min(static_cast<std::size_t>(width - x), static_cast<std::size_t>(end - p));
-      std::size_t n = 0;
-      for (; n < limit && kByteActions[p[n]] == ByteAction::store; ++n) {
-        const auto cell = static_cast<std::uint16_t>(attr_word | cell_word(p[n], 0));
-        std::memcpy(cells + 2 * n, &cell, sizeof cell);
+      // Plain bytes go straight into the cursor's row, as many as fit on
+      // it: the rest of the row or of the input, and the control bytes that
+      // are stored as glyphs.
+      if (!at_control || kByteActions[*p] == ByteAction::store) {
+        std::uint8_t* const cells = row + 2 * x;
+        const std::size_t limit =
+            std::min(static_cast<std::size_t>(width - x), static_cast<std::size_t>(end - p));
+        std::size_t n = 0;
+        for (; n < limit && kByteActions[p[n]] == ByteAction::store; ++n) {
+          const auto cell = static_cast<std::uint16_t>(attr_word | cell_word(p[n], 0));
+          std::memcpy(cells + 2 * n, &cell, sizeof cell);
+        }
+        p += n;
+        x += static_cast<int>(n);
       }
-      p += n;
-      x += static_cast<int>(n);
       if constexpr (kGrows) {
         if (p != run) drew_on_row();
       }
@@ -211,7 +295,26 @@ class CellSink {
       }
       if (p == end) break;
       const ByteAction action = kByteActions[*p];
-      if (action == ByteAction::escape) break;
+      if (action == ByteAction::escape) {
+        if (end - p < 2 + 8 || p[1] != '[') break;
+        const std::uint64_t word = load_word(p + 2);
+        const std::uint64_t letters = letter_bytes(word);
+        if (letters == 0) break;
+        const int length = first_match(letters);  // of the parameter text
+        const Command command = command_for(p[2 + length]);
+        const std::string_view parameters(reinterpret_cast<const char*>(p + 2),
+                                          static_cast<std::size_t>(length));
+        if (command == Command::colours) {
+          attr = colour_memo_.apply(attr, parameters, word);
+          attr_word = cell_word(0, attr);
+        } else if (command == Command::cursor_forward) {
+          x = std::clamp(step_forward(x, movement_count(parameters), width - 1), 0, width - 1);
+        } else {
+          break;
+        }
+        p += 2 + length + 1;
+        continue;
+      }
       ++p;
       if (action == ByteAction::carriage_return) {
         x = 0;
@@ -223,13 +326,22 @@ class CellSink {
       }
     }
     x_ = x;
+    attr_ = attr;
     return p;
   }
 
-  [[nodiscard]] int column() const { return x_; }
-  [[nodiscard]] int row() const { return y_; }
-  [[nodiscard]] int last_column() const { return width_ - 1; }
-  [[nodiscard]] int last_row() const { return height_ - 1; }
+  [[nodiscard]] int column() const {
+    return x_;
+  }
+  [[nodiscard]] int row() const {
+    return y_;
+  }
+  [[nodiscard]] int last_column() const {
+    return width_ - 1;
+  }
+  [[nodiscard]] int last_row() const {
+    return height_ - 1;
+  }
 
   // The one place where a position from the art meets the buffer: clamped
   // to it, so the cursor stays on a cell whatever the art says.
@@ -254,20 +366,28 @@ class CellSink {
     if constexpr (kGrows) drew_on_row();
   }
 
-  [[nodiscard]] std::uint8_t attribute() const { return attr_; }
-  void set_attribute(std::uint8_t a) { attr_ = a; }
+  [[nodiscard]] std::uint8_t attribute() const {
+    return attr_;
+  }
+  void set_attribute(std::uint8_t a) {
+    attr_ = a;
+  }
 
   void save_position() {
     saved_x_ = x_;
     saved_y_ = y_;
   }
-  void restore_position() { move_to(saved_x_, saved_y_); }
+  void restore_position() {
+    move_to(saved_x_, saved_y_);
+  }
 
   // A sequence that names no command, shown to the watcher.
   void other_sequence(std::uint8_t final, std::string_view parameters) requires(kGrows) {
     if (watcher_ != nullptr && *watcher_) (*watcher_)(final, parameters);
   }
-  void set_watcher(const SequenceWatcher* watcher) requires(kGrows) { watcher_ = watcher; }
+  void set_watcher(const SequenceWatcher* watcher) requires(kGrows) {
+    watcher_ = watcher;
+  }
 
   // Puts the rows back in order: row 0 at the start of the storage.
   void finish() {
@@ -292,9 +412,13 @@ class CellSink {
 
   // The rows down to the last one the art stored a character on or erased
   // a line of, since the last erase display: 0 when none.
-  [[nodiscard]] int drawn_rows() const requires(kGrows) { return drawn_rows_; }
+  [[nodiscard]] int drawn_rows() const requires(kGrows) {
+    return drawn_rows_;
+  }
   // How many times the screen scrolled up one row (its top row lost).
-  [[nodiscard]] std::uint64_t scrolled_rows() const requires(kGrows) { return scrolled_rows_; }
+  [[nodiscard]] std::uint64_t scrolled_rows() const requires(kGrows) {
+    return scrolled_rows_;
+  }
 
  private:
   [[nodiscard]] std::size_t cell_count() const {
@@ -303,7 +427,9 @@ class CellSink {
   [[nodiscard]] std::size_t stored_cells() const {
     return static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows_);
   }
-  [[nodiscard]] std::size_t row_bytes() const { return 2 * static_cast<std::size_t>(width_); }
+  [[nodiscard]] std::size_t row_bytes() const {
+    return 2 * static_cast<std::size_t>(width_);
+  }
   [[nodiscard]] std::uint8_t* row_at(int y) const {
     int storage_row = top_ + y;  // top_ and y are below height_
     if (storage_row >= height_) storage_row -= height_;
@@ -324,7 +450,9 @@ class CellSink {
     rows_ = grown;
   }
 
-  void drew_on_row() requires(kGrows) { drawn_rows_ = std::max(drawn_rows_, y_ + 1); }
+  void drew_on_row() requires(kGrows) {
+    drawn_rows_ = std::max(drawn_rows_, y_ + 1);
+  }
 
   // The next row; below the last one the buffer scrolls up: rows 1..h-1
   // move to 0..h-2 and the last row keeps its cells. In the ring that is one

@@ -5,8 +5,9 @@
 // to a command; every other final byte, "E", "f", "h", "j" and so on, names
 // nothing and the sequence has no effect.
 //
-// A sink is where the cells go (the console, a cell buffer). carry_out
-// works in 0-based coordinates and asks the sink for:
+// A sink is where the cells go (the console, a cell buffer): a
+// CommandSink below. carry_out works in 0-based coordinates and asks the
+// sink for:
 //   int column() const, row() const          the cursor
 //   int last_column() const, last_row() const  width - 1, height - 1
 //   void move_to(int column, int row)        may lie outside the area: the
@@ -14,15 +15,19 @@
 //   void erase_display(), erase_line()
 //   std::uint8_t attribute() const; void set_attribute(std::uint8_t)
 //   void save_position(), restore_position()
-// and it may have
+// and it may be a WatchingSink, with
 //   void other_sequence(std::uint8_t final, std::string_view parameters)
 // which is told of every sequence that names no command (a tool notes
 // modes such as ESC[?33h with it); the sequence still has no effect.
-// The text between sequences goes to the sink's text(bytes) directly.
+// interpret() takes an ArtSink: one that also takes the text between
+// sequences (text(bytes), and consume_text as the reader's TextConsumer may
+// have it) and keeps the colour texts it has met (colour_memo()).
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "ansi/colour_table.h"
@@ -73,6 +78,33 @@ inline constexpr std::array<Command, 256> kCommandByFinal = [] {
   return kCommandByFinal[final];
 }
 
+template <class S>
+concept CommandSink = requires(S& sink, const S& seen, int n, std::uint8_t attribute) {
+  { seen.column() } -> std::convertible_to<int>;
+  { seen.row() } -> std::convertible_to<int>;
+  { seen.last_column() } -> std::convertible_to<int>;
+  { seen.last_row() } -> std::convertible_to<int>;
+  sink.move_to(n, n);
+  sink.erase_display();
+  sink.erase_line();
+  { seen.attribute() } -> std::convertible_to<std::uint8_t>;
+  sink.set_attribute(attribute);
+  sink.save_position();
+  sink.restore_position();
+};
+
+template <class S>
+concept WatchingSink = CommandSink<S> &&
+    requires(S& sink, std::uint8_t final, std::string_view parameters) {
+  sink.other_sequence(final, parameters);
+};
+
+template <class S>
+concept ArtSink = CommandSink<S> && requires(S& sink, std::span<const std::uint8_t> run) {
+  sink.text(run);
+  { sink.colour_memo() } -> std::same_as<ColourMemo&>;
+};
+
 // A cursor movement by n towards 0: to 0 when n would go past it. A negative
 // n moves the other way, without limit: the sink decides what an outside
 // position means.
@@ -84,7 +116,7 @@ inline constexpr std::array<Command, 256> kCommandByFinal = [] {
   return n <= last - pos ? pos + n : last;
 }
 
-template <class Sink>
+template <CommandSink Sink>
 void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters, ColourMemo& colours) {
   const Command command = command_for(final);
   // Colours are most of the sequences in art: tested first, they cost one
@@ -95,8 +127,7 @@ void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters, Colo
   }
   switch (command) {
     case Command::none:
-      if constexpr (requires { sink.other_sequence(final, parameters); })
-        sink.other_sequence(final, parameters);
+      if constexpr (WatchingSink<Sink>) sink.other_sequence(final, parameters);
       break;
     case Command::cursor_up:
       sink.move_to(sink.column(), step_back(sink.row(), movement_count(parameters)));
@@ -136,7 +167,7 @@ void carry_out(Sink& sink, std::uint8_t final, std::string_view parameters, Colo
 
 // Joins a sink to the sequence reader: text runs go to the sink, sequences
 // through carry_out.
-template <class Sink>
+template <ArtSink Sink>
 struct CommandHandler {
   Sink& sink;
   ColourMemo& colours;
@@ -145,7 +176,7 @@ struct CommandHandler {
   // pass that stores the text.
   const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end) requires
       requires(Sink& s) {
-    s.consume_text(p, end);
+    { s.consume_text(p, end) } -> std::same_as<const std::uint8_t*>;
   }
   { return sink.consume_text(p, end); }
   void sequence(std::uint8_t final, std::string_view parameters) {
@@ -164,7 +195,7 @@ struct CommandHandler {
 
 // Feeds bytes through reader into sink. The reader keeps an open sequence
 // for the next call.
-template <class Sink>
+template <ArtSink Sink>
 void interpret(SequenceReader& reader, std::span<const std::uint8_t> bytes, Sink& sink) {
   CommandHandler<Sink> handler{sink, sink.colour_memo()};
   reader.feed(bytes, handler);

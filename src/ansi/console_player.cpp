@@ -68,6 +68,7 @@ class ConsoleSink {
   int saved_y_ = 0;
   ColourMemo colour_memo_;
 };
+static_assert(ArtSink<ConsoleSink> && !TextConsumer<CommandHandler<ConsoleSink>>);
 
 }  // namespace
 

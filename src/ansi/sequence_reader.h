@@ -14,16 +14,19 @@
 // handler's business.
 //
 // The input may come in pieces of any size: a sequence may start in one
-// piece and end in the next. The reader calls a handler, which has
+// piece and end in the next. The reader calls a handler (SequenceHandler
+// below), which has
 //   void text(std::span<const std::uint8_t> run)   never empty, never ESC
 //   void sequence(std::uint8_t final, std::string_view parameters)
 // where final is a letter, or any byte when the sequence reached its length
 // limit, and parameters is valid until the handler returns. A handler may
-// also have
+// also be a TextConsumer:
 //   const std::uint8_t* consume_text(const std::uint8_t* p, const std::uint8_t* end)
 // which handles the text from p up to the first ESC (or end) in one pass
 // and gives where it stopped; the reader then calls it instead of finding
-// the ESC itself and calling text(). And it may have
+// the ESC itself and calling text(). It may go on over whole sequences that
+// lie in [p, end), carrying them out as sequence() would, and stop at the
+// ESC of one it leaves to the reader. And it may be a ShortSequenceHandler:
 //   void short_sequence(std::uint8_t final, std::string_view parameters,
 //                       std::uint64_t word)
 // which the reader calls instead of sequence() for a sequence whose
@@ -34,13 +37,14 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
 
-#include "ansi/byte_scan.h"
+#include "common/swar.h"
 
 namespace vorlix::ansi {
 
@@ -58,9 +62,36 @@ inline constexpr std::array<bool, 256> kIsLetter = [] {
   return table;
 }();
 
+// Bytes of a word that are ASCII letters, "A"-"Z" or "a"-"z" (as
+// common/swar.h marks them); exact in every byte.
+[[nodiscard]] constexpr std::uint64_t letter_bytes(std::uint64_t w) {
+  const std::uint64_t folded = (w | (kOnes * 0x20)) & ~kHighs;     // 0x20..0x7F per byte
+  const std::uint64_t from_a = folded + kOnes * (0x80 - 'a');      // bit 7: folded >= 'a'
+  const std::uint64_t past_z = folded + kOnes * (0x80 - 'z' - 1);  // bit 7: folded > 'z'
+  return from_a & ~past_z & ~w & kHighs;  // ~w: no byte above 127 is a letter
+}
+
+template <class H>
+concept SequenceHandler = requires(H& handler, std::span<const std::uint8_t> run,
+                                   std::uint8_t final, std::string_view parameters) {
+  handler.text(run);
+  handler.sequence(final, parameters);
+};
+
+template <class H>
+concept TextConsumer = SequenceHandler<H> && requires(H& handler, const std::uint8_t* p) {
+  { handler.consume_text(p, p) } -> std::same_as<const std::uint8_t*>;
+};
+
+template <class H>
+concept ShortSequenceHandler = SequenceHandler<H> &&
+    requires(H& handler, std::uint8_t final, std::string_view parameters, std::uint64_t word) {
+  handler.short_sequence(final, parameters, word);
+};
+
 class SequenceReader {
  public:
-  template <class Handler>
+  template <SequenceHandler Handler>
   void feed(std::span<const std::uint8_t> input, Handler& handler);
 
  private:
@@ -78,7 +109,7 @@ class SequenceReader {
   // At the ESC of a sequence in the ground state: reads the sequence
   // straight from the input when it lies whole in it, else keeps what there
   // is and switches state. Gives where reading goes on.
-  template <class Handler>
+  template <SequenceHandler Handler>
   const std::uint8_t* read_in_place(const std::uint8_t* esc, const std::uint8_t* end,
                                     Handler& handler);
 
@@ -87,7 +118,7 @@ class SequenceReader {
   std::array<char, kMaxParameterBytes> parameters_{};
 };
 
-template <class Handler>
+template <SequenceHandler Handler>
 void SequenceReader::feed(std::span<const std::uint8_t> input, Handler& handler) {
   const std::uint8_t* p = input.data();
   const std::uint8_t* const end = p + input.size();
@@ -95,7 +126,7 @@ void SequenceReader::feed(std::span<const std::uint8_t> input, Handler& handler)
     switch (state_) {
       case State::ground: {
         const std::uint8_t* esc = nullptr;
-        if constexpr (requires { handler.consume_text(p, end); }) {
+        if constexpr (TextConsumer<Handler>) {
           esc = handler.consume_text(p, end);
         } else {
           esc = find_esc(p, end);
@@ -130,7 +161,7 @@ void SequenceReader::feed(std::span<const std::uint8_t> input, Handler& handler)
   }
 }
 
-template <class Handler>
+template <SequenceHandler Handler>
 const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const std::uint8_t* end,
                                                   Handler& handler) {
   const std::uint8_t* q = esc + 1;
@@ -142,7 +173,7 @@ const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const
   ++q;
   // Most sequences in art are short: the final letter is among the next
   // eight bytes, found with one word.
-  if constexpr (requires { handler.short_sequence(kEsc, std::string_view(), std::uint64_t{}); }) {
+  if constexpr (ShortSequenceHandler<Handler>) {
     if (end - q >= 8) {
       const std::uint64_t word = load_word(q);
       const std::uint64_t letters = letter_bytes(word);

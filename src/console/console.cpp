@@ -91,8 +91,14 @@ void Console::line_feed(std::uint8_t fill_attr) {
 
 void Console::put_glyph(std::uint8_t ch, std::uint8_t attr) {
   const Cell c{ch, attr};
-  cell(screen_.x, screen_.y) = c;
-  terminal_->draw(screen_.x, screen_.y, c);
+  // A cell that already holds the glyph is not drawn again: the terminal
+  // shows what the model holds, so a step that changes nothing sends
+  // nothing (the terminal places its cursor itself at the next draw).
+  Cell& here = cell(screen_.x, screen_.y);
+  if (here != c) {
+    here = c;
+    terminal_->draw(screen_.x, screen_.y, c);
+  }
   if (++screen_.x > screen_.width) {
     screen_.x = 1;
     line_feed(attr);

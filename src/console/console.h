@@ -2,7 +2,8 @@
 // and attribute, a cursor, the current attribute, the cursor shape) and the
 // operations the rest of the program uses on it. Every operation changes the
 // model and tells the attached Terminal at once, so a real terminal always
-// shows the same cells as the model.
+// shows the same cells as the model; a glyph printed over the same glyph in
+// the same attribute changes nothing, and the terminal is not told of it.
 //
 // Columns and rows count from 1 at the top-left corner. The screen is
 // 1..255 cells each way; its size is fixed when the console is made.
@@ -108,9 +109,9 @@ class Console {
   // shows is not all that was written.
   [[nodiscard]] bool output_failed() const { return terminal_->failed(); }
 
-  // From now on the console draws on t (the model is kept as it is); what
-  // the old terminal still holds is flushed first, and nothing more is
-  // written to it.
+  // From now on the console draws on t (the model is kept as it is, and t
+  // taken to show it, or to show nothing at all); what the old terminal
+  // still holds is flushed first, and nothing more is written to it.
   void attach(Terminal& t);
 
   [[nodiscard]] const Screen& screen() const { return screen_; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "integrity/crc32.h"
 #include "integrity/pe_image.h"
 
 // The stamp note, in a section of its own. The section is allocated, so
@@ -34,26 +35,6 @@ asm(R"(
 namespace vorlix::integrity {
 
 namespace {
-
-// Slicing-by-8 tables for the reflected polynomial 0xEDB88320: eight bytes
-// per step, so checking a program of a few megabytes takes about a
-// millisecond.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-constexpr CrcTables make_tables() {
-  CrcTables t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-    t[0][i] = c;
-  }
-  for (std::size_t s = 1; s < 8; ++s) {
-    for (std::size_t i = 0; i < 256; ++i) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-  }
-  return t;
-}
-
-constexpr CrcTables kTables = make_tables();
 
 constexpr std::size_t kChunk = 64 * 1024;
 // Far more program headers or note bytes than any program has: a header
@@ -234,24 +215,6 @@ bool pe_program(int fd) {
 }
 
 }  // namespace
-
-std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes) {
-  crc = ~crc;
-  const unsigned char* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n >= 8) {
-    const std::uint32_t lo =
-        crc ^ (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-    crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-          kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^
-          kTables[0][p[7]];
-    p += 8;
-    n -= 8;
-  }
-  while (n-- > 0) crc = kTables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 Integrity check_program_file(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

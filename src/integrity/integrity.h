@@ -26,7 +26,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,9 +35,6 @@ inline constexpr std::string_view kStampNoteName = "Vorlix";  // with a NUL in t
 inline constexpr std::uint32_t kStampNoteType = 0x564C5831;   // "VLX1" read as a number
 inline constexpr std::string_view kStampMagic = "VLXSTAMP";
 inline constexpr std::size_t kStampSize = kStampMagic.size() + 4;
-
-// Continues a CRC-32 over bytes (start with crc 0).
-std::uint32_t crc32(std::uint32_t crc, std::span<const unsigned char> bytes);
 
 // unstamped: an ELF program without the note or with the note still empty;
 // altered: a stamp that does not match, or headers that make no sense (a

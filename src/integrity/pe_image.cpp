@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "integrity/crc32.h"
+
 namespace vorlix::integrity {
 
 namespace {

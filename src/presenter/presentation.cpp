@@ -2,12 +2,12 @@
 // the closing.
 
 #include <array>
-#include <cstdio>
 
 #include "presenter/door_run.h"
 #include "presenter/exit_codes.h"
 #include "presenter/log_text.h"
 #include "presenter/messages.h"
+#include "rules/numbered_name.h"
 #include "rules/numbers.h"
 
 namespace vorlix::presenter {
@@ -49,9 +49,8 @@ bool DoorRun::present() {
 
 bool DoorRun::present_string(int number) {
   using namespace rules::config;
-  std::array<char, 16> section{};
-  std::snprintf(section.data(), section.size(), kStringSectionFormat, number);
-  const char* s = section.data();
+  const rules::NumberedName section(kStringSectionFormat, number);
+  const char* s = section.c_str();
 
   ValueBuffer delay_colors{};
   ValueBuffer string{};
@@ -72,13 +71,14 @@ bool DoorRun::present_string(int number) {
   const std::int16_t steps = to_int16(colors.data());
   for (int m = 1; m <= steps; ++m) {
     if (!watch_carrier()) return false;
+    // One check of the configuration for the step's fetches.
+    const profile::CachedProfile::Batch one_check(*configuration_);
     // The whole step goes to both screens at the pause that ends it.
-    std::array<char, 24> key{};
-    std::snprintf(key.data(), key.size(), "%s%d", kForeground.name, m);
-    if (!get_config_value(s, kForeground, key.data(), colour)) return false;
+    if (!get_config_value(s, kForeground, rules::NumberedName(kForeground.name, m).c_str(), colour))
+      return false;
     screens_.display_code(colour.data());
-    std::snprintf(key.data(), key.size(), "%s%d", kBackground.name, m);
-    if (!get_config_value(s, kBackground, key.data(), colour)) return false;
+    if (!get_config_value(s, kBackground, rules::NumberedName(kBackground.name, m).c_str(), colour))
+      return false;
     screens_.display_code(colour.data());
     screens_.place(x, y);
     screens_.display_code(colour.data());  // the background code once more
@@ -87,6 +87,9 @@ bool DoorRun::present_string(int number) {
     if (!pause(rules::to_pause_ms(delay_colors.data()))) return false;
   }
 
+  // The steps are over until the next section: the watch of the
+  // configuration is given back during the pause that follows.
+  configuration_->end_batches();
   if (!get_config_value(s, kDelayStrings, delay_strings)) return false;
   if (!pause(rules::to_pause_ms(delay_strings.data()))) return false;
   return watch_carrier();

@@ -3,6 +3,7 @@
 // src/os/posix/profile/fd_io.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/system_io.h"
@@ -20,7 +21,8 @@ namespace vorlix::profile {
 // opened is checked again, so that a FIFO or a device put in the file's
 // place meanwhile does not stall it either. O_NONBLOCK stays set: it
 // changes nothing for a regular file.
-UniqueFd open_regular_for_reading(const char* path);
+// size, when given, receives the size of the file that was opened.
+UniqueFd open_regular_for_reading(const char* path, std::uint64_t* size = nullptr);
 
 // Writing every byte is vorlix::write_all (common/system_io.h).
 using vorlix::write_all;

@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "common/swar.h"
 
 namespace vorlix::profile {
 
@@ -18,80 +19,50 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
-// The first line feed or carriage return in [p, end), or end. Eight bytes at
-// a time: a byte equal to LF or CR turns into a zero byte of w ^ LFs or
-// w ^ CRs, and (x - 0x01..) & ~x & 0x80.. marks the lowest zero byte of x
-// exactly (a borrow can only mark bytes above it). One pass finds both line
-// ends, so the common line, ended by LF or by CR LF, is looked at once.
+// The first line feed or carriage return in [p, end), or end: one pass
+// finds both line ends, so the common line, ended by LF or by CR LF, is
+// looked at once.
 const char* find_line_break(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kLineFeeds = kOnes * static_cast<unsigned char>(kLineFeed);
-  constexpr std::uint64_t kReturns = kOnes * static_cast<unsigned char>(kCarriageReturn);
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    const std::uint64_t lf = w ^ kLineFeeds;
-    const std::uint64_t cr = w ^ kReturns;
-    const std::uint64_t marks = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
-    if (marks != 0) return p + (std::countr_zero(marks) / 8);
-    p += 8;
-  }
-  while (p != end && *p != kLineFeed && *p != kCarriageReturn) ++p;
-  return p;
+  return find_first(
+      p, end,
+      [](std::uint64_t w) {
+        return bytes_equal(w, static_cast<std::uint8_t>(kLineFeed)) |
+               bytes_equal(w, static_cast<std::uint8_t>(kCarriageReturn));
+      },
+      [](char c) { return c == kLineFeed || c == kCarriageReturn; });
 }
 
-// How many bytes of [p, end) are line feeds. Eight bytes at a time: with the
-// high bit masked off first, adding 0x7F to a byte sets its high bit unless
-// the byte is zero, and no carry crosses into the next byte; so the marks
-// of the zero bytes of w ^ LFs are exact. Each byte of acc counts the marks
-// of its lane, for at most 255 words, before the lanes are summed.
+// How many bytes of [p, end) are line feeds.
 std::size_t count_line_feeds(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kLineFeeds = kOnes * static_cast<unsigned char>(kLineFeed);
-  constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
-  std::size_t n = 0;
-  while (end - p >= 8) {
-    std::uint64_t acc = 0;
-    for (int words = 0; words < 255 && end - p >= 8; ++words, p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, sizeof w);
-      const std::uint64_t x = w ^ kLineFeeds;
-      const std::uint64_t nonzero = ((x & kLows) + kLows) | x;
-      acc += (~nonzero >> 7) & kOnes;
-    }
-    // Four 16-bit lanes of at most 510 each, then their sum in the top lane.
-    const std::uint64_t pairs = (acc & kEvenBytes) + ((acc >> 8) & kEvenBytes);
-    n += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
-  }
-  for (; p != end; ++p) n += *p == kLineFeed ? 1 : 0;
-  return n;
+  return count_equal(p, end, static_cast<std::uint8_t>(kLineFeed));
 }
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines)
+LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines, LineNumbers numbers)
     : fd_(fd),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
       capacity_(std::max<std::size_t>(block_size, 1)),
-      grows_(long_lines == LongLines::kWhole) {}
+      grows_(long_lines == LongLines::kWhole),
+      counts_(numbers == LineNumbers::kCounted) {}
 
-LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines)
+LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines, LineNumbers numbers)
     : fd_(fd),
       owned_(storage.empty() ? std::make_unique_for_overwrite<char[]>(1) : nullptr),
       data_(storage.empty() ? owned_.get() : storage.data()),
       capacity_(std::max<std::size_t>(storage.size(), 1)),
-      grows_(long_lines == LongLines::kWhole) {}
+      grows_(long_lines == LongLines::kWhole),
+      counts_(numbers == LineNumbers::kCounted) {}
 
-LineReader::LineReader(std::string_view text, std::size_t block_size, LongLines long_lines)
+LineReader::LineReader(std::string_view text, std::size_t block_size, LongLines long_lines,
+                       LineNumbers numbers)
     : memory_(text),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
       capacity_(std::max<std::size_t>(block_size, 1)),
-      grows_(long_lines == LongLines::kWhole) {}
+      grows_(long_lines == LongLines::kWhole),
+      counts_(numbers == LineNumbers::kCounted) {}
 
 bool LineReader::next(std::string_view& line) {
   return skip_rest_of_line() && take_line(line);
@@ -197,7 +168,7 @@ bool LineReader::skip_to_line_starting_with(char first) {
       std::size_t start = at;
       while (start > pos_ && base[start - 1] == kCarriageReturn) --start;
       if (start == pos_ || base[start - 1] == kLineFeed) {
-        line_number_ += count_line_feeds(base + pos_, base + start);
+        if (counts_) line_number_ += count_line_feeds(base + pos_, base + start);
         pos_ = scan_ = start;
         line_has_cr_ = false;
         return true;
@@ -207,7 +178,7 @@ bool LineReader::skip_to_line_starting_with(char first) {
     // No such line starts in the buffer: pass over its whole lines.
     if (const void* lf = memrchr(base + pos_, kLineFeed, end_ - pos_); lf != nullptr) {
       const auto after = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
-      line_number_ += count_line_feeds(base + pos_, base + after);
+      if (counts_) line_number_ += count_line_feeds(base + pos_, base + after);
       pos_ = scan_ = after;
     }
     // What is left begins a line that does not begin with first (it is
@@ -219,7 +190,7 @@ bool LineReader::skip_to_line_starting_with(char first) {
     pos_ = scan_ = end_;
     line_has_cr_ = false;
     if (begun) {
-      ++line_number_;
+      if (counts_) ++line_number_;
       mid_line_ = true;
       if (!skip_rest_of_line()) return false;
       continue;
@@ -247,7 +218,7 @@ void LineReader::take(std::size_t stop, std::size_t resume, bool ends, bool line
   }
   text = std::string_view(start, length);
   pos_ = scan_ = resume;
-  if (!mid_line_) ++line_number_;
+  if (!mid_line_ && counts_) ++line_number_;
   mid_line_ = !ends;
   if (ends) had_line_feed_ = line_feed;
 }

@@ -42,6 +42,14 @@ enum class LongLines {
   kInPieces,  // the buffer never grows: long lines come in pieces
 };
 
+// Whether line_number() is kept. Counting is the one cost of passing over
+// lines that a lookup does not look at (every line feed of them counted),
+// so a reader whose caller never asks for a line number leaves it out.
+enum class LineNumbers {
+  kCounted,
+  kUncounted,  // line_number() stays 0
+};
+
 class LineReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
@@ -49,18 +57,22 @@ class LineReader {
   // Reads from fd, which stays open and owned by the caller. block_size is
   // the size of one read (tests make it small to cross block boundaries).
   explicit LineReader(int fd, std::size_t block_size = kBlockSize,
-                      LongLines long_lines = LongLines::kWhole);
+                      LongLines long_lines = LongLines::kWhole,
+                      LineNumbers numbers = LineNumbers::kCounted);
   // Reads from fd through storage, which must outlive the reader; with
   // kWhole only a line longer than storage makes the reader take a larger
   // block of its own.
-  LineReader(int fd, std::span<char> storage, LongLines long_lines = LongLines::kWhole);
+  LineReader(int fd, std::span<char> storage, LongLines long_lines = LongLines::kWhole,
+             LineNumbers numbers = LineNumbers::kCounted);
   // Reads from text in memory, which must outlive the reader. It passes
   // through the same buffer and the same code as a file does.
   explicit LineReader(std::string_view text, std::size_t block_size = kBlockSize,
-                      LongLines long_lines = LongLines::kWhole);
+                      LongLines long_lines = LongLines::kWhole,
+                      LineNumbers numbers = LineNumbers::kCounted);
   // A temporary string would be gone before the first line is read.
   explicit LineReader(std::string&& text, std::size_t block_size = kBlockSize,
-                      LongLines long_lines = LongLines::kWhole) = delete;
+                      LongLines long_lines = LongLines::kWhole,
+                      LineNumbers numbers = LineNumbers::kCounted) = delete;
 
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -100,7 +112,8 @@ class LineReader {
   bool skip_to_line_starting_with(char first);
 
   // The 1-based number of the line that next() gave last (0 before the
-  // first), counted in the file as an editor counts it.
+  // first), counted in the file as an editor counts it; always 0 with
+  // LineNumbers::kUncounted.
   [[nodiscard]] std::size_t line_number() const { return line_number_; }
   // Whether the line that next() gave last was ended by a line feed; false
   // only for a last line that runs to the end of the text. For a line in
@@ -136,6 +149,7 @@ class LineReader {
   char* data_;                     // the block in use
   std::size_t capacity_;
   bool grows_;                // LongLines::kWhole
+  bool counts_;               // LineNumbers::kCounted
   std::size_t pos_ = 0;       // start of the first line not yet given
   std::size_t scan_ = 0;      // bytes from pos_ up to here hold no line feed
   bool line_has_cr_ = false;  // and they hold a carriage return

@@ -65,45 +65,108 @@ CachedProfile::CachedProfile(std::string path, std::size_t index_limit)
 LookupResult CachedProfile::get_string(const char* section, const char* key, char* value,
                                        std::int16_t size) const {
   if (section == nullptr || key == nullptr) return LookupResult::kNotFound;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    index_.reset();
-    return LookupResult::kCannotRead;  // as get_profile_string: the profile cannot be opened
-  }
   const std::size_t wanted = value != nullptr && size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
+  // Names or a value too long for the index's block are never its to
+  // answer.
   if (lookup_capacity(section, key, wanted) <= kIndexBlock) {
-    if (index_ && trusted_ && stamp_of(st) == stamp_)
-      return index_->get_string(section, key, value, size);
-    if (static_cast<std::size_t>(st.st_size) <= index_limit_ && read_afresh())
-      return index_->get_string(section, key, value, size);
+    const State state = check();
+    // As get_profile_string: the profile cannot be opened.
+    if (state == State::gone) return LookupResult::kCannotRead;
+    if (state == State::indexed) return index_->get_string(section, key, value, size);
   }
   return get_profile_string(path_.c_str(), section, key, value, size);
 }
 
-bool CachedProfile::read_afresh() const {
+void CachedProfile::end_batches() const {
+  if (!watch_.armed()) return;
+  // A reading trusted for its watch alone (it may be racily clean) stays
+  // trusted under the stat only while nothing happened to the file and the
+  // reading stands clear of its last change by now.
+  timespec now{};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  trusted_ = trusted_ && watch_.unchanged() && !racily_clean(stamp_, now);
+  watch_.disarm();
+  watching_ = false;
+}
+
+CachedProfile::State CachedProfile::check() const {
+  if (batch_open_) {
+    if (batch_checked_) return state_;
+    batch_checked_ = true;
+  }
+  ++checks_;
+  if (trusted_ && watch_.armed()) {
+    if (watch_.unchanged()) return state_;
+    trusted_ = false;  // something happened to the path: read afresh
+    watching_ = true;  // and watched again from that reading on
+  }
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    index_.reset();
+    trusted_ = false;
+    watch_.disarm();
+    watching_ = false;
+    return state_ = State::gone;
+  }
+  if (trusted_ && stamp_of(st) == stamp_) {
+    // Lookups in batches come again and again (a colour step's): from the
+    // first on, the file's events stand in for the stat. The watch is
+    // armed only then, since giving it back to the kernel can take a few
+    // milliseconds (a run with no steps would pay it at its end for
+    // nothing). It is armed after the stat, so a second one makes sure
+    // that nothing happened in between.
+    if (!batch_open_ || watch_.armed() || !watch_.arm(path_)) return state_;
+    watching_ = true;
+    struct stat again {};
+    if (::stat(path_.c_str(), &again) == 0 && stamp_of(again) == stamp_) return state_;
+    watch_.disarm();
+    return read_afresh();
+  }
+  if (static_cast<std::size_t>(st.st_size) > index_limit_) {
+    index_.reset();
+    trusted_ = false;
+    watch_.disarm();
+    return state_ = State::streamed;
+  }
+  return read_afresh();
+}
+
+CachedProfile::State CachedProfile::read_afresh() const {
   index_.reset();
   trusted_ = false;
+  // A file watched before is watched again from before it is opened:
+  // whatever happens to it after that is an event.
+  const bool watched = watching_ && watch_.arm(path_);
+  watching_ = watched;
   timespec started{};
   (void)clock_gettime(CLOCK_REALTIME, &started);
   const UniqueFd fd = open_regular_for_reading(path_.c_str());
-  if (!fd) return false;
   struct stat before {};
-  if (::fstat(fd.get(), &before) != 0 || static_cast<std::size_t>(before.st_size) > index_limit_)
-    return false;
+  if (!fd || ::fstat(fd.get(), &before) != 0 ||
+      static_cast<std::size_t>(before.st_size) > index_limit_) {
+    watch_.disarm();
+    return state_ = State::streamed;  // get_profile_string says what it is
+  }
   LineReader reader(fd.get(), kIndexBlock, LongLines::kInPieces);
+  ++scans_;
   ProfileIndex index(reader, index_limit_ * kIndexBudgetFactor);
   struct stat after {};
   // A read error, or a file that grew too large for the index while it was
   // read, is looked up the way it always was.
-  if (index.failed() || index.over_budget() || ::fstat(fd.get(), &after) != 0 ||
-      static_cast<std::size_t>(after.st_size) > index_limit_)
-    return false;
-  index_.emplace(std::move(index));
+  if (index.failed() || ::fstat(fd.get(), &after) != 0 ||
+      static_cast<std::size_t>(after.st_size) > index_limit_) {
+    watch_.disarm();
+    return state_ = State::streamed;
+  }
   stamp_ = stamp_of(after);
   // A file changed while it was read is read again at the next lookup.
-  trusted_ = stamp_of(before) == stamp_ && !racily_clean(stamp_, started);
+  trusted_ = stamp_of(before) == stamp_ && (watched || !racily_clean(stamp_, started));
+  // An index too large is a verdict on this state of the file: it stands,
+  // like a reading, until the file changes.
+  if (index.over_budget()) return state_ = State::streamed;
+  index_.emplace(std::move(index));
   ++readings_;
-  return true;
+  return state_ = State::indexed;
 }
 
 }  // namespace vorlix::profile

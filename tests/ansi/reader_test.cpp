@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ansi/byte_scan.h"
 #include "ansi/parameters.h"
 #include "ansi/sequence_reader.h"
 #include "ansi_test_util.h"
+#include "common/swar.h"
 
 namespace vorlix::ansi {
 namespace {
@@ -170,6 +170,9 @@ TEST(ByteScan, FirstMatchOfEachMaskIsExact) {
     if (round < 256 * 8) {  // first every byte value at every place, in a quiet word
       for (auto& b : word_bytes) b = '0';
       word_bytes[round % 8] = static_cast<std::uint8_t>(round / 8);
+    } else if (round < 256 * 9) {  // line feeds beside the bytes a borrow turns into one
+      for (int i = 0; i < 8; ++i)
+        word_bytes[i] = ((round >> i) & 1) != 0 ? '\n' : (i % 2 == 0 ? 0x0B : 0x8A);
     }
     const std::uint64_t w = load_word(word_bytes);
     const auto expect = [&](std::uint64_t mask, auto test) {
@@ -180,6 +183,12 @@ TEST(ByteScan, FirstMatchOfEachMaskIsExact) {
     };
     expect(letter_bytes(w), is_letter);
     expect(bytes_equal(w, kEsc), is_esc);
+    expect(bytes_below(w, 0x20), [](std::uint8_t b) { return b < 0x20; });
+    // The exact mask marks every match, not only the first.
+    std::uint64_t every_lf = 0;
+    for (int i = 0; i < 8; ++i)
+      if (word_bytes[i] == '\n') every_lf |= std::uint64_t{0x80} << (8 * i);
+    EXPECT_EQ(bytes_equal_exact(w, '\n'), every_lf) << "round " << round;
   }
 }
 

@@ -42,8 +42,8 @@ std::string cp437_of(std::string_view text) {
   return out;
 }
 
-InstalledDoor::InstalledDoor(const std::string& name) : name_(name) {
-  std::filesystem::copy_file(program_path("vorlix"), path());
+InstalledDoor::InstalledDoor(const std::string& name, const std::string& program) : name_(name) {
+  std::filesystem::copy_file(program.empty() ? program_path("vorlix") : program, path());
 }
 
 void InstalledDoor::write_config(const std::string& text) const {

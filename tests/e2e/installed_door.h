@@ -23,8 +23,9 @@ std::string cp437_of(std::string_view utf8_text);
 
 class InstalledDoor {
  public:
-  // Copies the built door into a fresh folder as `name`.
-  explicit InstalledDoor(const std::string& name = "VORLIX.EXE");
+  // Copies the built door (or the program given) into a fresh folder as
+  // `name`.
+  explicit InstalledDoor(const std::string& name = "VORLIX.EXE", const std::string& program = {});
 
   [[nodiscard]] const TempDir& dir() const { return dir_; }
   [[nodiscard]] std::string path() const { return dir_.file(name_); }

@@ -6,6 +6,7 @@
 
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,21 +30,27 @@ struct Section {
   std::uint64_t address = 0;
 };
 
+// The door's ELF layout is the build's own: 64-bit headers on amd64 and
+// arm64, 32-bit ones on armhf.
+using Ehdr = ElfW(Ehdr);
+using Shdr = ElfW(Shdr);
+using Sym = ElfW(Sym);
+
 Section find_section(const std::string& file, std::string_view name) {
-  Elf64_Ehdr h{};
+  Ehdr h{};
   if (file.size() < sizeof h) return {};
   std::memcpy(&h, file.data(), sizeof h);
   if (h.e_shoff == 0 || h.e_shstrndx >= h.e_shnum ||
-      h.e_shoff + std::size_t{h.e_shnum} * sizeof(Elf64_Shdr) > file.size())
+      h.e_shoff + std::size_t{h.e_shnum} * sizeof(Shdr) > file.size())
     return {};
   const auto header = [&](std::size_t i) {
-    Elf64_Shdr s{};
+    Shdr s{};
     std::memcpy(&s, file.data() + h.e_shoff + i * sizeof s, sizeof s);
     return s;
   };
-  const Elf64_Shdr names = header(h.e_shstrndx);
+  const Shdr names = header(h.e_shstrndx);
   for (std::size_t i = 0; i < h.e_shnum; ++i) {
-    const Elf64_Shdr s = header(i);
+    const Shdr s = header(i);
     if (s.sh_name < names.sh_size && file.c_str() + names.sh_offset + s.sh_name == name)
       return {s.sh_offset, s.sh_type == SHT_NOBITS ? 0 : s.sh_size, s.sh_addr};
   }
@@ -61,9 +68,9 @@ std::size_t text_offset_of(const std::string& file, std::string_view symbol) {
   const Section text = find_section(file, ".text");
   const Section symbols = find_section(file, ".symtab");
   const Section names = find_section(file, ".strtab");
-  for (std::size_t at = symbols.offset; at + sizeof(Elf64_Sym) <= symbols.offset + symbols.size;
-       at += sizeof(Elf64_Sym)) {
-    Elf64_Sym sym{};
+  for (std::size_t at = symbols.offset; at + sizeof(Sym) <= symbols.offset + symbols.size;
+       at += sizeof(Sym)) {
+    Sym sym{};
     std::memcpy(&sym, file.data() + at, sizeof sym);
     if (sym.st_name < names.size && file.c_str() + names.offset + sym.st_name == symbol)
       return sym.st_value - text.address + sym.st_size / 2;

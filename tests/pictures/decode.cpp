@@ -17,7 +17,9 @@ std::optional<RgbImage> read_png(const std::string& path) {
   RgbImage out;
   out.width = static_cast<int>(image.width);
   out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  // assign, not resize: g++ 12 takes resize's default construction for a
+  // null dereference where size_t is 32 bits (-Wnull-dereference).
+  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
   if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
     png_image_free(&image);
     return std::nullopt;

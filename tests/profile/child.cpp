@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/process.h"
+
 namespace vorlix::testing {
 
 namespace {
@@ -38,6 +40,9 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
           int out, int err, bool traced = false) {
   std::vector<std::string> text{program};
   text.insert(text.end(), args.begin(), args.end());
+  const std::size_t words = text.size();
+  text = emulated_command(program, std::move(text), cwd);
+  const bool emulated = text.size() != words;
   std::vector<char*> argv;
   for (auto& a : text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -56,7 +61,10 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
     ::dup2(err >= 0 ? err : null, 2);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
-    ::execv(program.c_str(), argv.data());
+    if (emulated)
+      ::execvp(text[0].c_str(), argv.data());
+    else
+      ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;

@@ -101,17 +101,93 @@ TEST(CachedProfile, EveryChangeShowsAtTheNextLookup) {
        },
        "untouched", LookupResult::kCannotRead},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Each change through the file's events, and through a path whose
+  // folder is a symbolic link, where a stat of each check stands in.
+  for (const bool through_link : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (through_link ? ", through a link" : ""));
+      testing::TempDir dir;
+      std::filesystem::create_directory(dir.file("sub"));
+      std::filesystem::create_directory_symlink("sub", dir.file("link"));
+      const std::string path = dir.write("sub/p.ini", "[A]\r\nK=old\r\n");
+      const CachedProfile profile(dir.file(through_link ? "link/p.ini" : "sub/p.ini"));
+      wait_until_trusted(profile);
+      {
+        // The watch is armed by the first lookup in a batch.
+        const CachedProfile::Batch batch(profile);
+        ASSERT_EQ(value_of(profile, "A", "K"), "old");
+      }
+      EXPECT_EQ(profile.watched(), !through_link);
+      c.change(path, dir);
+      LookupResult result = LookupResult::kFound;
+      EXPECT_EQ(value_of(profile, "A", "K", &result), c.value);
+      EXPECT_EQ(result, c.result);
+    }
+  }
+}
+
+// A folder on the path renamed away, or another file of the folder
+// changing, as the file's events see them.
+TEST(CachedProfile, TheFoldersOnThePathAreWatchedToo) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.file("a/b"));
+  dir.write("a/b/p.ini", "[A]\r\nK=old\r\n");
+  const CachedProfile profile(dir.file("a/b/p.ini"));
+  wait_until_trusted(profile);
+  {
+    const CachedProfile::Batch batch(profile);
+    EXPECT_EQ(value_of(profile, "A", "K"), "old");
+  }
+  ASSERT_TRUE(profile.watched());
+  const std::size_t readings = profile.readings();
+  dir.write("a/b/other.ini", "[A]\r\nK=other\r\n");
+  EXPECT_EQ(value_of(profile, "A", "K"), "old");
+  EXPECT_EQ(profile.readings(), readings) << "another file of the folder is no change";
+  std::filesystem::rename(dir.file("a"), dir.file("moved"));
+  LookupResult result = LookupResult::kFound;
+  EXPECT_EQ(value_of(profile, "A", "K", &result), "untouched");
+  EXPECT_EQ(result, LookupResult::kCannotRead);
+}
+
+// The lookups of a batch share one check: an edit made before the batch is
+// seen by all of them, one made during it only by the next batch.
+TEST(CachedProfile, ABatchChecksTheFileOnce) {
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "watched");
     testing::TempDir dir;
-    const std::string path = dir.write("p.ini", "[A]\r\nK=old\r\n");
-    const CachedProfile profile(path);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_directory_symlink("sub", dir.file("link"));
+    const std::string path = dir.write("sub/p.ini", "[A]\r\nK=old\r\nL=1\r\n");
+    const CachedProfile profile(dir.file(through_link ? "link/p.ini" : "sub/p.ini"));
     wait_until_trusted(profile);
-    ASSERT_EQ(value_of(profile, "A", "K"), "old");
-    c.change(path, dir);
-    LookupResult result = LookupResult::kFound;
-    EXPECT_EQ(value_of(profile, "A", "K", &result), c.value);
-    EXPECT_EQ(result, c.result);
+    {
+      const CachedProfile::Batch batch(profile);
+      EXPECT_EQ(value_of(profile, "A", "K"), "old");
+    }
+    EXPECT_EQ(profile.watched(), !through_link);
+    testing::write_file(path, "[A]\r\nK=new\r\nL=2\r\n");
+    {
+      const CachedProfile::Batch batch(profile);
+      const std::size_t checks = profile.checks();
+      EXPECT_EQ(value_of(profile, "A", "K"), "new");
+      testing::write_file(path, "[A]\r\nK=late\r\nL=3\r\n");
+      EXPECT_EQ(value_of(profile, "A", "L"), "2");
+      EXPECT_EQ(value_of(profile, "A", "K"), "new");
+      EXPECT_EQ(profile.checks(), checks + 1);
+    }
+    {
+      const CachedProfile::Batch next(profile);
+      EXPECT_EQ(value_of(profile, "A", "L"), "3");
+    }
+    // Read again with the watch set before it, a reading is trusted at once,
+    // however soon after the file's change: the next batch reads nothing.
+    if (!through_link) {
+      const std::size_t readings = profile.readings();
+      const CachedProfile::Batch again(profile);
+      EXPECT_EQ(value_of(profile, "A", "L"), "3");
+      EXPECT_EQ(profile.readings(), readings);
+      EXPECT_TRUE(profile.watched());
+    }
   }
 }
 
@@ -181,6 +257,65 @@ TEST(CachedProfile, WhatIsTooLargeForTheIndexIsStreamed) {
         profile.get_string(c.section.c_str(), "MISSING", buffer, sizeof buffer),
         get_profile_string(path.c_str(), c.section.c_str(), "MISSING", buffer, sizeof buffer));
     EXPECT_EQ(profile.readings(), 0U);
+  }
+}
+
+// After the batches, the watch is taken off (the end of a run would wait
+// for it otherwise); the lookups see every change all the same, and the
+// next batch watches again.
+TEST(CachedProfile, TheWatchComesOffAfterTheBatches) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  const std::string path = dir.write("sub/p.ini", "[A]\r\nK=old\r\n");
+  const CachedProfile profile(path);
+  wait_until_trusted(profile);
+  {
+    const CachedProfile::Batch batch(profile);
+    EXPECT_EQ(value_of(profile, "A", "K"), "old");
+  }
+  ASSERT_TRUE(profile.watched());
+  profile.end_batches();
+  EXPECT_FALSE(profile.watched());
+  testing::write_file(path, "[A]\r\nK=new\r\n");
+  EXPECT_EQ(value_of(profile, "A", "K"), "new");
+  wait_until_trusted(profile);
+  {
+    const CachedProfile::Batch batch(profile);
+    EXPECT_EQ(value_of(profile, "A", "K"), "new");
+  }
+  EXPECT_TRUE(profile.watched());
+  testing::write_file(path, "[A]\r\nK=next\r\n");
+  const CachedProfile::Batch batch(profile);
+  EXPECT_EQ(value_of(profile, "A", "K"), "next");
+}
+
+// A file within the limit whose index would pass its budget is judged once
+// for each state of the file, not read and indexed again at every lookup.
+TEST(CachedProfile, AnIndexOverItsBudgetIsJudgedOncePerChange) {
+  testing::TempDir dir;
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "watched");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_directory_symlink("sub", dir.file("link"));
+    const std::string path = dir.write("sub/p.ini", "[A]\n" + many);
+    const CachedProfile profile(dir.file(through_link ? "link/p.ini" : "sub/p.ini"), 512);
+    // Until a scan stands clear of the file's last change.
+    for (std::size_t before = ~std::size_t{0}; before != profile.scans();) {
+      before = profile.scans();
+      EXPECT_EQ(value_of(profile, "A", "K39"), "39");
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::size_t scans = profile.scans();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(value_of(profile, "A", "K7"), "7");
+    EXPECT_EQ(profile.scans(), scans);
+    EXPECT_EQ(profile.readings(), 0U);
+    testing::write_file(path, "[A]\n" + many + "K40=40\n");
+    EXPECT_EQ(value_of(profile, "A", "K40"), "40");
+    EXPECT_EQ(profile.scans(), scans + 1);
+    std::filesystem::remove_all(dir.file("sub"));
+    std::filesystem::remove(dir.file("link"));
   }
 }
 

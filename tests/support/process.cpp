@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -30,7 +31,36 @@ void read_all(int fd, std::string& out, std::mutex& mutex) {
   }
 }
 
+// The ELF class and machine of a program file (bytes 4 and 18, 19 of its
+// header); empty for what is no ELF file.
+std::string elf_kind(const std::string& path) {
+  char header[20];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header,
+                                                              "\x7f"
+                                                              "ELF",
+                                                              4) != 0)
+    return {};
+  return {header[4], header[18], header[19]};
+}
+
 }  // namespace
+
+std::vector<std::string> emulated_command(const std::string& program, std::vector<std::string> argv,
+                                          const std::string& cwd) {
+  const char* emulator = std::getenv("VORLIX_TEST_EMULATOR");
+  if (emulator == nullptr || *emulator == '\0') return argv;
+  // Under the emulator the tests' own file reads as the one it loaded.
+  static const std::string own = elf_kind("/proc/self/exe");
+  const bool relative = !program.empty() && program[0] != '/' && !cwd.empty();
+  if (own.empty() || elf_kind(relative ? cwd + "/" + program : program) != own) return argv;
+  std::vector<std::string> line{emulator, "-0", argv.empty() ? program : argv[0], program};
+  if (!argv.empty()) line.insert(line.end(), argv.begin() + 1, argv.end());
+  return line;
+}
 
 Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
   int out_pipe[2] = {-1, -1};
@@ -39,6 +69,9 @@ Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
   if (options.capture_err && pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv_text{options.argv0.value_or(options.program)};
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
+  const std::size_t words = argv_text.size();
+  argv_text = emulated_command(options.program, std::move(argv_text), options.cwd);
+  const bool emulated = argv_text.size() != words;
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -61,7 +94,10 @@ Process::Process(const ProcessOptions& options) : timeout_(options.timeout) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.in_child && !options.in_child()) _exit(125);
     signal(SIGPIPE, SIG_DFL);
-    execv(options.program.c_str(), argv.data());
+    if (emulated)
+      execvp(argv[0], argv.data());
+    else
+      execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   if (options.stdout_fd < 0) {

@@ -85,6 +85,18 @@ class Process {
 
 ProcessResult run_process(const ProcessOptions& options);
 
+// The command line that starts `program` with argv (argv[0] first): argv
+// itself, or, where the environment's VORLIX_TEST_EMULATOR names an
+// emulator (make check-cross on a machine whose kernel has no binfmt
+// handler for the tests' architecture), that emulator before a program of
+// the tests' own architecture, the program's argv[0] kept (a relative
+// program is looked for from cwd, the folder it will start in). Its first
+// word is the file to execute (found on PATH when it has no slash). The
+// programs that another program starts (a shell, tmux's shell, telnetd,
+// sshd) are out of its reach: their tests carry the label binfmt.
+std::vector<std::string> emulated_command(const std::string& program, std::vector<std::string> argv,
+                                          const std::string& cwd = {});
+
 // Runs program in the folder cwd as a user types it at a prompt: args after
 // it, standard input from /dev/null, standard output and standard error
 // captured apart.

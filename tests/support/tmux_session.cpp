@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/process.h"
+
 extern char** environ;
 
 namespace vorlix::testing {
@@ -172,7 +174,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions
     args.push_back(tmux_arg(e));
   }
   args.insert(args.end(), {"--", "sh", "-c", kWrapper, "tmux-session"});
-  for (const auto& a : argv) args.push_back(tmux_arg(a));
+  for (const auto& a : emulated_command(argv[0], argv)) args.push_back(tmux_arg(a));
   args.insert(args.end(), {";", "new-window", "-d", "-t", "main", "--", "sh", "-c", kWatchdog,
                            std::to_string(getpid()), tmux_arg(socket_)});
   pane_ = trim_line(tmux(args));

@@ -79,9 +79,10 @@ struct Arguments {
   std::optional<std::string> temp;
 };
 
-// A decimal number of digits only, within [low, high].
-std::optional<long> parse_number(std::string_view text, long low, long high) {
-  long value = 0;
+// A decimal number of digits only, within [low, high]: long long, which
+// holds every unsigned also where long has 32 bits (armhf).
+std::optional<long long> parse_number(std::string_view text, long long low, long long high) {
+  long long value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || text.front() == '-' || ec != std::errc() || ptr != end || value < low ||

@@ -10,7 +10,7 @@
 
 namespace vorlix::profile {
 
-UniqueFd open_regular_for_reading(const char* path) {
+UniqueFd open_regular_for_reading(const char* path, std::uint64_t* size) {
   // A device is never opened at all: opening one can act on it (a serial
   // port raises DTR and RTS, and may disturb a caller on it).
   struct stat st {};
@@ -25,6 +25,8 @@ UniqueFd open_regular_for_reading(const char* path) {
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     fd.reset();
     errno = EINVAL;
+  } else if (size != nullptr) {
+    *size = static_cast<std::uint64_t>(st.st_size);
   }
   return fd;
 }
