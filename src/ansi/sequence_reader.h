@@ -188,7 +188,7 @@ const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const
   }
   // The final byte is the first letter among the next kMaxSequenceBytes
   // bytes, else the last of them.
-  const std::size_t left = static_cast<std::size_t>(end - q);
+  const auto left = static_cast<std::size_t>(end - q);
   const std::uint8_t* const limit = left > kMaxSequenceBytes ? q + kMaxSequenceBytes : end;
   const std::uint8_t* final = find_letter(q, limit);
   if (final == limit) {

@@ -199,7 +199,7 @@ class PeFile final : public ProgramFile {
     if (fstat(fd, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
   }
   [[nodiscard]] std::uint64_t size() const override { return size_; }
-  bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
+  [[nodiscard]] bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
     return read_fully(fd_, out.data(), out.size(), static_cast<off_t>(offset));
   }
 

@@ -245,9 +245,9 @@ bool LineReader::refill() {
   }
 
   const std::size_t room = capacity_ - end_;
-  std::size_t got;
+  std::size_t got = 0;
   if (fd_ >= 0) {
-    ssize_t n;
+    ssize_t n = 0;
     do {
       n = ::read(fd_, base + end_, room);
     } while (n < 0 && errno == EINTR);
