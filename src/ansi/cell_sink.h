@@ -3,6 +3,9 @@
 // tools' canvas (cell_canvas.h). What it does with each byte and sequence
 // is told in cell_renderer.h; this file holds how.
 //
+// Two kinds of storage
+// --------------------
+//
 // The sink comes in two kinds of storage, chosen at compile time so that
 // the library's path carries nothing of the other:
 //   - CellRows::caller: the caller's buffer of width x height cells, all of

@@ -1,6 +1,9 @@
 // The sequence reader shared by both ANSI art interpreters: it splits the
 // bytes of a file into runs of text and control sequences.
 //
+// Control sequences
+// -----------------
+//
 // A control sequence is ESC "[" followed by parameter bytes and ended by a
 // final byte (the CSI form of ECMA-48), read with these limits:
 //   - ESC followed by anything but "[" is dropped together with that byte,
@@ -12,6 +15,9 @@
 //   - a sequence cut off by the end of the input has no effect.
 // Every other byte, control bytes included, is text; what text means is the
 // handler's business.
+//
+// Calling sequence
+// ----------------
 //
 // The input may come in pieces of any size: a sequence may start in one
 // piece and end in the next. The reader calls a handler (SequenceHandler
