@@ -16,8 +16,8 @@
 // Every other byte, control bytes included, is text; what text means is the
 // handler's business.
 //
-// Calling sequence
-// ----------------
+// Handlers
+// --------
 //
 // The input may come in pieces of any size: a sequence may start in one
 // piece and end in the next. The reader calls a handler (SequenceHandler
