@@ -1,15 +1,14 @@
 #include "profile/line_reader.h"
 
-#include <string.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/swar.h"
+#include "common/system_io.h"
 
 namespace vorlix::profile {
 
@@ -176,8 +175,11 @@ bool LineReader::skip_to_line_starting_with(char first) {
       from = at + 1;
     }
     // No such line starts in the buffer: pass over its whole lines.
-    if (const void* lf = memrchr(base + pos_, kLineFeed, end_ - pos_); lf != nullptr) {
-      const auto after = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+    // (The last line feed is near the end but for a very long line: found
+    // from the end in a few steps.)
+    if (const std::size_t lf = std::string_view(base + pos_, end_ - pos_).rfind(kLineFeed);
+        lf != std::string_view::npos) {
+      const std::size_t after = pos_ + lf + 1;
       if (counts_) line_number_ += count_line_feeds(base + pos_, base + after);
       pos_ = scan_ = after;
     }
@@ -247,10 +249,7 @@ bool LineReader::refill() {
   const std::size_t room = capacity_ - end_;
   std::size_t got = 0;
   if (fd_ >= 0) {
-    ssize_t n = 0;
-    do {
-      n = ::read(fd_, base + end_, room);
-    } while (n < 0 && errno == EINTR);
+    const std::ptrdiff_t n = read_some(fd_, {base + end_, room});
     if (n < 0) {
       failed_ = true;
       error_ = errno;
