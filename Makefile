@@ -17,11 +17,13 @@
 #                zip build/windows/vorlix-VERSION-win64.zip
 #   make soak    10,000 runs of a Release door on mutated configurations and
 #                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
+#   make system-split-check  the shared code names no system and compiles
+#                against the Windows side too (in make check)
 #   make format-check  every C and C++ file of the project as .clang-format
 #                lays it out (the first step of make check); make format
 #                rewrites them so
 #   make layer-check  every #include and link line of a library names only
-#                libraries below it (the table of docs/CODE-MAP.md)
+#                libraries below it (the table of docs/CODE-MAP.md; in make check)
 #   make tidy-check   clang-tidy's checks (.clang-tidy) over src/, tools/ and
 #                fuzz/, at no finding (a step of make check)
 
@@ -41,7 +43,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check format-check format layer-check tidy-check deb fuzz bench example-gif soak clean
+.PHONY: all deps release demo check format-check system-split-check format layer-check tidy-check deb fuzz bench example-gif soak clean
 .PHONY: deps-cross check-cross cross-reference-door check-cross-arm64 check-cross-armhf
 
 all: release
@@ -61,17 +63,18 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
-# The layout and the layers first (scripts/check-format, scripts/check-layers),
-# then two builds, two compilers: clang with AddressSanitizer and UBSan (and
-# the fuzz targets, whose saved corpora are replayed), and g++ optimised (the
-# presets dev and check-release), each with every warning an error and every
-# test run; clang-tidy over the first one's compile database before its
-# tests. The Debian package is then made from the g++ Release build and
-# checked. The Windows build comes first: both test runs run its programs
-# under wine, in one prefix they share.
+# The layout, the split by system and the layers first (scripts/check-format,
+# scripts/check-system-split, scripts/check-layers), then two builds, two
+# compilers: clang with AddressSanitizer and UBSan (and the fuzz targets,
+# whose saved corpora are replayed), and g++ optimised (the presets dev and
+# check-release), each with every warning an error and every test run;
+# clang-tidy over the first one's compile database before its tests. The
+# Debian package is then made from the g++ Release build and checked. The
+# Windows build comes first: both test runs run its programs under wine, in
+# one prefix they share.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
-check: deps format-check layer-check windows
+check: deps format-check system-split-check layer-check windows
 	$(call configure,dev,$(CHECK_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
 	scripts/check-tidy -j $(JOBS) $(CHECK_DIR)
@@ -87,6 +90,12 @@ check: deps format-check layer-check windows
 # rewritten in place.
 format-check: deps
 	scripts/check-format
+
+# What differs by system lives in src/os/ alone: the rest names no system's
+# header or macro, and compiles against the Windows side (mingw-w64,
+# -fsyntax-only) as well as it does here.
+system-split-check: deps
+	JOBS=$(JOBS) scripts/check-system-split --mingw
 
 format: deps
 	scripts/check-format --fix
