@@ -329,6 +329,9 @@ int wmain(int argc, wchar_t** argv) {
   DWORD code = kHostFailure;
   if (!GetExitCodeProcess(door.hProcess, &code)) fail("no exit code of the door");
   CloseHandle(door.hProcess);
+  /* Every byte the door wrote to the pipe reaches the caller before the
+   * host hangs up: the relay ends at the pipe's end. */
+  if (o.stdio_pipe) WaitForSingleObject(relay.relay_thread, INFINITE);
 
   if (o.read_after && caller != INVALID_SOCKET) {
     printf("door ended\n");

@@ -17,6 +17,9 @@
 // Results are 0, lost (kCarrierLost), stalled (kLineStalled) or the errno
 // of a failure. A line that does not open ends the probe with "open
 // failed ERRNO" and exit code 1; otherwise it ends with 0.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +72,8 @@ class LineWatch final : public vorlix::base::PauseWatch {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The reports' lines end in LF alone, as the test reads them.
+  (void)_setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   vorlix::doorlink::LineOptions options;
   if (args.size() >= 2 && args[0] == "--stall") {

@@ -20,6 +20,8 @@ struct Record {
   bool settings_changed = false;
   DCB settings{};
   DWORD mask = 0;
+  bool timeouts_changed = false;
+  COMMTIMEOUTS timeouts{};
 };
 
 Record& record() {
@@ -30,7 +32,8 @@ Record& record() {
 
 }  // namespace
 
-void watch_serial_line(os::Handle port, const DCB* settings, DWORD mask) {
+void watch_serial_line(os::Handle port, const DCB* settings, DWORD mask,
+                       const COMMTIMEOUTS* timeouts) {
   Record& r = record();
   const std::lock_guard hold(r.lock);
   r.held = Held::serial;
@@ -38,6 +41,8 @@ void watch_serial_line(os::Handle port, const DCB* settings, DWORD mask) {
   r.settings_changed = settings != nullptr;
   if (settings != nullptr) r.settings = *settings;
   r.mask = mask;
+  r.timeouts_changed = timeouts != nullptr;
+  if (timeouts != nullptr) r.timeouts = *timeouts;
 }
 
 void watch_socket_line(os::Handle socket) {
@@ -64,6 +69,8 @@ void restore_caller_line() {
       (void)SetCommMask(port, r.mask);
       DCB settings = r.settings;
       if (r.settings_changed) (void)SetCommState(port, &settings);
+      COMMTIMEOUTS timeouts = r.timeouts;
+      if (r.timeouts_changed) (void)SetCommTimeouts(port, &timeouts);
       break;
     }
     case Held::socket: {

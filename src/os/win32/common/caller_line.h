@@ -2,8 +2,8 @@
 // a console event (common/shutdown.h) puts back on the line before the
 // process goes, as the line's own close does when the run ends.
 //
-// A serial port gets back the settings (DCB) and the event mask it had
-// before the door changed them. A socket the door has selected events on
+// A serial port gets back the settings (DCB), the event mask and the
+// time-outs it had before the door changed them. A socket the door has selected events on
 // (WSAEventSelect, which also makes it non-blocking, for the door and the
 // host alike: the socket is shared) gets its selection taken off and is
 // made blocking again, as a host hands a socket to a door.
@@ -18,9 +18,10 @@
 
 namespace vorlix::shutdown {
 
-// The caller's line is the serial port `port`; settings (null: none, the
-// door changes none) and mask are what to put back on it.
-void watch_serial_line(os::Handle port, const DCB* settings, DWORD mask);
+// The caller's line is the serial port `port`; settings and timeouts
+// (null: the door changes none) and mask are what to put back on it.
+void watch_serial_line(os::Handle port, const DCB* settings, DWORD mask,
+                       const COMMTIMEOUTS* timeouts);
 // The caller's line is the socket `socket`, with events selected on it.
 void watch_socket_line(os::Handle socket);
 // The line's own close is putting its settings back: nothing is left for

@@ -98,7 +98,7 @@ int LineWriter::write_all(std::string_view bytes, WriteWatch& watch) {
     case LineHandle::Io::synchronous:
       break;
   }
-  return write_synchronous(bytes);
+  return write_synchronous(bytes, watch);
 }
 
 int LineWriter::write_overlapped(std::string_view bytes, WriteWatch& watch) {
@@ -179,7 +179,7 @@ int LineWriter::write_socket(std::string_view bytes, WriteWatch& watch) {
   return 0;
 }
 
-int LineWriter::write_synchronous(std::string_view bytes) {
+int LineWriter::write_synchronous(std::string_view bytes, WriteWatch& watch) {
   auto since = Clock::now();
   while (!bytes.empty()) {
     const auto left = time_left(since, line_.stall_limit);
@@ -194,8 +194,12 @@ int LineWriter::write_synchronous(std::string_view bytes) {
       since = Clock::now();
     }
     // Cancelled by the watchdog at the limit (the loop's next turn says
-    // so), or a port's own write time-out.
-    if (ok || error == ERROR_OPERATION_ABORTED) continue;
+    // so), or a port's own write time-out, after which the caller may be
+    // found gone.
+    if (ok || error == ERROR_OPERATION_ABORTED) {
+      if (sent == 0 && watch.caller_gone()) return kCarrierLost;
+      continue;
+    }
     return win32::errno_of(error);
   }
   return 0;

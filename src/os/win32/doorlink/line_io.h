@@ -12,11 +12,13 @@
 //    on its event, which FD_WRITE signals as well as the hang-up; no
 //    synchronous write ever waits on a socket (one that has to wait may
 //    never return under some socket layers);
-//  - a handle the host opened for synchronous I/O, which the door can
-//    neither reopen nor change, is written by plain calls under a watchdog
-//    (watchdog.h) that cancels the call at the time left; such a write
-//    gives up only at the stall limit or when the call itself fails (a pipe
-//    whose reader is gone).
+//  - a handle the host opened for synchronous I/O, which the door cannot
+//    reopen, is written by plain calls under a watchdog (watchdog.h) that
+//    cancels the call at the time left; a serial port's own write time-out
+//    (serial_device.cpp sets a short one) ends each call sooner, and the
+//    line is then asked whether the caller is still there. Such a write
+//    also gives up when the call itself fails (a pipe whose reader is
+//    gone).
 #pragma once
 
 #include <windows.h>
@@ -70,7 +72,7 @@ class LineWriter {
  private:
   int write_overlapped(std::string_view bytes, WriteWatch& watch);
   int write_socket(std::string_view bytes, WriteWatch& watch);
-  int write_synchronous(std::string_view bytes);
+  int write_synchronous(std::string_view bytes, WriteWatch& watch);
 
   LineHandle line_;
   HANDLE done_ = nullptr;  // the event of an overlapped write

@@ -10,6 +10,13 @@
 // a change) is put back at the close, with the event mask, and by the end
 // handlers (os/win32/common/caller_line.h).
 //
+// A port the host opened for synchronous I/O gets a write time-out of its
+// own (kAskInterval: the driver ends a write that waits that long, with
+// what it took), so that a write that waits for room asks the line between
+// calls, as an overlapped one does; the host's time-outs are put back with
+// the settings. (A synchronous write waits in the driver, where cancelling
+// it from another thread is not honoured by every system's driver.)
+//
 // The carrier is the modem status's RLSD (DCD). Where the status cannot be
 // read (ERROR_NOT_SUPPORTED: some virtual port drivers, a pseudo-terminal
 // under wine) it counts as present, and the line is gone only when the port
@@ -70,11 +77,20 @@ class SerialDevice final : public LineDevice, public WriteWatch {
     if (GetCommMask(port_, &saved_mask_) == 0) saved_mask_ = 0;
     DCB raw = raw_settings(saved_);
     settings_changed_ = std::memcmp(&raw, &saved_, sizeof raw) != 0;
+    COMMTIMEOUTS timed{};
+    if (writer_.line().io == LineHandle::Io::synchronous &&
+        GetCommTimeouts(port_, &saved_timeouts_) != 0) {
+      timed = saved_timeouts_;
+      timed.WriteTotalTimeoutMultiplier = 0;
+      timed.WriteTotalTimeoutConstant = static_cast<DWORD>(kAskInterval.count());
+      timeouts_changed_ = std::memcmp(&timed, &saved_timeouts_, sizeof timed) != 0;
+    }
     // Recorded before the change, so that an end by a console event puts
     // the old settings back whenever it comes.
     shutdown::watch_serial_line(win32::from_handle(port_), settings_changed_ ? &saved_ : nullptr,
-                                saved_mask_);
+                                saved_mask_, timeouts_changed_ ? &saved_timeouts_ : nullptr);
     if (settings_changed_) (void)SetCommState(port_, &raw);
+    if (timeouts_changed_ && SetCommTimeouts(port_, &timed) == 0) timeouts_changed_ = false;
     arm_comm_wait();
   }
 
@@ -152,6 +168,7 @@ class SerialDevice final : public LineDevice, public WriteWatch {
       DCB back = saved_;
       (void)SetCommState(port_, &back);
     }
+    if (timeouts_changed_) (void)SetCommTimeouts(port_, &saved_timeouts_);
     const BOOL closed = CloseHandle(port_);
     port_ = nullptr;
     if (closed != 0) return 0;
@@ -205,6 +222,8 @@ class SerialDevice final : public LineDevice, public WriteWatch {
   DWORD saved_mask_ = 0;
   bool settings_changed_ = false;
   bool mask_changed_ = false;
+  COMMTIMEOUTS saved_timeouts_{};
+  bool timeouts_changed_ = false;
   LineWriter writer_;
   bool modem_status_ = true;  // GetCommModemStatus works on this port
   OVERLAPPED comm_wait_{};
