@@ -336,6 +336,84 @@ TEST(WindowsDoorSerial, AHangUpInsideAPauseEndsTheRunAsOnLinux) {
   }
 }
 
+// A handle that DOOR32.SYS names but that is not open in the door, or not
+// of the kind its comm type says: the port message, as the Linux door
+// gives for such a descriptor, and nothing to the caller. The message
+// names the handle as the file does; the Linux door's names the same
+// number where it can (987654) and 9 where its descriptor is 9.
+struct RefusedHandle {
+  const char* name;
+  std::vector<std::string> host_args;
+  const char* comm;  // for the Linux door
+  enum { nothing, pipe, socket } inherit;
+};
+
+void PrintTo(const RefusedHandle& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const RefusedHandle kRefusedHandles[] = {
+    {"NotOpen", {"--handle", "987654"}, "2", RefusedHandle::nothing},
+    {"PipeWhereASocketIsDue", {"--pipe"}, "2", RefusedHandle::pipe},
+    {"SocketWhereASerialPortIsDue", {"--comm", "1"}, "1", RefusedHandle::socket},
+};
+
+class WindowsDoorRefused : public ::testing::TestWithParam<RefusedHandle> {};
+
+TEST_P(WindowsDoorRefused, TheHandleGetsThePortMessageAsOnLinux) {
+  const RefusedHandle& c = GetParam();
+  const std::string config = InstalledDoor::config("STRINGANZ=1\r\nDOORINFO=DOOR32.SYS\r\n", "",
+                                                   string_section(1, kText, 1, 1, kColours));
+
+  InstalledDoor linux_door("glow");
+  linux_door.write_config(config);
+  const std::string linux_handle = c.inherit == RefusedHandle::nothing ? "987654" : "9";
+  linux_door.dir().write("DOOR32.SYS", door32(c.comm, linux_handle, "1"));
+  ProcessOptions o = linux_door.options();
+  int fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const UniqueFd reader(fds[0]);
+  const UniqueFd writer(fds[1]);
+  TcpPair tcp;
+  if (c.inherit == RefusedHandle::pipe) o.inherit = {{writer.get(), 9}};
+  if (c.inherit == RefusedHandle::socket) o.inherit = {{tcp.host.get(), 9}};
+  const ProcessResult linux_run = run_process(o);
+  EXPECT_EQ(linux_run.exit_code, 1);
+  EXPECT_NE(linux_run.out.find("CσMPσRT >> HANDLE " + linux_handle + " <<"), std::string::npos)
+      << linux_run.out;
+
+  InstalledDoor windows_door("GLOW.EXE", wine::windows_build() + "/vorlix.exe");
+  windows_door.write_config(config);
+  std::vector<std::string> args = c.host_args;
+  args.push_back(windows_door.path());
+  o = wine::program_options(wine::windows_program("door_host"), args);
+  o.cwd = windows_door.dir().path();
+  o.capture_err = true;
+  Process host(o);
+  ASSERT_TRUE(host.wait_for_output("\n"));
+  SocketCaller caller(connect_to(std::stoi(host.output().substr(5))));
+  const ProcessResult windows_run = host.wait();
+  caller.read_until({});
+  EXPECT_EQ(caller.received(), "");
+  EXPECT_EQ(windows_run.exit_code, 1) << windows_run.err;
+  // The host's own first line, then the door's screen; the handle's number
+  // as the Linux door's.
+  std::string screen = windows_run.out.substr(windows_run.out.find('\n') + 1);
+  const std::string door32_text = read_file(windows_door.dir().file("DOOR32.SYS"));
+  const std::size_t line2 = door32_text.find("\r\n") + 2;
+  const std::string handle = door32_text.substr(line2, door32_text.find("\r\n", line2) - line2);
+  const std::string named = "HANDLE " + handle + " <<";
+  const std::size_t at = screen.find(named);
+  ASSERT_NE(at, std::string::npos) << screen;
+  screen.replace(at, named.size(), "HANDLE " + linux_handle + " <<");
+  EXPECT_EQ(screen, linux_run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, WindowsDoorRefused, ::testing::ValuesIn(kRefusedHandles),
+                         [](const ::testing::TestParamInfo<RefusedHandle>& test) {
+                           return std::string(test.param.name);
+                         });
+
 // Comm type 0: no caller's line at all; the operator's screen (standard
 // output, a pipe here) shows the presentation as the Linux door's does.
 TEST(WindowsDoorLocal, ALocalCallOfDoor32RunsWithoutALine) {
