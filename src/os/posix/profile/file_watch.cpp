@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/system_io.h"
+
 namespace vorlix::profile {
 
 namespace {
@@ -110,8 +112,7 @@ bool FileWatch::unchanged() {
   if (!armed()) return false;
   alignas(inotify_event) std::array<char, 4096> buffer;
   for (;;) {
-    const ssize_t n = ::read(events_.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = read_some(events_.get(), buffer);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) break;
     for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(n);) {
