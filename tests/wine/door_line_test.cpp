@@ -184,10 +184,11 @@ CallerRun run_door(Door which, const DoorSetup& s, Line line,
   }
   if (stdio) com1 = "STDIO";
   door.write_config(InstalledDoor::config(main, com1, s.sections));
-  // The test host writes DOOR32.SYS for the Windows door.
+  // The test host starts the Windows door on these lines, and writes
+  // DOOR32.SYS for it (which a STDIO line's door file leaves unread).
   const bool hosted =
       windows && (line == Line::door32_socket || line == Line::door32_serial || stdio);
-  if (!hosted) door.dir().write(file_name, file_text);
+  if (!hosted || stdio) door.dir().write(file_name, file_text);
 
   ProcessOptions o;
   std::optional<SocketCaller> caller;
