@@ -159,10 +159,11 @@ TEST(SocketLine, AHangUpEndsAPauseAtOnceAndLeavesWhatTheCallerTyped) {
     EXPECT_EQ(pause.result, "ended") << c.what;
     EXPECT_LT(pause.ms, kFarInsideThePause) << c.what;
     EXPECT_EQ(report_of(r.err, "carrier").result, "0") << c.what;
-    if (*c.typed != '\0')
+    if (*c.typed != '\0') {
       EXPECT_NE(r.out.find(std::string("caller typed ") + c.typed), std::string::npos)
           << c.what << ": the line read nothing of the caller's\n"
           << r.out;
+    }
   }
 }
 
