@@ -38,10 +38,9 @@
 // caches nothing.
 #pragma once
 
-#include <time.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 

@@ -183,4 +183,13 @@ std::int64_t file_time_tick_ns() {
   return static_cast<std::int64_t>(increment) * 100;
 }
 
+std::int64_t file_time_now_ns() {
+  // FILETIME: 100 ns units since 1601.
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const std::uint64_t units =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return (static_cast<std::int64_t>(units) - 116'444'736'000'000'000) * 100;
+}
+
 }  // namespace vorlix
