@@ -175,20 +175,18 @@ bool rename_over(const std::wstring& from, const std::wstring& to) {
 int find_write_target(const char* path, WriteTarget& target) {
   target = {};
   target.path = path;
+  // What is there, looked at first without an open (file_info): a device
+  // is written into through its path or refused, never opened here.
+  if (!file_info(path, target.info)) return errno == ENOENT ? 0 : errno;
+  target.exists = true;
+  if (target.info.kind != FileKind::regular) return 0;
   const std::wstring wide = win32::widen_path(path);
   const HANDLE reached = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (reached == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // Nothing there: the file is created at the path as written.
-    if (error == ERROR_FILE_NOT_FOUND) return 0;
-    return win32::errno_of(error);
-  }
+  if (reached == INVALID_HANDLE_VALUE) return win32::errno_of(GetLastError());
   const UniqueFd held(win32::from_handle(reached));
-  if (!file_info(held.get(), target.info)) return errno;
-  target.exists = true;
   // A symbolic link stays: the file it leads to is replaced.
-  if (target.info.kind == FileKind::regular && is_reparse_point(wide)) {
+  if (is_reparse_point(wide)) {
     std::string file = final_path(reached);
     if (file.empty()) return EINVAL;
     target.path = std::move(file);
