@@ -11,7 +11,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
+
+#include "common/system_io.h"
 
 namespace vorlix::profile {
 
@@ -60,11 +63,10 @@ std::string plain_absolute(const std::string& path) {
       text.find("/./") != std::string_view::npos || text.find("/../") != std::string_view::npos ||
       text.ends_with("/.") || text.ends_with("/.."))
     return {};
-  char* resolved = ::realpath(absolute.c_str(), nullptr);
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(absolute.c_str(), nullptr),
+                                                             &std::free);
   if (resolved == nullptr) return {};
-  const bool plain = absolute == resolved;
-  std::free(resolved);
-  return plain ? absolute : std::string();
+  return absolute == resolved.get() ? absolute : std::string();
 }
 
 }  // namespace
@@ -108,10 +110,10 @@ void FileWatch::disarm() {
 
 bool FileWatch::unchanged() {
   if (!armed()) return false;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each read fills what is looked at.
   alignas(inotify_event) std::array<char, 4096> buffer;
   for (;;) {
-    const ssize_t n = ::read(events_.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = read_some(events_.get(), buffer);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) break;
     for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(n);) {
