@@ -40,7 +40,9 @@
 // file, flock(fd, LOCK_EX), check that the path still names the locked file
 // (otherwise unlock and start again), write the complete new text into a
 // new file in the same folder and rename it over the path before it
-// unlocks. The man page of vorlix-profile gives the rule to its users.
+// unlocks. On Windows the lock is the file .NAME.lock beside the file,
+// held open without sharing (file_lock.h). The man page of vorlix-profile
+// gives the rule to its users.
 #pragma once
 
 #include <chrono>
