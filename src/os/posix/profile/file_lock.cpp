@@ -11,6 +11,8 @@
 
 namespace vorlix::profile {
 
+// A member as on Windows, where the lock taken by path is the object's.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 LockAttempt UpdateLock::try_lock_path(const std::string& /*path*/) {
   return LockAttempt::locked;  // the lock is the open file's
 }
