@@ -1,9 +1,10 @@
 // vorlix-check.exe under wine with the Windows rules: ports are device
-// names (COMn, \\.\COMn) that exist or not by the device table, and a port
-// that exists is never opened by the check; CON and its kin are the door's
-// console; paths take drive letters and backslashes, shown as written, and
-// names any case; a door32.sys handle is one the door inherits, which only
-// the door's run can look at.
+// names (COMn, \\.\COMn) that exist or not by the device table, and no
+// device is opened by the check (a pseudo-terminal reached by its path on
+// Z: shows that); CON and its kin are the door's console; paths take drive
+// letters and backslashes, shown as written, and names any case; a
+// door32.sys handle is one the door inherits, which only the door's run
+// can look at.
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -56,11 +57,10 @@ constexpr std::string_view kString =
 
 // DORINFO1.DEF (named in lower case) on COM300, which no port is (the
 // test prefix has a device for each of COM1 to COM255, mapped or not);
-// [PORTS] a port on the test's pseudo-terminal, and every kind of name
-// that can stand there.
+// [PORTS] every kind of name that can stand there, the test's
+// pseudo-terminal among them (by its path: the test maps no COM port).
 TEST(WindowsCheck, PortsAreDeviceNamesAndPathsAreWindowsOwn) {
   PtyPair port;
-  const wine::ComPort com9(9, port.slave_path());
   const UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   ASSERT_TRUE(watch.valid());
   ASSERT_GE(inotify_add_watch(watch.get(), port.slave_path().c_str(), IN_OPEN), 0);
