@@ -541,7 +541,11 @@ class CellSink {
       const int m = std::min(n, width - x);  // the cells on this row
       std::uint8_t* const cells = row + 2 * x;
       int k = 0;
-      for (; m - k >= 8; k += 8) store_cells(cells + 2 * k, load_word(text + k), attrs, 8);
+      for (; m - k >= 16; k += 16) store_sixteen_cells(cells + 2 * k, text + k, attrs, 16);
+      if (m - k >= 8) {
+        store_cells(cells + 2 * k, load_word(text + k), attrs, 8);
+        k += 8;
+      }
       if (k < m) {
         if (width - x - k >= 8) {
           store_cells(cells + 2 * k, load_word(text + k), attrs, m - k);
