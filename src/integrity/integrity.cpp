@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,7 @@ struct Image {
   Ehdr header{};
   std::vector<Phdr> segments;
   Range stamp;  // empty when the file has no stamp note
+  std::uint64_t file_size = 0;
 };
 
 bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t file_size) {
@@ -129,6 +131,7 @@ Integrity read_image(int fd, Image& image) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return Integrity::unreadable;
   const auto size = static_cast<std::uint64_t>(st.st_size);
+  image.file_size = size;
   Ehdr& h = image.header;
   if (size < sizeof h) return Integrity::altered;
   if (!read_fully(fd, &h, sizeof h, 0)) return Integrity::unreadable;
@@ -148,16 +151,64 @@ Integrity read_image(int fd, Image& image) {
   return Integrity::intact;
 }
 
-// Zeroes the part of chunk (the file bytes from `at` on) that lies in r.
-void blank(std::span<unsigned char> chunk, std::uint64_t at, Range r) {
-  const std::uint64_t begin = std::max(r.begin, at);
-  const std::uint64_t end = std::min(r.end, at + chunk.size());
-  if (begin < end)
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(begin - at),
-              chunk.begin() + static_cast<std::ptrdiff_t>(end - at), 0);
+// The CRC-32 of the file bytes [begin, end) at `bytes` (the file's bytes
+// from `at` on), the bytes that lie in one of blanks taken as zero.
+using Blanks = std::array<Range, 3>;  // the ELF header, the program headers, the stamp
+
+std::uint32_t crc_blanked(std::uint32_t crc, const unsigned char* bytes, std::uint64_t at,
+                          std::uint64_t begin, std::uint64_t end, const Blanks& blanks) {
+  static constexpr std::array<unsigned char, 1024> kZeros{};
+  while (begin < end) {
+    // The next blank range that reaches past begin, and where it starts.
+    std::uint64_t plain_end = end;
+    std::uint64_t blank_end = begin;
+    for (const Range& r : blanks) {
+      if (r.end <= begin || r.begin >= plain_end) continue;
+      if (r.begin <= begin) {
+        blank_end = std::max(blank_end, std::min(r.end, end));
+        plain_end = begin;
+      } else {
+        plain_end = r.begin;
+      }
+    }
+    if (plain_end > begin) {
+      crc = crc32(crc, {bytes + (begin - at), static_cast<std::size_t>(plain_end - begin)});
+      begin = plain_end;
+      continue;
+    }
+    for (std::uint64_t n = blank_end - begin; n > 0;) {
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, kZeros.size()));
+      crc = crc32(crc, {kZeros.data(), step});
+      n -= step;
+    }
+    begin = blank_end;
+  }
+  return crc;
 }
 
-// The CRC-32 of the loaded image, as integrity.h tells it.
+// The file mapped for reading, unmapped with its object: the image is read
+// where the page cache holds it, without a copy.
+class FileMap {
+ public:
+  FileMap(int fd, std::uint64_t size) : size_(static_cast<std::size_t>(size)) {
+    if (size_ == 0 || size_ != size) return;
+    void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) bytes_ = static_cast<const unsigned char*>(p);
+  }
+  FileMap(const FileMap&) = delete;
+  FileMap& operator=(const FileMap&) = delete;
+  ~FileMap() {
+    if (bytes_ != nullptr) munmap(const_cast<unsigned char*>(bytes_), size_);
+  }
+  [[nodiscard]] const unsigned char* bytes() const { return bytes_; }
+
+ private:
+  const unsigned char* bytes_ = nullptr;
+  std::size_t size_;
+};
+
+// The CRC-32 of the loaded image, as integrity.h tells it: read through a
+// mapping of the file, or through a block where the file cannot be mapped.
 bool image_crc(int fd, const Image& image, std::uint32_t& crc) {
   Ehdr h = image.header;
   h.e_phoff = 0;
@@ -170,21 +221,26 @@ bool image_crc(int fd, const Image& image, std::uint32_t& crc) {
     p.p_offset = 0;
     crc = crc32(crc, bytes_of(p));
   }
-  const Range headers{0, image.header.e_ehsize};
-  const Range program_headers{image.header.e_phoff,
-                              image.header.e_phoff + image.segments.size() * sizeof(Phdr)};
-  std::array<unsigned char, kChunk> buf{};
+  const Blanks blanks = {
+      Range{0, image.header.e_ehsize},
+      Range{image.header.e_phoff, image.header.e_phoff + image.segments.size() * sizeof(Phdr)},
+      image.stamp};
+  const FileMap map(fd, image.file_size);
+  if (map.bytes() != nullptr) {
+    for (const Phdr& p : image.segments) {
+      if (p.p_type == PT_LOAD)
+        crc = crc_blanked(crc, map.bytes(), 0, p.p_offset, p.p_offset + p.p_filesz, blanks);
+    }
+    return true;
+  }
+  std::vector<unsigned char> buf(kChunk);
   for (const Phdr& p : image.segments) {
     if (p.p_type != PT_LOAD) continue;
     for (std::uint64_t at = p.p_offset, end = p.p_offset + p.p_filesz; at < end;) {
-      const std::span chunk(buf.data(),
-                            static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kChunk)));
-      if (!read_fully(fd, chunk.data(), chunk.size(), static_cast<off_t>(at))) return false;
-      blank(chunk, at, headers);
-      blank(chunk, at, program_headers);
-      blank(chunk, at, image.stamp);
-      crc = crc32(crc, chunk);
-      at += chunk.size();
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kChunk));
+      if (!read_fully(fd, buf.data(), n, static_cast<off_t>(at))) return false;
+      crc = crc_blanked(crc, buf.data(), at, at, at + n, blanks);
+      at += n;
     }
   }
   return true;
