@@ -17,6 +17,8 @@
 #                zip build/windows/vorlix-VERSION-win64.zip
 #   make soak    10,000 runs of a Release door on mutated configurations and
 #                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
+#   make system-split-check  the shared code names no system and compiles
+#                against the Windows side too (in make check)
 #   make format-check  every C and C++ file of the project as .clang-format
 #                lays it out (the first step of make check); make format
 #                rewrites them so
@@ -37,7 +39,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check format-check format deb fuzz bench example-gif soak clean
+.PHONY: all deps release demo check format-check system-split-check format deb fuzz bench example-gif soak clean
 .PHONY: deps-cross check-cross cross-reference-door check-cross-arm64 check-cross-armhf
 
 all: release
@@ -57,7 +59,8 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
-# The layout first (scripts/check-format), then two builds, two compilers:
+# The layout first (scripts/check-format) and the split by system
+# (scripts/check-system-split), then two builds, two compilers:
 # clang with AddressSanitizer and UBSan (and the fuzz targets, whose saved
 # corpora are replayed), and g++ optimised (the presets dev and
 # check-release), each with every warning an error and every test run. The
@@ -66,7 +69,7 @@ demo: release
 # one prefix they share.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
-check: deps format-check windows
+check: deps format-check system-split-check windows
 	$(call configure,dev,$(CHECK_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -81,6 +84,12 @@ check: deps format-check windows
 # rewritten in place.
 format-check: deps
 	scripts/check-format
+
+# What differs by system lives in src/os/ alone: the rest names no system's
+# header or macro, and compiles against the Windows side (mingw-w64,
+# -fsyntax-only) as well as it does here.
+system-split-check: deps
+	JOBS=$(JOBS) scripts/check-system-split --mingw
 
 format: deps
 	scripts/check-format --fix

@@ -1,9 +1,9 @@
 # The Windows build: cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake,
-# the preset `windows`), packed as vorlix-VERSION-win64.zip by CPack.
-#
-# What it builds grows as the door's system folder for Windows does; today
-# it makes the test programs that the Linux test suite runs under wine
-# (tests/windows) and the zip's frame: README.txt and the example files.
+# the preset `windows`) from the same src/ and tools/ as Linux, with
+# src/os/win32 as the system's folder. This file gives what only this build
+# has: the system's flags, the build-time programs made for the build
+# machine, and the helpers the shared CMake files call (the stamp after a
+# link; no manual pages). cmake/WindowsPackage.cmake packs the zip.
 
 # Windows 10 and later: the console's Virtual Terminal sequences, WSAPoll
 # and the wide-character calls are there without a fallback.
@@ -18,28 +18,33 @@ add_compile_options($<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-fstack-protec
 add_link_options(-static $<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-fstack-protector-strong>
                  LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va)
 
-# The PE stamp's format code, shared with the Linux stamp tool; the door's
-# self-check links it once the door is built here.
-add_library(vorlix_integrity_pe STATIC src/integrity/pe_image.cpp)
-target_include_directories(vorlix_integrity_pe PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vorlix_integrity_pe PRIVATE vorlix_warnings)
+# zlib (for the PNG pictures) linked in too: the mingw package's libz.a,
+# not its DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
 
-# vorlix-stamp runs at build time, so it is a Linux program: the project
-# configured again for the build machine (build/windows/host-tools),
-# building that one tool. vorlix_stamp_after_link(TARGET) stamps a program
-# after every link, as the Linux build stamps the door.
+# The unpacked zip is one folder: the programs and the DLL at its top.
+set(CMAKE_INSTALL_BINDIR .)
+
+# The programs run at build time are Linux programs: the project configured
+# again for the build machine (build/windows/host-tools), building those
+# alone. vorlix-stamp writes the integrity stamp; make_glyph_table turns the
+# console font into the picture glyphs' table, which src/picture takes from
+# VORLIX_HOST_MAKE_GLYPH_TABLE instead of building its own.
 include(ExternalProject)
 set(VORLIX_HOST_STAMP ${PROJECT_BINARY_DIR}/host-tools/build-tools/vorlix-stamp)
+set(VORLIX_HOST_MAKE_GLYPH_TABLE ${PROJECT_BINARY_DIR}/host-tools/src/picture/make_glyph_table)
 ExternalProject_Add(vorlix_host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${PROJECT_BINARY_DIR}/host-tools
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF -DVORLIX_WERROR=${VORLIX_WERROR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorlix-stamp
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorlix-stamp make_glyph_table
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${VORLIX_HOST_STAMP}
+  BUILD_BYPRODUCTS ${VORLIX_HOST_STAMP} ${VORLIX_HOST_MAKE_GLYPH_TABLE}
   INSTALL_COMMAND ""
   STEP_TARGETS build)
 
+# vorlix_stamp_after_link(TARGET) stamps a program after every link, as
+# the Linux build stamps the door.
 function(vorlix_stamp_after_link target)
   add_dependencies(${target} vorlix_host_tools)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -47,26 +52,6 @@ function(vorlix_stamp_after_link target)
     COMMENT "Stamping ${target} with its integrity check")
 endfunction()
 
-add_subdirectory(tests/windows)
-
-# The zip: a folder vorlix-VERSION-win64 with the programs at its top, the
-# example configuration and door file beside them (so that `vorlix /L`
-# runs at once after unpacking), the library's header under include\, and
-# README.txt for the sysop, with CR LF line ends as Notepad has always
-# shown them.
-set(vorlix_windows_readme ${PROJECT_BINARY_DIR}/packaging/README.txt)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${vorlix_windows_readme}
-               @ONLY NEWLINE_STYLE CRLF)
-install(FILES ${vorlix_windows_readme} examples/vorlix.CTL examples/DORINFO1.DEF DESTINATION .)
-install(FILES include/vorlix/vorlix.h DESTINATION include/vorlix)
-
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME vorlix)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME vorlix-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# Stripped with the target's strip: the integrity stamp covers only what
-# the loader maps, so the stripped programs still pass their check.
-set(CPACK_STRIP_FILES ON)
-set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-include(CPack)
+# The zip holds no manual pages: README.txt stands in for them.
+function(vorlix_install_man_page)
+endfunction()

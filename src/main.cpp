@@ -9,9 +9,6 @@
 // does the same with async-signal-safe calls only. Nothing here is kept at
 // namespace scope: the handlers reach what they need through the record.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "common/handles.h"
 #include "common/path_names.h"
 #include "common/shutdown.h"
 #include "common/system_log.h"
@@ -46,7 +44,7 @@ vorlix::LogSeverity severity_of(int code) {
 void end_run(vorlix::console::LocalConsole& local, const vorlix::presenter::Platform& platform,
              int code) {
   local.console().finish();
-  vorlix::shutdown::operator_terminal(-1);  // finish() gave it back already
+  vorlix::shutdown::operator_terminal(vorlix::os::kNoHandle);  // finish() gave it back already
   vorlix::shutdown::restore();
   // A signal that came meanwhile and took the log line for its own end
   // leaves this one out: one line a run.
@@ -57,15 +55,16 @@ void end_run(vorlix::console::LocalConsole& local, const vorlix::presenter::Plat
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A broken line must come back as an error from write(2), not kill us.
-  signal(SIGPIPE, SIG_IGN);
+  // A broken line must come back as an error from its write, not kill us.
+  vorlix::ignore_broken_pipes();
   vorlix::shutdown::install_signal_handlers();
   vorlix::base::reduce_timer_slack();
 
   const std::string program = vorlix::rules::resolve_program_path(argc > 0 ? argv[0] : "");
   const std::string_view ident = vorlix::base_name(
       argc > 0 && argv[0] != nullptr ? std::string_view(argv[0]) : std::string_view(program));
-  vorlix::set_log_identity(ident.empty() ? std::string_view("vorlix") : ident);
+  vorlix::set_log_identity(ident.empty() ? std::string_view("vorlix") : ident,
+                           vorlix::rules::configuration_path(program));
   std::vector<const char*> args(argv, argv + argc);
   if (args.empty()) args.push_back(nullptr);
   args[0] = program.c_str();
@@ -87,12 +86,12 @@ int main(int argc, char** argv) {
   }();
   const bool caller_on_stdout =
       plan.line && plan.line->target &&
-      vorlix::doorlink::is_same_file_as(*plan.line->target, STDOUT_FILENO);
+      vorlix::doorlink::is_same_file_as(*plan.line->target, vorlix::standard_output());
 
   // The operator's terminal never holds the run (a Ctrl-S, a terminal
   // nobody reads): what it cannot take is drawn again once it can.
-  vorlix::console::LocalConsole local(STDOUT_FILENO, STDIN_FILENO, caller_on_stdout,
-                                      vorlix::console::Flow::never_wait);
+  vorlix::console::LocalConsole local(vorlix::standard_output(), vorlix::standard_input(),
+                                      caller_on_stdout, vorlix::console::Flow::never_wait);
 
   vorlix::presenter::Platform platform{local.console()};
   // The name found in any case: the run starts from it and does not search
@@ -102,7 +101,8 @@ int main(int argc, char** argv) {
   platform.plan = &plan;
   platform.program_intact = [&platform] {
     using vorlix::integrity::Integrity;
-    const Integrity integrity = vorlix::integrity::check_program_file("/proc/self/exe");
+    const Integrity integrity =
+        vorlix::integrity::check_program_file(vorlix::integrity::own_program_file());
     if (integrity != Integrity::unreadable) return integrity == Integrity::intact;
     // A door that may be run but not read (installed 0711 for other users,
     // a /proc without the image) cannot be checked; that is no sign of a

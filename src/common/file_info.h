@@ -72,4 +72,12 @@ enum class Links { follow, keep };
 // name. False when either handle cannot be looked at.
 bool same_open_file(os::Handle a, os::Handle b);
 
+// The tick of the clock that the system takes file times from, in
+// nanoseconds (0 when it does not tell): two changes of a file within one
+// tick may give it the same times.
+[[nodiscard]] std::int64_t file_time_tick_ns();
+// The time now on the clock that file times are taken from (the real-time
+// clock), in nanoseconds since 1970.
+[[nodiscard]] std::int64_t file_time_now_ns();
+
 }  // namespace vorlix

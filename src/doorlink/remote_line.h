@@ -60,7 +60,7 @@ class RemoteLine {
     return device_ && !lost_ ? device_->hangup_poll() : HangupPoll{};
   }
   // True when the line is the very device that fd is open on.
-  [[nodiscard]] bool is_device_of(int fd) const;
+  [[nodiscard]] bool is_device_of(os::Handle fd) const;
   // True once the caller was found gone in the middle of a write.
   [[nodiscard]] bool lost() const { return lost_; }
   // True when that was because the line took no byte for stall_limit().

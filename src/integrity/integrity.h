@@ -44,6 +44,10 @@ enum class Integrity : std::uint8_t { intact, altered, unstamped, unreadable };
 
 Integrity check_program_file(const std::string& path);
 
+// The running program's own file, as the system names it (on POSIX
+// /proc/self/exe, which is the file even when its name is gone).
+std::string own_program_file();
+
 // Writes the stamp into the note (or the PE stamp section), or renews it.
 // False, with errno set, when the file cannot be read or written; errno
 // ENOEXEC when it is neither an ELF program of this machine carrying the

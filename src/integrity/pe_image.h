@@ -1,7 +1,7 @@
 // The integrity stamp of a PE program (a Windows .exe or .dll), as the
 // build's stamp tool writes it on Linux and the program checks it on
 // Windows. The file is read through ProgramFile, so that each system reads
-// it in its own way; nothing here calls the system.
+// it in its own way (program_file.h); nothing here calls the system.
 //
 // A stamped program has a section of its own named ".vlxstmp" whose first
 // 12 bytes are the stamp: zero after linking, then "VLXSTAMP" and the
@@ -39,22 +39,9 @@
 #include <string_view>
 
 #include "integrity/integrity.h"
+#include "integrity/program_file.h"
 
 namespace vorlix::integrity {
-
-// The program file as the PE code reads it.
-class ProgramFile {
- public:
-  ProgramFile() = default;
-  ProgramFile(const ProgramFile&) = delete;
-  ProgramFile& operator=(const ProgramFile&) = delete;
-  virtual ~ProgramFile() = default;
-
-  [[nodiscard]] virtual std::uint64_t size() const = 0;
-  // Fills out with the bytes from offset on; false when they cannot be
-  // read (the caller has checked that they lie inside the file).
-  virtual bool read_at(std::uint64_t offset, std::span<unsigned char> out) const = 0;
-};
 
 inline constexpr std::string_view kPeStampSection = ".vlxstmp";
 

@@ -1,15 +1,14 @@
 #include "profile/line_reader.h"
 
-#include <string.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/swar.h"
+#include "common/system_io.h"
 
 namespace vorlix::profile {
 
@@ -39,7 +38,8 @@ std::size_t count_line_feeds(const char* p, const char* end) {
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines, LineNumbers numbers)
+LineReader::LineReader(os::Handle fd, std::size_t block_size, LongLines long_lines,
+                       LineNumbers numbers)
     : fd_(fd),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
@@ -47,7 +47,8 @@ LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines, Lin
       grows_(long_lines == LongLines::kWhole),
       counts_(numbers == LineNumbers::kCounted) {}
 
-LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines, LineNumbers numbers)
+LineReader::LineReader(os::Handle fd, std::span<char> storage, LongLines long_lines,
+                       LineNumbers numbers)
     : fd_(fd),
       owned_(storage.empty() ? std::make_unique_for_overwrite<char[]>(1) : nullptr),
       data_(storage.empty() ? owned_.get() : storage.data()),
@@ -176,8 +177,10 @@ bool LineReader::skip_to_line_starting_with(char first) {
       from = at + 1;
     }
     // No such line starts in the buffer: pass over its whole lines.
-    if (const void* lf = memrchr(base + pos_, kLineFeed, end_ - pos_); lf != nullptr) {
-      const auto after = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+    if (const char* lf =
+            find_last_equal(base + pos_, base + end_, static_cast<std::uint8_t>(kLineFeed));
+        lf != nullptr) {
+      const auto after = static_cast<std::size_t>(lf - base) + 1;
       if (counts_) line_number_ += count_line_feeds(base + pos_, base + after);
       pos_ = scan_ = after;
     }
@@ -246,11 +249,8 @@ bool LineReader::refill() {
 
   const std::size_t room = capacity_ - end_;
   std::size_t got;
-  if (fd_ >= 0) {
-    ssize_t n;
-    do {
-      n = ::read(fd_, base + end_, room);
-    } while (n < 0 && errno == EINTR);
+  if (os::is_valid(fd_)) {
+    const std::ptrdiff_t n = read_some(fd_, {base + end_, room});
     if (n < 0) {
       failed_ = true;
       error_ = errno;

@@ -1,9 +1,8 @@
 #include "profile/profile_cache.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "common/file_info.h"
 #include "profile/fd_io.h"
 #include "profile/line_reader.h"
 #include "profile/profile.h"
@@ -22,8 +21,19 @@ constexpr std::size_t kIndexBlock = 64 * 1024;
 
 constexpr long kNanoseconds = 1'000'000'000L;
 
-CachedProfile::Stamp stamp_of(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+timespec as_timespec(std::int64_t ns) {
+  std::int64_t seconds = ns / kNanoseconds;
+  std::int64_t rest = ns % kNanoseconds;
+  if (rest < 0) {
+    rest += kNanoseconds;
+    --seconds;
+  }
+  return {static_cast<std::time_t>(seconds), static_cast<long>(rest)};
+}
+
+CachedProfile::Stamp stamp_of(const FileInfo& info) {
+  return {info.id.volume, info.id.file, info.size, as_timespec(info.modified_ns),
+          as_timespec(info.changed_ns)};
 }
 
 std::int64_t to_ns(const timespec& t) {
@@ -36,8 +46,7 @@ std::int64_t to_ns(const timespec& t) {
 // the largest power of ten that divides the nanoseconds of both times (two
 // seconds, as FAT keeps them, when both are whole seconds).
 std::int64_t time_grain(const CachedProfile::Stamp& stamp) {
-  timespec tick{};
-  std::int64_t grain = clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 ? to_ns(tick) : 0;
+  std::int64_t grain = file_time_tick_ns();
   std::int64_t unit = 1;
   while (unit < kNanoseconds && stamp.modified.tv_nsec % (unit * 10) == 0 &&
          stamp.changed.tv_nsec % (unit * 10) == 0)
@@ -82,9 +91,8 @@ void CachedProfile::end_batches() const {
   // A reading trusted for its watch alone (it may be racily clean) stays
   // trusted under the stat only while nothing happened to the file and the
   // reading stands clear of its last change by now.
-  timespec now{};
-  (void)clock_gettime(CLOCK_REALTIME, &now);
-  trusted_ = trusted_ && watch_.unchanged() && !racily_clean(stamp_, now);
+  trusted_ =
+      trusted_ && watch_.unchanged() && !racily_clean(stamp_, as_timespec(file_time_now_ns()));
   watch_.disarm();
   watching_ = false;
 }
@@ -100,8 +108,8 @@ CachedProfile::State CachedProfile::check() const {
     trusted_ = false;  // something happened to the path: read afresh
     watching_ = true;  // and watched again from that reading on
   }
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  FileInfo st;
+  if (!file_info(path_.c_str(), st) || st.kind != FileKind::regular) {
     index_.reset();
     trusted_ = false;
     watch_.disarm();
@@ -117,12 +125,12 @@ CachedProfile::State CachedProfile::check() const {
     // that nothing happened in between.
     if (!batch_open_ || watch_.armed() || !watch_.arm(path_)) return state_;
     watching_ = true;
-    struct stat again {};
-    if (::stat(path_.c_str(), &again) == 0 && stamp_of(again) == stamp_) return state_;
+    FileInfo again;
+    if (file_info(path_.c_str(), again) && stamp_of(again) == stamp_) return state_;
     watch_.disarm();
     return read_afresh();
   }
-  if (static_cast<std::size_t>(st.st_size) > index_limit_) {
+  if (st.size > index_limit_) {
     index_.reset();
     trusted_ = false;
     watch_.disarm();
@@ -138,23 +146,20 @@ CachedProfile::State CachedProfile::read_afresh() const {
   // whatever happens to it after that is an event.
   const bool watched = watching_ && watch_.arm(path_);
   watching_ = watched;
-  timespec started{};
-  (void)clock_gettime(CLOCK_REALTIME, &started);
+  const timespec started = as_timespec(file_time_now_ns());
   const UniqueFd fd = open_regular_for_reading(path_.c_str());
-  struct stat before {};
-  if (!fd || ::fstat(fd.get(), &before) != 0 ||
-      static_cast<std::size_t>(before.st_size) > index_limit_) {
+  FileInfo before;
+  if (!fd || !file_info(fd.get(), before) || before.size > index_limit_) {
     watch_.disarm();
     return state_ = State::streamed;  // get_profile_string says what it is
   }
   LineReader reader(fd.get(), kIndexBlock, LongLines::kInPieces);
   ++scans_;
   ProfileIndex index(reader, index_limit_ * kIndexBudgetFactor);
-  struct stat after {};
+  FileInfo after;
   // A read error, or a file that grew too large for the index while it was
   // read, is looked up the way it always was.
-  if (index.failed() || ::fstat(fd.get(), &after) != 0 ||
-      static_cast<std::size_t>(after.st_size) > index_limit_) {
+  if (index.failed() || !file_info(fd.get(), after) || after.size > index_limit_) {
     watch_.disarm();
     return state_ = State::streamed;
   }

@@ -38,11 +38,9 @@
 // caches nothing.
 #pragma once
 
-#include <sys/types.h>
-#include <time.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -109,9 +107,9 @@ class CachedProfile final : public ProfileSource {
 
   // What identifies one state of the file.
   struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    std::uint64_t device = 0;  // FileId's volume
+    std::uint64_t inode = 0;   // and file
+    std::uint64_t size = 0;
     timespec modified{};
     timespec changed{};
     friend bool operator==(const Stamp& a, const Stamp& b);

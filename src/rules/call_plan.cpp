@@ -1,7 +1,6 @@
 #include "rules/call_plan.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 #include "rules/numbers.h"
@@ -40,14 +39,6 @@ DoorFile read_door_file(const std::string& written) {
   file.path = file_of_any_case(written);
   file.lines = read_call_lines(file.path);
   return file;
-}
-
-Environment process_environment() {
-  Environment environment;
-  environment.variable = [](const char* name) {
-    return static_cast<const char*>(std::getenv(name));
-  };
-  return environment;
 }
 
 CharsetPlan decide_charset(CharsetSetting setting, bool on_standard_output,

@@ -65,8 +65,9 @@ struct Environment {
   std::function<DoorFile(const std::string& written)> door_file = read_door_file;
 };
 
-// This process's environment: its variables (getenv), no code page, the
-// door file from the file system.
+// This process's environment, as its system tells it
+// (src/os/posix/rules/call_plan.cpp: its variables by getenv, no code page,
+// the door file from the file system).
 Environment process_environment();
 
 // The code page that is UTF-8.

@@ -182,6 +182,12 @@ TEST(DoorIntegrity, AChangedByteOfWhatIsLoadedIsRefused) {
     InstalledDoor door;
     if (section == ".text")
       flip_text_byte(door.path(), text_offset_of(read_file(door.path()), kUnusedFunction));
+    else if (section == ".rodata")
+      // A byte of the words that name a caller's line in the log, which
+      // nothing reads before the check: the middle byte may lie in what the
+      // refusal's own message is drawn with (the code page's table), and
+      // change its words.
+      flip_byte_of(door.path(), section, "standard output");
     else
       flip_byte(door.path(), section);
     const auto r = door.run({"/?"});

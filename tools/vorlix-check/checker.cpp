@@ -1,19 +1,19 @@
 #include "checker.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
 
 #include "checker_impl.h"
+#include "common/file_info.h"
 #include "common/path_names.h"
 #include "doorlink/port_names.h"
 #include "profile/profile_format.h"
 #include "rules/config_layout.h"
 #include "rules/paths.h"
 #include "suggest.h"
+#include "system/native.h"
 #include "utf8.h"
 
 namespace vorlix::check {
@@ -122,14 +122,16 @@ Checker::Checker(const Setup& setup, Report& report, const ConfigFile& file,
       plan_(rules::plan_call(door_command_line(setup), file.index(), setup.environment)) {}
 
 std::string dos_hint(std::string_view path) {
-  return path.find('\\') != std::string_view::npos ? " (a backslash is no folder separator here)"
-                                                   : "";
+  const bool backslash_separates = os::kPathSeparators.find('\\') != std::string_view::npos;
+  return !backslash_separates && path.find('\\') != std::string_view::npos
+             ? " (a backslash is no folder separator here)"
+             : "";
 }
 
 std::string other_case_note(const std::string& written, const std::string& found) {
-  struct stat st {};
+  FileInfo info;
   const std::string why =
-      stat(written.c_str(), &st) == 0 ? " is no regular file" : " not found as written";
+      file_info(written.c_str(), info) ? " is no regular file" : " not found as written";
   return std::string(base_name(written)) + why + "; the door takes " +
          std::string(base_name(found));
 }

@@ -2,13 +2,13 @@
 // door32.sys): whether it can be read, its graphics mode, and the caller's
 // line its port or comm type and handle name.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "checker_impl.h"
+#include "common/file_info.h"
+#include "common/path_names.h"
+#include "common/system_io.h"
 #include "doorlink/port_names.h"
 #include "profile/fd_io.h"
 #include "rules/caller_line.h"
@@ -26,14 +26,14 @@ namespace {
 // Why a file cannot be read, in the system's words. Nothing but a regular
 // file is opened (a FIFO would wait, a serial port would raise DTR).
 std::string unreadable_reason(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is no regular file (a FIFO, a device or a socket)";
+  FileInfo info;
+  if (!file_info(path.c_str(), info)) return std::strerror(errno);
+  if (info.kind == FileKind::folder) return "it is a folder";
+  if (info.kind != FileKind::regular) return "it is no regular file (a FIFO, a device or a socket)";
   const UniqueFd fd = profile::open_regular_for_reading(path.c_str());
   if (!fd) return std::strerror(errno);
   char byte = 0;
-  if (read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
+  if (read_some(fd.get(), {&byte, 1}) < 0) return std::strerror(errno);
   return "it cannot be read";
 }
 
@@ -60,7 +60,7 @@ FileId Checker::door_file() {
   if (!door_file_) {
     const std::string& path = plan_.door_file.path;
     std::string label = path;
-    if (!setup_.dir_label.empty() && !path.empty() && path.front() != '/')
+    if (!setup_.dir_label.empty() && !path.empty() && !is_absolute_path(path))
       label = setup_.dir_label + "/" + path;
     door_file_ = report_.add_file(label);
   }

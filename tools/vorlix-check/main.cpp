@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   vorlix::check::Setup setup;
   setup.config_label = config;
   setup.config_path = setup.config_label;
-  if (!setup.config_path.empty() && setup.config_path.front() != '/')
+  if (!setup.config_path.empty() && !vorlix::is_absolute_path(setup.config_path))
     setup.config_path = vorlix::rules::current_folder() + "/" + setup.config_path;
   if (have_dir) {
     // Relative paths of the configuration are the door's: taken from the

@@ -54,7 +54,7 @@ int usage_error(const std::string& message) {
 }
 
 std::string absolute(const std::string& folder, const std::string& path) {
-  return path.empty() || path.front() == '/' ? path : folder + "/" + path;
+  return path.empty() || vorlix::is_absolute_path(path) ? path : folder + "/" + path;
 }
 
 struct Request {

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 #include "os/posix/common/file_info.h"
 
@@ -89,6 +90,19 @@ bool same_open_file(os::Handle fd_a, os::Handle fd_b) {
   const bool is_terminal_a = terminal_behind(fd_a, terminal_a);
   const bool is_terminal_b = terminal_behind(fd_b, terminal_b);
   return is_terminal_a == is_terminal_b && terminal_a == terminal_b;
+}
+
+std::int64_t file_time_tick_ns() {
+  // The kernel stamps files from its coarse clock.
+  timespec tick{};
+  if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 0;
+  return nanoseconds(tick);
+}
+
+std::int64_t file_time_now_ns() {
+  timespec now{};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
 }
 
 }  // namespace vorlix

@@ -133,7 +133,7 @@ class CharDevice final : public LineDevice {
     return own_.close(watched_);
   }
 
-  [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
+  [[nodiscard]] bool is_device_of(os::Handle fd) const override { return own_.is_open_on(fd); }
 
   [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
 

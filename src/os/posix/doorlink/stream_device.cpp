@@ -69,7 +69,7 @@ class StreamDevice final : public LineDevice {
 
   int close() override { return own_.close(true); }
 
-  [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
+  [[nodiscard]] bool is_device_of(os::Handle fd) const override { return own_.is_open_on(fd); }
 
   [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
 

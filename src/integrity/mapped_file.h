@@ -1,0 +1,30 @@
+// A file's bytes mapped for reading, where the system maps files: the
+// integrity check reads the program's image where the system's file cache
+// holds it, without copying it through a block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "system/native.h"
+
+namespace vorlix::integrity {
+
+class MappedFile {
+ public:
+  // The first size bytes of the open file; none where it cannot be mapped
+  // (the caller then reads it).
+  MappedFile(os::Handle file, std::uint64_t size);
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  [[nodiscard]] std::span<const unsigned char> bytes() const { return {bytes_, size_}; }
+
+ private:
+  const unsigned char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace vorlix::integrity
