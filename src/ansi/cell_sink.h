@@ -3,6 +3,9 @@
 // tools' canvas (cell_canvas.h). What it does with each byte and sequence
 // is told in cell_renderer.h; this file holds how.
 //
+// Two kinds of storage
+// --------------------
+//
 // The sink comes in two kinds of storage, chosen at compile time so that
 // the library's path carries nothing of the other:
 //   - CellRows::caller: the caller's buffer of width x height cells, all of
@@ -204,6 +207,7 @@ class CellSink {
       : width_(width), height_(height), storage_(&storage) {
     storage_->clear();
     ensure_rows(1);
+    // NOLINTNEXTLINE(cppcoreguidelines-prefer-member-initializer): ensure_rows set cells_.
     row_ = cells_;
   }
 

@@ -248,7 +248,7 @@ bool LineReader::refill() {
   }
 
   const std::size_t room = capacity_ - end_;
-  std::size_t got;
+  std::size_t got = 0;
   if (os::is_valid(fd_)) {
     const std::ptrdiff_t n = read_some(fd_, {base + end_, room});
     if (n < 0) {

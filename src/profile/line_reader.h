@@ -9,13 +9,19 @@
 //  - a line has no length limit and may hold zero bytes: it always counts as
 //    one line, never split.
 //
+// Blocks
+// ------
+//
 // Files are read in large blocks (read(2), then one pass over the bytes for
 // line feeds and carriage returns together); a line is a view into the
 // reader's buffer, so the common case copies nothing and allocates nothing
 // per line. A caller may lend the block (storage on its stack, say): then a
 // file is read without any allocation at all.
 //
-// Long lines, two ways (chosen when the reader is made):
+// Long lines
+// ----------
+//
+// Two ways, chosen when the reader is made:
 //  - LongLines::kWhole: next() gives every line whole; a line longer than
 //    the block makes the reader take a larger one, so memory in use is one
 //    block or the longest line.

@@ -161,6 +161,7 @@ bool exists(Walk& walk, const std::string& path, bool folder_only) {
 
 // Whether components[i..] match below path (which ends in a slash, or is
 // empty for the current folder). Depth first, and done at the first match.
+// NOLINTNEXTLINE(misc-no-recursion): one level a component of the value, which is short.
 bool found_below(Walk& walk, std::size_t i, std::string& path) {
   if (i == walk.components.size()) return exists(walk, path.empty() ? "." : path, walk.folder_only);
   const std::string_view component = walk.components[i];

@@ -34,6 +34,8 @@ class StreamDevice final : public LineDevice {
     line_.stall_limit = options.stall_limit;
     shutdown::watch_caller_line(line_.fd, nullptr);
   }
+  StreamDevice(const StreamDevice&) = delete;
+  StreamDevice& operator=(const StreamDevice&) = delete;
   ~StreamDevice() override { (void)close(); }
 
   int write_all(std::span<const char> bytes) override {
