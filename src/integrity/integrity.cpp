@@ -39,6 +39,13 @@ class OpenProgramFile final : public ProgramFile {
 
   [[nodiscard]] std::uint64_t size() const override { return size_; }
   [[nodiscard]] bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
+    // From the mapping where the bytes lie in it (a read past its end goes
+    // to the file, which answers it as it answers any read).
+    if (const std::span<const unsigned char> bytes = mapped();
+        offset <= bytes.size() && out.size() <= bytes.size() - offset && !bytes.empty()) {
+      std::memcpy(out.data(), bytes.data() + offset, out.size());
+      return true;
+    }
     return read_full_at(fd_.get(), out, offset);
   }
   [[nodiscard]] std::span<const unsigned char> mapped() const override {
