@@ -20,10 +20,12 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile();
 
-  [[nodiscard]] std::span<const unsigned char> bytes() const { return {bytes_, size_}; }
+  [[nodiscard]] std::span<const unsigned char> bytes() const {
+    return {static_cast<const unsigned char*>(view_), size_};
+  }
 
  private:
-  const unsigned char* bytes_ = nullptr;
+  void* view_ = nullptr;  // as the system gave it, to be given back
   std::size_t size_ = 0;
 };
 

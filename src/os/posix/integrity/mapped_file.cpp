@@ -10,12 +10,12 @@ MappedFile::MappedFile(os::Handle file, std::uint64_t size) {
   if (bytes == 0 || bytes != size) return;
   void* p = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, file, 0);
   if (p == MAP_FAILED) return;
-  bytes_ = static_cast<const unsigned char*>(p);
+  view_ = p;
   size_ = bytes;
 }
 
 MappedFile::~MappedFile() {
-  if (bytes_ != nullptr) munmap(const_cast<unsigned char*>(bytes_), size_);
+  if (view_ != nullptr) munmap(view_, size_);
 }
 
 }  // namespace vorlix::integrity

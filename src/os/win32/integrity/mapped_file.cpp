@@ -14,15 +14,15 @@ MappedFile::MappedFile(os::Handle file, std::uint64_t size) {
   HANDLE mapping =
       CreateFileMappingW(win32::as_handle(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) return;
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, bytes);
+  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, bytes);
   CloseHandle(mapping);
   if (view == nullptr) return;
-  bytes_ = static_cast<const unsigned char*>(view);
+  view_ = view;
   size_ = bytes;
 }
 
 MappedFile::~MappedFile() {
-  if (bytes_ != nullptr) UnmapViewOfFile(bytes_);
+  if (view_ != nullptr) UnmapViewOfFile(view_);
 }
 
 }  // namespace vorlix::integrity
