@@ -13,7 +13,8 @@ std::optional<std::string> device_access_problem(const std::string& /*path*/,
 
 std::optional<OwnTerminal> own_terminal(std::string_view /*path*/) {
   // Windows: CON, CONIN$ and CONOUT$ (in any case, with any extension) as
-  // the door's own console.
+  // the door's own console. A COM port is never the console the check
+  // runs on.
   return std::nullopt;
 }
 
