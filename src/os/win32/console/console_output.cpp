@@ -97,6 +97,31 @@ ConsoleKind console_kind(os::Handle out) {
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ? ConsoleKind::vt : ConsoleKind::calls;
 }
 
+bool console_takes_vt_sequences() {
+  const HANDLE trial =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (trial == INVALID_HANDLE_VALUE) return false;
+  bool takes = false;
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  if (GetConsoleMode(trial, &mode) != 0 &&
+      SetConsoleMode(trial, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
+      GetConsoleScreenBufferInfo(trial, &before) != 0) {
+    // Five columns to the right: four cells where the characters are
+    // written as glyphs instead.
+    static constexpr std::wstring_view kRight = L"\x1b[5C";
+    DWORD n = 0;
+    CONSOLE_SCREEN_BUFFER_INFO after{};
+    takes =
+        WriteConsoleW(trial, kRight.data(), static_cast<DWORD>(kRight.size()), &n, nullptr) != 0 &&
+        GetConsoleScreenBufferInfo(trial, &after) != 0 &&
+        after.dwCursorPosition.X == before.dwCursorPosition.X + 5;
+  }
+  CloseHandle(trial);
+  return takes;
+}
+
 std::size_t whole_units(std::string_view bytes, std::size_t most) {
   if (bytes.empty()) return 0;
   std::size_t end = unit_end(bytes, 0);
@@ -242,11 +267,13 @@ void ConsoleOutput::line_feed() {
     check(FillConsoleOutputAttribute(out_, attribute_, static_cast<DWORD>(width_), at, &done));
     return;
   }
+  // Every row but the top one goes one up, inside the region.
+  SMALL_RECT below_top = region;
+  ++below_top.Top;
   CHAR_INFO blank{};
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = attribute_;
-  const COORD to{left_, static_cast<SHORT>(region.Top - 1)};
-  check(ScrollConsoleScreenBufferW(out_, &region, &region, to, &blank));
+  check(ScrollConsoleScreenBufferW(out_, &below_top, &region, COORD{left_, region.Top}, &blank));
 }
 
 void ConsoleOutput::control_sequence(std::string_view parameters, char final) {

@@ -4,10 +4,11 @@
 //
 // Two kinds of console:
 //  - vt: the console takes Virtual Terminal sequences (its output mode has
-//    ENABLE_VIRTUAL_TERMINAL_PROCESSING): the bytes go to it as they are,
+//    ENABLE_VIRTUAL_TERMINAL_PROCESSING, which the local console sets where
+//    console_takes_vt_sequences()): the bytes go to it as they are,
 //    the glyphs as UTF-16 through WriteConsoleW, so that no code page ever
 //    reads a glyph's byte as a control (0x01 stays the smiling face).
-//  - calls: it does not (Windows before 10): the sequences are carried out
+//  - calls: it does not (Windows before 10, wine): the sequences are carried out
 //    with the console's own calls, on the screen buffer's window as it
 //    stood at the start. The glyphs go to their cells with their
 //    attributes (WriteConsoleOutputCharacterW and FillConsoleOutputAttribute,
@@ -36,6 +37,12 @@ enum class ConsoleKind { none, vt, calls };
 
 // What out is: none when it is no console.
 [[nodiscard]] ConsoleKind console_kind(os::Handle out);
+
+// True when this process's console carries out Virtual Terminal
+// sequences, tried on a screen buffer of its own that is never shown: a
+// cursor move there moves the cursor. A console may take the mode and yet
+// write the sequences' characters as glyphs (wine's).
+[[nodiscard]] bool console_takes_vt_sequences();
 
 // The length of the longest run of whole units at the start of bytes that
 // is at most most bytes long; the first unit whole however long it is.

@@ -6,12 +6,12 @@
 // reach the console as console_output.h carries them out: as Virtual
 // Terminal sequences where the console takes them (the output mode gains
 // ENABLE_VIRTUAL_TERMINAL_PROCESSING for the run), with the console's own
-// calls where it does not. Its size is the screen buffer's window, the
-// cursor's place the buffer's cursor (no report to ask for). With
-// Flow::never_wait the console's writer thread does the writing
-// (console_writer.h), so a console frozen by a selection never holds the
-// program. The output mode and code page are put back at every end: by
-// the end's restore() for the door, by the destructor otherwise.
+// calls where it does not (the mode is then off for the run, should a
+// console have taken it without carrying the sequences out). Its size is the screen buffer's
+// window, the cursor's place the buffer's cursor (no report to ask for). With Flow::never_wait the
+// console's writer thread does the writing (console_writer.h), so a console frozen by a selection
+// never holds the program. The output mode and code page are put back at every end: by the end's
+// restore() for the door, by the destructor otherwise.
 #include "console/local_console.h"
 
 #include <windows.h>
@@ -22,6 +22,7 @@
 #include "console/text_terminal.h"
 #include "os/win32/common/native_handle.h"
 #include "os/win32/common/shutdown.h"
+#include "os/win32/console/console_output.h"
 #include "os/win32/console/console_writer.h"
 
 namespace vorlix::console {
@@ -61,8 +62,11 @@ LocalConsole::LocalConsole(os::Handle out_fd, os::Handle /*in_fd*/, bool out_is_
     (void)GetConsoleMode(out, &saved.mode);
     // Recorded before it changes: an end from now on puts it back.
     shutdown::operator_console_changed(saved);
-    if ((saved.mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0)
-      (void)SetConsoleMode(out, saved.mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    // The sequences where the console carries them out, its calls where
+    // not (the mode off, whatever the door found).
+    const DWORD vt = ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    const DWORD mode = win32::console_takes_vt_sequences() ? saved.mode | vt : saved.mode & ~vt;
+    if (mode != saved.mode) (void)SetConsoleMode(out, mode);
     window = window_of(out);
     terminal_ = std::make_unique<AnsiTerminal>(out_fd, window.size.width, window.size.height, flow);
     shutdown::set_console_end(&win32::end_console);
