@@ -10,9 +10,10 @@
 //                         BESIDE), a console in colours with its cursor
 //                         hidden, "ready", then a pause until an event ends it
 //   watch FILE PROGRAM [ARG...]
-//                         PROGRAM run on this console: the console's output
-//                         mode and code page before and after, its exit
-//                         code, then the window's cells and cursor, to FILE
+//                         PROGRAM run on this console, left in Virtual
+//                         Terminal mode: the console's output mode and code
+//                         page before and after, its exit code, then the
+//                         window's cells and cursor, to FILE
 //   log BESIDE COUNT TAG  COUNT log lines "TAG n" beside BESIDE; prints
 //                         "wrote K slowest MS"
 //   flood FILE            800 steps of drawing 5 ms apart on a never-waiting
@@ -132,6 +133,12 @@ int watch(const char* file, int argc, char** argv) {
   // Ctrl-C is for the program on the console, not for this one.
   SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
   const HANDLE out = out_handle();
+  // Left in Virtual Terminal mode, which wine's console takes without
+  // carrying the sequences out: the program turns it off for its run and
+  // must put it back.
+  DWORD left_in = 0;
+  GetConsoleMode(out, &left_in);
+  SetConsoleMode(out, left_in | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   const auto describe = [out](const char* when) {
     DWORD mode = 0;
     GetConsoleMode(out, &mode);
@@ -202,8 +209,8 @@ int main(int argc, char** argv) {
   if (what == "log" && argc == 5) return log(argv[2], std::atoi(argv[3]), argv[4]);
   if (what == "flood" && argc == 3) return flood(argv[2]);
   std::fputs(
-      "usage: console_probe scene | scene-calls FILE | hold BESIDE | settings FILE PROGRAM"
-      " [ARG...] | log BESIDE COUNT TAG | flood FILE\n",
+      "usage: console_probe scene | vt-bytes FILE | hold BESIDE | watch FILE PROGRAM [ARG...]"
+      " | log BESIDE COUNT TAG | flood FILE\n",
       stderr);
   return 64;
 }
