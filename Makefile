@@ -17,9 +17,15 @@
 #                zip build/windows/vorlix-VERSION-win64.zip
 #   make soak    10,000 runs of a Release door on mutated configurations and
 #                door files (scripts/soak; SOAK_ARGS=--runs N ...); not in check
+#   make system-split-check  the shared code names no system and compiles
+#                against the Windows side too (in make check)
 #   make format-check  every C and C++ file of the project as .clang-format
 #                lays it out (the first step of make check); make format
 #                rewrites them so
+#   make layer-check  every #include and link line of a library names only
+#                libraries below it (the table of docs/CODE-MAP.md; in make check)
+#   make tidy-check   clang-tidy's checks (.clang-tidy) over src/, tools/ and
+#                fuzz/, at no finding (a step of make check)
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -37,7 +43,7 @@ FUZZ_DIR    = $(BUILD)/fuzz
 DEB_DIR     = $(BUILD)/deb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps release demo check format-check format deb fuzz bench example-gif soak clean
+.PHONY: all deps release demo check format-check system-split-check format layer-check tidy-check deb fuzz bench example-gif soak clean
 .PHONY: deps-cross check-cross cross-reference-door check-cross-arm64 check-cross-armhf
 
 all: release
@@ -57,18 +63,21 @@ demo: release
 	cp examples/vorlix.CTL examples/DORINFO1.DEF $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ./vorlix /L
 
-# The layout first (scripts/check-format), then two builds, two compilers:
-# clang with AddressSanitizer and UBSan (and the fuzz targets, whose saved
-# corpora are replayed), and g++ optimised (the presets dev and
-# check-release), each with every warning an error and every test run. The
+# The layout, the split by system and the layers first (scripts/check-format,
+# scripts/check-system-split, scripts/check-layers), then two builds, two
+# compilers: clang with AddressSanitizer and UBSan (and the fuzz targets,
+# whose saved corpora are replayed), and g++ optimised (the presets dev and
+# check-release), each with every warning an error and every test run;
+# clang-tidy over the first one's compile database before its tests. The
 # Debian package is then made from the g++ Release build and checked. The
 # Windows build comes first: both test runs run its programs under wine, in
 # one prefix they share.
 CHECK_RELEASE_DIR = $(BUILD)/check-release
 
-check: deps format-check windows
+check: deps format-check system-split-check layer-check windows
 	$(call configure,dev,$(CHECK_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_DIR) -j $(JOBS)
+	scripts/check-tidy -j $(JOBS) $(CHECK_DIR)
 	cd $(CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(call configure,check-release,$(CHECK_RELEASE_DIR)) $(WINE_TESTS)
 	$(CMAKE) --build $(CHECK_RELEASE_DIR) -j $(JOBS)
@@ -82,8 +91,26 @@ check: deps format-check windows
 format-check: deps
 	scripts/check-format
 
+# What differs by system lives in src/os/ alone: the rest names no system's
+# header or macro, and compiles against the Windows side (mingw-w64,
+# -fsyntax-only) as well as it does here.
+system-split-check: deps
+	JOBS=$(JOBS) scripts/check-system-split --mingw
+
 format: deps
 	scripts/check-format --fix
+
+# The layers of docs/CODE-MAP.md's table: no library includes or links one
+# above it or beside it (scripts/check-layers; it needs no build).
+layer-check: deps
+	scripts/check-layers
+
+# clang-tidy with the checks of .clang-tidy over the files of src/, tools/
+# and fuzz/ that the dev build compiles (its compile database, which the
+# configure step writes), each finding printed once; any finding fails.
+tidy-check: deps
+	$(call configure,dev,$(CHECK_DIR))
+	scripts/check-tidy -j $(JOBS) $(CHECK_DIR)
 
 # The Debian packages (vorlix, libvorlix1, libvorlix-dev): CPack over a
 # Release build, installed under /usr; the packages left in $(DEB_DIR) are

@@ -19,7 +19,7 @@ namespace {
 
 class NoClock final : public vorlix::base::Clock {
  public:
-  void pause_ms(std::uint16_t) override {}
+  void pause_ms(std::uint16_t /*ms*/) override {}
 };
 
 int null_fd() {

@@ -238,7 +238,12 @@ class Model {
  private:
   bool string_section(const std::string& s) {
     using namespace config;
-    std::string delay_colors, text, colors, xpos, ypos, delay_strings;
+    std::string delay_colors;
+    std::string text;
+    std::string colors;
+    std::string xpos;
+    std::string ypos;
+    std::string delay_strings;
     if (!required(s, kDelayColors, delay_colors) || !required(s, kString, text) ||
         !required(s, kColors, colors) || !required(s, kXpos, xpos) || !required(s, kYpos, ypos))
       return false;
@@ -247,7 +252,8 @@ class Model {
     const std::int16_t steps = vorlix::to_int16(colors.c_str());
     for (int m = 1; m <= steps; ++m) {
       carrier_test();
-      std::string fg, bg;
+      std::string fg;
+      std::string bg;
       if (!required(s, kForeground, fg, m)) return false;
       display_code(fg);
       if (!required(s, kBackground, bg, m)) return false;
@@ -268,10 +274,14 @@ class Model {
   // sequence, nothing for a name that is none, VLX_END's four codes.
   void display_code(const std::string& name) {
     const auto* code = vorlix::display::find_display_code(name);
-    if (code != nullptr && code->action == vorlix::display::LocalAction::expand) {
-      for (std::string_view part : vorlix::display::kEndCodes) display_code(std::string(part));
-    } else if (code != nullptr) {
+    if (code == nullptr) return;
+    if (code->action != vorlix::display::LocalAction::expand) {
       pending_ += code->sequence;
+      return;
+    }
+    // None of VLX_END's codes expands in turn.
+    for (const std::string_view part : vorlix::display::kEndCodes) {
+      if (const auto* end = vorlix::display::find_display_code(part)) pending_ += end->sequence;
     }
   }
 
@@ -468,6 +478,8 @@ struct Folder {
     back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (back < 0) fail("the current folder cannot be opened");
   }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
   ~Folder() {
     for (const char* name : {"vorlix.CTL", "DORINFO1.DEF", "door32.sys", "DOOR.SYS"})
       (void)::unlink(file(name).c_str());

@@ -121,6 +121,8 @@ struct ProfileFile {
     check(fd >= 0);
     ::close(fd);
   }
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
   ~ProfileFile() { (void)::unlink(path.c_str()); }
   void write(std::string_view text) const {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

@@ -32,6 +32,7 @@ void check(bool ok) {
 }
 
 // The block of the readers in pieces, from the input's first byte.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set anew by each input.
 std::size_t piece_block = 1;
 
 // The rewrite again, its old text read in pieces: the same new text.
@@ -69,8 +70,8 @@ bool is_name(std::string_view s) {
 void check_write(std::string_view text, std::string_view section, std::string_view key,
                  std::string_view value) {
   // The names and value that write_profile_string accepts.
-  if (!is_name(section) || !is_name(key) || !is_name(value) || key.find('=') != key.npos ||
-      key.starts_with('[')) {
+  if (!is_name(section) || !is_name(key) || !is_name(value) ||
+      key.find('=') != std::string_view::npos || key.starts_with('[')) {
     return;
   }
   LineReader reader(text, 5);

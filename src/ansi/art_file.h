@@ -44,6 +44,7 @@ inline constexpr std::size_t kReadChunk = 32 * 1024;
 template <ArtSink Sink>
 std::uint8_t interpret_file(ArtFile& file, Sink& sink) {
   SequenceReader reader;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each read fills what is looked at.
   std::array<std::uint8_t, kReadChunk> chunk;
   for (;;) {
     const std::ptrdiff_t n = file.read(chunk);

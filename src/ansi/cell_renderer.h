@@ -2,10 +2,16 @@
 // character cells that the caller owns, touching neither the console nor
 // any terminal.
 //
+// The buffer
+// ----------
+//
 // The buffer holds width x height cells in row-major order, 2 bytes a cell:
 // the cell at row r, column c (from 0) starts at byte 2 * (r * width + c),
 // its first byte the CP437 character, its second the text attribute (bits
 // 0-3 foreground, 4-6 background, 7 blink), as in PC text-mode memory.
+//
+// Rendering
+// ---------
 //
 // Rendering starts from every cell a blank (32) in attribute 7, the cursor
 // and the saved position at the top-left cell and the current attribute 7.
@@ -25,7 +31,10 @@
 //   - ESC[u before any ESC[s goes to the top-left cell;
 //   - a colour sequence changes only the attribute of cells written later.
 //
-// Choices where nothing else decides:
+// Choices where nothing else decides
+// ----------------------------------
+//
+// Where nothing else decides:
 //   - A position outside the buffer (row or column 0 or negative, beyond the
 //     height or width) is clamped to the buffer's edge, each coordinate on
 //     its own, as terminals do: ESC[;5H is row 0, column 4; ESC[99;99H is
@@ -37,6 +46,9 @@
 //     until then and the result is kArtReadError (2).
 //   - A width or height of 0 is refused with kArtBadSize (3) before the
 //     file is opened: nothing is written.
+//
+// The core
+// --------
 //
 // The renderer's core is cell_sink.h; the project's tools use the same
 // core through cell_canvas.h, for pictures taller than 255 rows.

@@ -3,6 +3,9 @@
 // tools' canvas (cell_canvas.h). What it does with each byte and sequence
 // is told in cell_renderer.h; this file holds how.
 //
+// Two kinds of storage
+// --------------------
+//
 // The sink comes in two kinds of storage, chosen at compile time so that
 // the library's path carries nothing of the other:
 //   - CellRows::caller: the caller's buffer of width x height cells, all of
@@ -96,8 +99,9 @@ inline constexpr std::array<std::uint8_t, 32> kKeptCells = [] {
 inline void store_cells(std::uint8_t* cells, std::uint64_t text, std::uint8_t attr, int n) {
   // The attribute spread over a word in a general register first: a
   // broadcast of the byte may go through memory and stall on it.
+  const std::uint64_t attrs = kOnes * attr;
   const __m128i fresh = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(text)),
-                                          _mm_cvtsi64_si128(static_cast<long long>(kOnes * attr)));
+                                          _mm_cvtsi64_si128(static_cast<long long>(attrs)));
   __m128i kept = _mm_setzero_si128();
   __m128i old = _mm_setzero_si128();
   std::memcpy(&kept, kKeptCells.data() + 16 - 2 * n, sizeof kept);
@@ -173,6 +177,7 @@ class CellSink {
       : width_(width), height_(height), storage_(&storage) {
     storage_->clear();
     ensure_rows(1);
+    // NOLINTNEXTLINE(cppcoreguidelines-prefer-member-initializer): ensure_rows set cells_.
     row_ = cells_;
   }
 

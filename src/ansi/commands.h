@@ -1,9 +1,15 @@
 // The commands of ANSI art and how they act on a sink, shared by both
 // interpreters: bytes -> SequenceReader -> carry_out -> sink.
 //
+// The command table
+// -----------------
+//
 // The command table maps a final byte (compared as a byte, so case matters)
 // to a command; every other final byte, "E", "f", "h", "j" and so on, names
 // nothing and the sequence has no effect.
+//
+// Sinks
+// -----
 //
 // A sink is where the cells go (the console, a cell buffer): a
 // CommandSink below. carry_out works in 0-based coordinates and asks the

@@ -1,5 +1,8 @@
 // The console player: shows an ANSI art file on the local text console.
 //
+// What the bytes do
+// -----------------
+//
 // Ordinary bytes go to the console's print, which draws them as glyphs in
 // the current attribute and handles 7 (bell), 8 (left, erasing nothing),
 // 10 (down in the same column) and 13 (column 1) itself, wrapping past the
@@ -22,7 +25,10 @@
 // left it. The saved position starts as column 0, row 0, which is off the
 // screen, so ESC[u before any ESC[s leaves the cursor where it is.
 //
-// Choices where nothing else decides:
+// Choices where nothing else decides
+// ----------------------------------
+//
+// Where nothing else decides:
 //   - A position off the screen (row or column 0, beyond the height or
 //     width, negative) leaves the cursor where it was. Positions are taken
 //     as they are: ESC[300H is off a 25-row screen, not row 300 - 256.

@@ -1,6 +1,9 @@
 // The sequence reader shared by both ANSI art interpreters: it splits the
 // bytes of a file into runs of text and control sequences.
 //
+// Control sequences
+// -----------------
+//
 // A control sequence is ESC "[" followed by parameter bytes and ended by a
 // final byte (the CSI form of ECMA-48), read with these limits:
 //   - ESC followed by anything but "[" is dropped together with that byte,
@@ -12,6 +15,9 @@
 //   - a sequence cut off by the end of the input has no effect.
 // Every other byte, control bytes included, is text; what text means is the
 // handler's business.
+//
+// Handlers
+// --------
 //
 // The input may come in pieces of any size: a sequence may start in one
 // piece and end in the next. The reader calls a handler (SequenceHandler
@@ -188,7 +194,7 @@ const std::uint8_t* SequenceReader::read_in_place(const std::uint8_t* esc, const
   }
   // The final byte is the first letter among the next kMaxSequenceBytes
   // bytes, else the last of them.
-  const std::size_t left = static_cast<std::size_t>(end - q);
+  const auto left = static_cast<std::size_t>(end - q);
   const std::uint8_t* const limit = left > kMaxSequenceBytes ? q + kMaxSequenceBytes : end;
   const std::uint8_t* final = find_letter(q, limit);
   if (final == limit) {

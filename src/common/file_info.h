@@ -76,5 +76,8 @@ bool same_open_file(os::Handle a, os::Handle b);
 // nanoseconds (0 when it does not tell): two changes of a file within one
 // tick may give it the same times.
 [[nodiscard]] std::int64_t file_time_tick_ns();
+// The time now on the clock that file times are taken from (the real-time
+// clock), in nanoseconds since 1970.
+[[nodiscard]] std::int64_t file_time_now_ns();
 
 }  // namespace vorlix

@@ -11,7 +11,10 @@
 // program that installs them loses it on SIGTERM, SIGINT, SIGHUP and
 // SIGQUIT as well.
 //
-// The temporary file:
+// The temporary file
+// ------------------
+//
+// It lies:
 //  - beside the file: a new, uniquely named ".NAME.XXXXXX" (created
 //    exclusively, so nothing that is there already is touched);
 //  - or at a path the caller gives: a regular file already there is removed
@@ -22,14 +25,20 @@
 //    copied into a second temporary file beside the file, which then takes
 //    its place the same way.
 //
-// What the new file gets: when it replaces a file, that file's permission
-// bits, and its owner and group as far as the process may set them (root
-// may; others keep the group when they belong to it); until then the
-// temporary file is readable by its owner alone. A file that did not exist
-// gets 0666 less the umask (or what the folder's default ACL says), as any
-// new file (a temporary file at a path the caller gives is made 0600 and
-// keeps that unless commit() is told what file it replaces). What a replaced file does not keep:
-// extra hard links (they go on naming the old text) and extended attributes.
+// What the new file gets
+// ----------------------
+//
+// When it replaces a file, that file's permission bits, and its owner and
+// group as far as the process may set them (root may; others keep the group
+// when they belong to it); until then the temporary file is readable by its
+// owner alone. A file that did not exist gets 0666 less the umask (or what
+// the folder's default ACL says), as any new file (a temporary file at a
+// path the caller gives is made 0600 and keeps that unless commit() is told
+// what file it replaces). What a replaced file does not keep: extra hard
+// links (they go on naming the old text) and extended attributes.
+//
+// Symbolic links
+// --------------
 //
 // A file reached through a symbolic link: the caller finds the file first
 // (find_write_target()); the link stays, and the file it leads to is
@@ -40,10 +49,13 @@
 // fs.protected_regular keeps it from opening to write
 // (may_write_in_place()). Nothing is then written or created.
 //
-// Calling sequence: make a FileReplacement (error() tells whether its
-// temporary file is there), write the whole text to fd(), then commit() or
-// commit_new(); a replacement that is destroyed uncommitted removes its
-// temporary file. write_whole_file() does all of it for bytes in memory.
+// Calling sequence
+// ----------------
+//
+// Make a FileReplacement (error() tells whether its temporary file is
+// there), write the whole text to fd(), then commit() or commit_new(); a
+// replacement that is destroyed uncommitted removes its temporary file.
+// write_whole_file() does all of it for bytes in memory.
 #pragma once
 
 #include <string>
@@ -127,6 +139,11 @@ class FileReplacement {
   // The temporary path names nothing of this replacement any more.
   void gone_from_temporary_path();
   int make_durable(const FileInfo* like);
+  // Renames the temporary file, made durable, over target, then syncs the
+  // folder: 0, or rename's errno (EXDEV across file systems).
+  int take_place();
+  // The text copied into a second temporary file beside target, which then
+  // takes its place.
   int copy_beside(const FileInfo* like);
 
   std::string target_;

@@ -1,6 +1,9 @@
 // What must be put back when the door ends, however it ends, and the
 // handlers of the system's ending events that end it.
 //
+// The record
+// ----------
+//
 // The record holds the caller's line (its handle and the settings to put
 // back), the operator's terminal (its handle, and its settings while the
 // door has changed them) and the words of the log line. The program tells
@@ -8,6 +11,9 @@
 // what it holds. Every end goes through restore(): a complete run and the
 // critical-error end from the program's main path, an ending event from
 // its handler.
+//
+// Ending events
+// -------------
 //
 // An ending event (on POSIX the signals whose default action ends the
 // process: src/os/posix/common/shutdown.h says which, and how a hangup of
@@ -17,10 +23,16 @@
 // taken the run's log line (take_log_line()), an event changes nothing:
 // the door ends as that line says, a moment later.
 //
+// What a handler does
+// -------------------
+//
 // Nothing a handler does waits: the terminals' settings are put back at
 // once, the operator's terminal gets its reset only when it has room for
 // it at once, and the log line is sent without waiting. Everything a
 // handler reads is plain data written before it is marked valid.
+//
+// The system's part
+// -----------------
 //
 // The parts that record the system's own settings (a terminal's termios on
 // POSIX) are declared with the system's part.

@@ -68,6 +68,23 @@ template <class Byte, class WordMask, class ByteTest>
   return p;
 }
 
+// The last byte of [p, end) that equals b, or null when none does: eight
+// bytes a step from the end while eight are left (the exact mask, so its
+// highest mark is a true match), then one at a time.
+template <class Byte>
+[[nodiscard]] const Byte* find_last_equal(const Byte* p, const Byte* end, std::uint8_t b) {
+  static_assert(sizeof(Byte) == 1);
+  while (end - p >= 8) {
+    const std::uint64_t mask = bytes_equal_exact(load_word(end - 8), b);
+    if (mask != 0) return end - 8 + (63 - std::countl_zero(mask)) / 8;
+    end -= 8;
+  }
+  while (end != p) {
+    if (static_cast<std::uint8_t>(*--end) == b) return end;
+  }
+  return nullptr;
+}
+
 // How many bytes of [p, end) equal b. Each byte of a lane counter takes the
 // marks of its lane for at most 255 words before the lanes are summed.
 template <class Byte>

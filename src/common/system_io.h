@@ -2,7 +2,10 @@
 // write calls are made, so that no caller loops over interrupted calls or
 // short counts itself (POSIX: src/os/posix/common/system_io.cpp).
 //
-// The calls, from the smallest up:
+// The calls
+// ---------
+//
+// From the smallest up:
 //  - write_once: one write, nothing retried. For a loop that must see an
 //    interruption itself (the caller's line, whose watchdog interrupts a
 //    write that blocks too long).
@@ -14,8 +17,11 @@
 //    file, the handle's own position untouched.
 //  - write_now: what the handle takes at once, never waiting (a held or
 //    full terminal gets nothing); async-signal-safe, for the end handlers.
-// Results: a count, 0 at the end of a file, or -1 with errno set (EAGAIN
-// from a non-blocking handle that has nothing, or no room, now).
+// Results
+// -------
+//
+// A count, 0 at the end of a file, or -1 with errno set (EAGAIN from a
+// non-blocking handle that has nothing, or no room, now).
 #pragma once
 
 #include <cstddef>

@@ -32,6 +32,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 // Constant-initialised: there before any code runs, and never destroyed
 // while a handler could still walk it.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the handler walks it.
 constinit std::array<Slot, kTempFileSlots> slots{};
 
 }  // namespace

@@ -10,6 +10,9 @@
 // chain (src/os/posix/common/signal_chain.h), beside whatever else the
 // program hangs on it.
 //
+// The list
+// --------
+//
 // The list is fixed storage that a handler may walk at any moment: a slot
 // per file, each holding the file's absolute path and a state that changes
 // atomically. Listing takes a free slot, writes the path into it, and only
@@ -18,7 +21,10 @@
 // async-signal-safe). A file that finds no free slot, or whose path is too
 // long for one, is not listed: a signal then leaves it behind, as before.
 //
-// Calling sequence, for the creator of a temporary file (FileReplacement):
+// Calling sequence
+// ----------------
+//
+// For the creator of a temporary file (FileReplacement):
 //   { signal_chain::SignalsHeld held;            // no signal in between
 //     fd = open(path, O_CREAT | O_EXCL ...);
 //     if (fd >= 0) listing.list(path); }

@@ -43,7 +43,7 @@ AnsiTerminal::AnsiTerminal(os::Handle fd, int width, int height, Flow flow)
 std::string AnsiTerminal::sgr_for(std::uint8_t attr) {
   std::string s = "\x1b[0;";
   const int fg = foreground_of(attr);
-  append_number(s, (fg & 8 ? 90 : 30) + ansi_colour(fg & 7));
+  append_number(s, ((fg & 8) != 0 ? 90 : 30) + ansi_colour(fg & 7));
   s += ';';
   append_number(s, 40 + ansi_colour(background_of(attr)));
   if (blinks(attr)) s += ";5";
@@ -126,7 +126,7 @@ void AnsiTerminal::bell() {
 void AnsiTerminal::cursor_shape(CursorShape shape) {
   const int shown = shape == CursorShape::hidden ? 0 : 1;
   if (shown == shown_) return;
-  out_.append(shown ? "\x1b[?25h" : "\x1b[?25l");
+  out_.append(shown != 0 ? "\x1b[?25h" : "\x1b[?25l");
   shown_ = shown;
 }
 

@@ -1,6 +1,9 @@
 // Shows the console model on a real terminal with ECMA-48 sequences and
 // UTF-8 glyphs.
 //
+// Cursor and scrolling
+// --------------------
+//
 // The terminal's own wrapping and scrolling are never relied on: the cursor
 // is placed explicitly (CUP) whenever its position is not known for sure,
 // which it is not after a glyph in the last column, and a scroll is a line
@@ -9,11 +12,17 @@
 // exactly as in the model. Colours are the 16 PC colours as SGR 30-37,
 // 90-97 and 40-47, blink as SGR 5.
 //
+// Blank cells
+// -----------
+//
 // Blank cells (clear screen, clear to end of line, the row a scroll brings
 // in) are written as spaces in their attribute, never left to the
 // terminal's erase: whether an erase paints the current background (and
 // keeps the foreground) differs between terminals and multiplexers, while a
 // written space is the same cell everywhere.
+//
+// A terminal that takes nothing
+// -----------------------------
 //
 // With Flow::never_wait (fd_writer.h) the terminal never holds the program:
 // output it cannot take is kept up to a limit, then dropped, and once it

@@ -16,7 +16,8 @@ Console::Console(Size size, Terminal& terminal, base::Clock& clock, int cursor_x
     : terminal_(&terminal), clock_(clock) {
   screen_.width = clamp_side(size.width);
   screen_.height = clamp_side(size.height);
-  screen_.cells.assign(static_cast<std::size_t>(screen_.width * screen_.height), Cell{});
+  const int cells = screen_.width * screen_.height;
+  screen_.cells.assign(static_cast<std::size_t>(cells), Cell{});
   if (cursor_x >= 1 && cursor_x <= screen_.width && cursor_y >= 1 && cursor_y <= screen_.height) {
     screen_.x = cursor_x;
     screen_.y = cursor_y;

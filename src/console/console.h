@@ -45,7 +45,8 @@ struct Screen {
   CursorShape shape = CursorShape::underline;
 
   [[nodiscard]] Cell at(int col, int row) const {
-    return cells[static_cast<std::size_t>((row - 1) * width + (col - 1))];
+    const int index = (row - 1) * width + (col - 1);
+    return cells[static_cast<std::size_t>(index)];
   }
   friend bool operator==(const Screen&, const Screen&) = default;
 };
@@ -58,6 +59,7 @@ class Console {
 
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+  ~Console() = default;
 
   // attribute = (attribute AND 0x70) OR (c AND 0x8F)
   void set_foreground(std::uint8_t c);
@@ -122,7 +124,8 @@ class Console {
 
  private:
   Cell& cell(int x, int y) {
-    return screen_.cells[static_cast<std::size_t>((y - 1) * screen_.width + (x - 1))];
+    const int index = (y - 1) * screen_.width + (x - 1);
+    return screen_.cells[static_cast<std::size_t>(index)];
   }
   // Both pauses: watched when watch is given.
   bool wait(std::uint16_t ms, base::PauseWatch* watch);

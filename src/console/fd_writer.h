@@ -2,7 +2,10 @@
 // go out at flush. The local screen is best effort: when the descriptor
 // fails (a closed pipe, a vanished terminal) the bytes are dropped.
 //
-// Two ways of writing (Flow):
+// Two ways of writing
+// -------------------
+//
+// Flow::wait and Flow::never_wait:
 //  - wait: a flush writes every byte, waiting for the descriptor as long as
 //    it takes (the tools: a terminal held by Ctrl-S holds them too).
 //  - never_wait: the door's operator's terminal, which must never hold the

@@ -5,15 +5,17 @@
 // and how it is reached is the system's (src/os/posix/console/
 // local_console.cpp).
 //
-// On POSIX: the size from TIOCGWINSZ, the cursor from a cursor position
-// report. With Flow::never_wait (the door), the terminal never holds the
-// program (fd_writer.h). It is written through an open file of the
-// program's own, opened anew through /proc/self/fd in non-blocking mode, so
-// that the flags of the descriptor the shell shares never change. Where the
-// terminal cannot be opened so (no /proc, a terminal of another user's, or
-// a device that would open another terminal: /dev/tty, /dev/ptmx), the
-// shared descriptor is used as it is, written only when the terminal has
-// room.
+// On POSIX
+// --------
+//
+// The size from TIOCGWINSZ, the cursor from a cursor position report. With
+// Flow::never_wait (the door), the terminal never holds the program
+// (fd_writer.h). It is written through an open file of the program's own,
+// opened anew through /proc/self/fd in non-blocking mode, so that the flags
+// of the descriptor the shell shares never change. Where the terminal
+// cannot be opened so (no /proc, a terminal of another user's, or a device
+// that would open another terminal: /dev/tty, /dev/ptmx), the shared
+// descriptor is used as it is, written only when the terminal has room.
 #pragma once
 
 #include <memory>

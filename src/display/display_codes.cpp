@@ -43,25 +43,32 @@ void apply_one(DisplayTarget target, const DisplayCode& code) {
 
 }  // namespace
 
-int send_display_code(DisplayTarget target, std::string_view name, std::string_view device_name) {
-  if (const DisplayCode* code = find_display_code(name)) {
-    if (code->action == LocalAction::expand) {
-      for (const std::string_view part : kEndCodes) send_display_code(target, part, device_name);
-    } else {
-      apply_one(target, *code);
-    }
-  }
-  return target.line.flush();
-}
-
 void apply_display_code(DisplayTarget target, std::string_view name) {
   const DisplayCode* code = find_display_code(name);
   if (code == nullptr) return;
-  if (code->action == LocalAction::expand) {
-    for (const std::string_view part : kEndCodes) apply_display_code(target, part);
+  if (code->action != LocalAction::expand) {
+    apply_one(target, *code);
     return;
   }
-  apply_one(target, *code);
+  // None of VLX_END's codes expands in turn.
+  for (const std::string_view part : kEndCodes) {
+    if (const DisplayCode* end = find_display_code(part)) apply_one(target, *end);
+  }
+}
+
+int send_display_code(DisplayTarget target, std::string_view name,
+                      [[maybe_unused]] std::string_view device_name) {
+  const DisplayCode* code = find_display_code(name);
+  if (code != nullptr && code->action == LocalAction::expand) {
+    // Each of VLX_END's codes sent completely, as if it came alone.
+    for (const std::string_view part : kEndCodes) {
+      apply_display_code(target, part);
+      (void)target.line.flush();
+    }
+  } else if (code != nullptr) {
+    apply_one(target, *code);
+  }
+  return target.line.flush();
 }
 
 }  // namespace vorlix::display

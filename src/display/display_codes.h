@@ -80,8 +80,7 @@ struct DisplayTarget {
 // console action; VLX_END applies its four codes, each completely. A name
 // that is not in the table does nothing. The remote line is flushed at the
 // end either way; the result is that flush's: 0, or -1 when it failed.
-// device_name (the port the line is open on) changes nothing; it is handed
-// on to the codes VLX_END applies.
+// device_name (the port the line is open on) changes nothing.
 int send_display_code(DisplayTarget target, std::string_view name, std::string_view device_name);
 
 // The same without any flush: the sequence is written to the remote line's

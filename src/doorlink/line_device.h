@@ -27,8 +27,8 @@ inline constexpr int kLineStalled = -2;
 // stalled front end, hardware flow control that never lets go).
 inline constexpr std::chrono::milliseconds kStallLimit{60'000};
 
-// What a poll(2) of the line shows when the caller hangs up: what a
-// watched pause polls (base/clock.h).
+// What wakes a watched pause when the caller hangs up (base/clock.h: a
+// descriptor to poll on POSIX, an event to wait on on Windows).
 using HangupPoll = base::PauseWatch::Hangup;
 
 class LineDevice {
@@ -57,7 +57,7 @@ class LineDevice {
   // Puts the device's saved settings back and closes it: 0, or -1.
   virtual int close() = 0;
   // True when fd is open on this same device.
-  [[nodiscard]] virtual bool is_device_of(int /*fd*/) const { return false; }
+  [[nodiscard]] virtual bool is_device_of(os::Handle /*fd*/) const { return false; }
 };
 
 struct LineOptions {

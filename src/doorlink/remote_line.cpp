@@ -104,7 +104,7 @@ int RemoteLine::carrier_detected(char /*port_digit*/) {
   return device_ ? device_->carrier() : 0;
 }
 
-bool RemoteLine::is_device_of(int fd) const {
+bool RemoteLine::is_device_of(os::Handle fd) const {
   return device_ && device_->is_device_of(fd);
 }
 

@@ -1,22 +1,28 @@
 // The remote line: the one output stream to the caller.
 //
-// Bytes collect in a 512-byte buffer and are handed to the device when a line
-// feed or carriage return has been written, when the buffer is full, at every
-// flush and at the close. For a caller whose terminal speaks UTF-8 every byte
-// 128-255 is handed over as the UTF-8 form of its code page 437 character on
-// the way (in a buffer of fixed size: nothing is allocated); bytes below 128
-// go as they are. A flush hands over everything pending and then
-// waits until the device has sent it, so the caller sees each piece before
-// whatever pause follows. Nothing is ever read from the line.
+// Buffering
+// ---------
 //
-// A device that refuses bytes for good (the line is gone: EIO, ENXIO, EPIPE,
-// ECONNRESET, ENODEV) is the critical error: the line records that it is
-// gone, with the error, and from then on nothing more is sent; the run ends
-// at once when it sees it (its next flush). A caller gone without such an
-// error (a SIGHUP during a write, a line that took nothing for the stall
-// limit) is a lost carrier: from then on nothing more is sent, and the
-// carrier test says so; stalled() tells the stall apart. Other failures drop the bytes and show
-// only in the result of flush.
+// Bytes collect in a 512-byte buffer and are handed to the device when a
+// line feed or carriage return has been written, when the buffer is full,
+// at every flush and at the close. For a caller whose terminal speaks UTF-8
+// every byte 128-255 is handed over as the UTF-8 form of its code page 437
+// character on the way (in a buffer of fixed size: nothing is allocated);
+// bytes below 128 go as they are. A flush hands over everything pending and
+// then waits until the device has sent it, so the caller sees each piece
+// before whatever pause follows. Nothing is ever read from the line.
+//
+// Errors
+// ------
+//
+// A device that refuses bytes for good (the line is gone: EIO, ENXIO,
+// EPIPE, ECONNRESET, ENODEV) is the critical error: the line records that
+// it is gone, with the error, and from then on nothing more is sent; the
+// run ends at once when it sees it (its next flush). A caller gone without
+// such an error (a SIGHUP during a write, a line that took nothing for the
+// stall limit) is a lost carrier: from then on nothing more is sent, and
+// the carrier test says so; stalled() tells the stall apart. Other failures
+// drop the bytes and show only in the result of flush.
 #pragma once
 
 #include <array>
@@ -60,7 +66,7 @@ class RemoteLine {
     return device_ && !lost_ ? device_->hangup_poll() : HangupPoll{};
   }
   // True when the line is the very device that fd is open on.
-  [[nodiscard]] bool is_device_of(int fd) const;
+  [[nodiscard]] bool is_device_of(os::Handle fd) const;
   // True once the caller was found gone in the middle of a write.
   [[nodiscard]] bool lost() const { return lost_; }
   // True when that was because the line took no byte for stall_limit().

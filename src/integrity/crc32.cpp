@@ -20,7 +20,7 @@ constexpr CrcTables make_tables() {
   CrcTables t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
     t[0][i] = c;
   }
   for (std::size_t s = 1; s < t.size(); ++s) {
@@ -114,7 +114,10 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t by_folding(std::uint32_t st
 // virtual machine (the compiler's own feature test asks for a dozen).
 bool has_folding() {
   static const bool has = [] {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0;
   }();
   return has;

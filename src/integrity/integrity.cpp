@@ -34,7 +34,7 @@ class OpenProgramFile final : public ProgramFile {
   int close() { return fd_.close(); }
 
   [[nodiscard]] std::uint64_t size() const override { return size_; }
-  bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
+  [[nodiscard]] bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
     return read_full_at(fd_.get(), out, offset);
   }
 

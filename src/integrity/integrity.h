@@ -1,10 +1,16 @@
 // The program file's own integrity stamp.
 //
+// The stamp
+// ---------
+//
 // A program that links this check carries an ELF note, "Vorlix" of type
 // kStampNoteType, in an allocated note section of its own; after linking, a
 // build step (vorlix-stamp) writes the stamp into the note's 12 bytes of
 // description: the eight bytes "VLXSTAMP", then the CRC-32 (IEEE 802.3,
 // little-endian) of the program's loaded image.
+//
+// The image
+// ---------
 //
 // The image is what the loader maps and runs, addressed through the program
 // headers, so that the layout of the file around it may change:
@@ -19,6 +25,9 @@
 // (--strip-debug, --strip-unneeded, the removal of .comment, an added
 // .gnu_debuglink) keeps the stamp valid, while a changed byte of code or
 // data, or of a header the loader reads, fails it. A copy keeps passing.
+//
+// PE programs
+// -----------
 //
 // A PE program (a Windows .exe, first bytes "MZ") carries its stamp in a
 // section of its own instead, over its image as pe_image.h tells it; the

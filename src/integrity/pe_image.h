@@ -3,9 +3,15 @@
 // Windows. The file is read through ProgramFile, so that each system reads
 // it in its own way (program_file.h); nothing here calls the system.
 //
+// The stamp
+// ---------
+//
 // A stamped program has a section of its own named ".vlxstmp" whose first
 // 12 bytes are the stamp: zero after linking, then "VLXSTAMP" and the
 // CRC-32 (IEEE 802.3, little-endian) of the program's image once stamped.
+//
+// The image
+// ---------
 //
 // The image is what the Windows loader maps, the way strip(1) leaves it:
 //   1. the DOS header (64 bytes);

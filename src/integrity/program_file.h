@@ -19,7 +19,7 @@ class ProgramFile {
   [[nodiscard]] virtual std::uint64_t size() const = 0;
   // Fills out with the bytes from offset on; false when they cannot be
   // read (the caller has checked that they lie inside the file).
-  virtual bool read_at(std::uint64_t offset, std::span<unsigned char> out) const = 0;
+  [[nodiscard]] virtual bool read_at(std::uint64_t offset, std::span<unsigned char> out) const = 0;
 };
 
 }  // namespace vorlix::integrity

@@ -60,10 +60,10 @@ class SubBlockWriter {
 
 }  // namespace
 
-GifLzwEncoder::GifLzwEncoder() : next_of_(static_cast<std::size_t>(kTableSize) * kRoots, 0) {
-  next_code_ = kFirstFreeCode;
-  code_bits_ = kPixelBits + 1;
-}
+GifLzwEncoder::GifLzwEncoder()
+    : next_of_(static_cast<std::size_t>(kTableSize) * kRoots, 0),
+      next_code_(kFirstFreeCode),
+      code_bits_(kPixelBits + 1) {}
 
 void GifLzwEncoder::clear_table() {
   std::fill_n(next_of_.begin(), static_cast<std::size_t>(next_code_) * kRoots, 0);

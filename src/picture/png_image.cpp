@@ -1,5 +1,7 @@
 #include "picture/png_image.h"
 
+// zlib's input pointer (z_stream::next_in) as a pointer to const bytes.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <array>
@@ -45,7 +47,7 @@ void put_chunk(std::string& out, std::string_view type, const unsigned char* dat
 // A zlib deflate stream, ended whatever happens.
 class Deflater {
  public:
-  Deflater() { ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  Deflater() : ok_(deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK) {}
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
   ~Deflater() {
@@ -69,7 +71,7 @@ class IdatWriter {
   // when zlib fails.
   bool deflate_bytes(const unsigned char* bytes, std::size_t size, int flush) {
     z_stream& z = deflater_.get();
-    z.next_in = const_cast<Bytef*>(bytes);  // zlib's interface is not const
+    z.next_in = bytes;
     z.avail_in = static_cast<uInt>(size);
     for (;;) {
       const int rc = deflate(&z, flush);

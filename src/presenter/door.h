@@ -4,6 +4,9 @@
 // nothing about the call itself, and keeps the order of the phases and the
 // messages.
 //
+// Phases
+// ------
+//
 // The run goes through these phases, in order; the first failure shows an
 // operator message on the local console and ends the run with exit code 1:
 //   1. the program file's integrity stamp;

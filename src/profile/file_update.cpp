@@ -28,6 +28,7 @@ constexpr std::chrono::milliseconds kLongestLockPause{8};
 // a line's start takes a larger one.
 constexpr std::size_t kUpdateBlock = 64 * 1024;
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): tests shorten it.
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{kLockWait.count()};
 
 enum class LockStatus { kLocked, kCannotOpen, kTimedOut };

@@ -1,6 +1,9 @@
 // Rewriting a profile or a line file without ever leaving it damaged, and
 // without losing an update that another process makes at the same time.
 //
+// Writing
+// -------
+//
 // The new text is made from the old one by a Rewrite, written into a
 // temporary file and put in the file's place whole with rename(2) (see
 // common/file_replacement.h: the temporary file beside the file or at the
@@ -8,6 +11,9 @@
 // systems, the mode and owner kept, symbolic links, followed only where the
 // kernel follows them for this process). On any failure the file is left
 // exactly as it was and the temporary file is removed.
+//
+// Locking
+// -------
 //
 // One update of a file at a time. Each update takes an exclusive flock(2)
 // lock on the file itself (on a descriptor open for reading) and holds it
@@ -24,6 +30,9 @@
 //
 // Readers take no lock and never wait: they open the file once, and a
 // rename gives them the old text or the new one, whole.
+//
+// Other programs
+// --------------
 //
 // Another program that updates the same files must do likewise: open the
 // file, flock(fd, LOCK_EX), check that the path still names the locked file

@@ -4,12 +4,18 @@
 // src/os/posix/profile/file_watch.cpp; a system without such events arms
 // nothing, and the caller looks at the file as before).
 //
+// What counts as a change
+// -----------------------
+//
 // What counts as something: the file written, truncated or its attributes
 // or times changed (its link count too); the file, or any folder on its
 // path, renamed or removed; a file made, removed or renamed under its name
 // in its folder (a replacement by rename). The events are queued by the
 // kernel as each change is made, so a change made before unchanged() is
 // called is seen by it. An event queue that overflowed counts as a change.
+//
+// When a watch is armed
+// ---------------------
 //
 // Events can only stand for the path where they are complete, so a watch
 // is only armed when:

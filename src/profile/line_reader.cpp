@@ -38,7 +38,8 @@ std::size_t count_line_feeds(const char* p, const char* end) {
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines, LineNumbers numbers)
+LineReader::LineReader(os::Handle fd, std::size_t block_size, LongLines long_lines,
+                       LineNumbers numbers)
     : fd_(fd),
       owned_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(block_size, 1))),
       data_(owned_.get()),
@@ -46,7 +47,8 @@ LineReader::LineReader(int fd, std::size_t block_size, LongLines long_lines, Lin
       grows_(long_lines == LongLines::kWhole),
       counts_(numbers == LineNumbers::kCounted) {}
 
-LineReader::LineReader(int fd, std::span<char> storage, LongLines long_lines, LineNumbers numbers)
+LineReader::LineReader(os::Handle fd, std::span<char> storage, LongLines long_lines,
+                       LineNumbers numbers)
     : fd_(fd),
       owned_(storage.empty() ? std::make_unique_for_overwrite<char[]>(1) : nullptr),
       data_(storage.empty() ? owned_.get() : storage.data()),
@@ -175,11 +177,10 @@ bool LineReader::skip_to_line_starting_with(char first) {
       from = at + 1;
     }
     // No such line starts in the buffer: pass over its whole lines.
-    // (The last line feed is near the end but for a very long line: found
-    // from the end in a few steps.)
-    if (const std::size_t lf = std::string_view(base + pos_, end_ - pos_).rfind(kLineFeed);
-        lf != std::string_view::npos) {
-      const std::size_t after = pos_ + lf + 1;
+    if (const char* lf =
+            find_last_equal(base + pos_, base + end_, static_cast<std::uint8_t>(kLineFeed));
+        lf != nullptr) {
+      const auto after = static_cast<std::size_t>(lf - base) + 1;
       if (counts_) line_number_ += count_line_feeds(base + pos_, base + after);
       pos_ = scan_ = after;
     }
@@ -247,8 +248,8 @@ bool LineReader::refill() {
   }
 
   const std::size_t room = capacity_ - end_;
-  std::size_t got;
-  if (fd_ >= 0) {
+  std::size_t got = 0;
+  if (os::is_valid(fd_)) {
     const std::ptrdiff_t n = read_some(fd_, {base + end_, room});
     if (n < 0) {
       failed_ = true;

@@ -9,13 +9,19 @@
 //  - a line has no length limit and may hold zero bytes: it always counts as
 //    one line, never split.
 //
+// Blocks
+// ------
+//
 // Files are read in large blocks (read(2), then one pass over the bytes for
 // line feeds and carriage returns together); a line is a view into the
 // reader's buffer, so the common case copies nothing and allocates nothing
 // per line. A caller may lend the block (storage on its stack, say): then a
 // file is read without any allocation at all.
 //
-// Long lines, two ways (chosen when the reader is made):
+// Long lines
+// ----------
+//
+// Two ways, chosen when the reader is made:
 //  - LongLines::kWhole: next() gives every line whole; a line longer than
 //    the block makes the reader take a larger one, so memory in use is one
 //    block or the longest line.
@@ -34,6 +40,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "system/native.h"
 
 namespace vorlix::profile {
 
@@ -56,13 +64,13 @@ class LineReader {
 
   // Reads from fd, which stays open and owned by the caller. block_size is
   // the size of one read (tests make it small to cross block boundaries).
-  explicit LineReader(int fd, std::size_t block_size = kBlockSize,
+  explicit LineReader(os::Handle fd, std::size_t block_size = kBlockSize,
                       LongLines long_lines = LongLines::kWhole,
                       LineNumbers numbers = LineNumbers::kCounted);
   // Reads from fd through storage, which must outlive the reader; with
   // kWhole only a line longer than storage makes the reader take a larger
   // block of its own.
-  LineReader(int fd, std::span<char> storage, LongLines long_lines = LongLines::kWhole,
+  LineReader(os::Handle fd, std::span<char> storage, LongLines long_lines = LongLines::kWhole,
              LineNumbers numbers = LineNumbers::kCounted);
   // Reads from text in memory, which must outlive the reader. It passes
   // through the same buffer and the same code as a file does.
@@ -143,7 +151,7 @@ class LineReader {
   // after a read error.
   bool take_line(std::string_view& text);
 
-  int fd_ = -1;                    // the file, or -1 when reading from memory_
+  os::Handle fd_ = os::kNoHandle;  // the file, or none when reading from memory_
   std::string_view memory_;        // the rest of the text in memory not yet taken in
   std::unique_ptr<char[]> owned_;  // the block, unless it is lent
   char* data_;                     // the block in use

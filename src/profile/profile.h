@@ -4,6 +4,9 @@
 // of names are described in profile_format.h, the reading of lines (line
 // ends, carriage returns, Ctrl-Z, long lines, zero bytes) in line_reader.h.
 //
+// Reading
+// -------
+//
 // Files are read only when they are regular files (symbolic links
 // followed), opened without waiting: a FIFO, a socket, a device or a
 // directory where a profile is expected cannot be opened for reading, and
@@ -13,10 +16,16 @@
 // are matched while they stream past (see line_reader.h, profile_scan.h),
 // and those an update carries over are copied through in pieces.
 //
+// Updates
+// -------
+//
 // Updates of one file are serialised across processes by a lock on the
 // file, held from the reading of the old text to the rename of the new one
 // (see file_update.h and the man page of vorlix-profile); lookups take no
 // lock and never wait.
+//
+// Results
+// -------
 //
 // Each operation gives a result of its own type (profile_results.h), whose
 // value is its small result code. No call prints anything; reporting is the

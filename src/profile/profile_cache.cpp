@@ -28,7 +28,7 @@ timespec as_timespec(std::int64_t ns) {
     rest += kNanoseconds;
     --seconds;
   }
-  return {static_cast<time_t>(seconds), static_cast<long>(rest)};
+  return {static_cast<std::time_t>(seconds), static_cast<long>(rest)};
 }
 
 CachedProfile::Stamp stamp_of(const FileInfo& info) {
@@ -91,9 +91,8 @@ void CachedProfile::end_batches() const {
   // A reading trusted for its watch alone (it may be racily clean) stays
   // trusted under the stat only while nothing happened to the file and the
   // reading stands clear of its last change by now.
-  timespec now{};
-  (void)clock_gettime(CLOCK_REALTIME, &now);
-  trusted_ = trusted_ && watch_.unchanged() && !racily_clean(stamp_, now);
+  trusted_ =
+      trusted_ && watch_.unchanged() && !racily_clean(stamp_, as_timespec(file_time_now_ns()));
   watch_.disarm();
   watching_ = false;
 }
@@ -147,8 +146,7 @@ CachedProfile::State CachedProfile::read_afresh() const {
   // whatever happens to it after that is an event.
   const bool watched = watching_ && watch_.arm(path_);
   watching_ = watched;
-  timespec started{};
-  (void)clock_gettime(CLOCK_REALTIME, &started);
+  const timespec started = as_timespec(file_time_now_ns());
   const UniqueFd fd = open_regular_for_reading(path_.c_str());
   FileInfo before;
   if (!fd || !file_info(fd.get(), before) || before.size > index_limit_) {

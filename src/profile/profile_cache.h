@@ -2,6 +2,9 @@
 // configuration: two fetches a colour step), read once for each change of
 // the file instead of once for each lookup.
 //
+// When the file is read again
+// ---------------------------
+//
 // Every lookup gives what get_profile_string would give at that moment,
 // or, inside a Batch, at the moment of the batch's first lookup. The file
 // is checked before a lookup (the batch's first): a stat(2) of the path
@@ -15,6 +18,9 @@
 // moved), a replacement by rename (another inode). A path that names no
 // regular file any more gives 1, as get_profile_string does.
 //
+// Racily clean readings
+// ---------------------
+//
 // The file system's clock is coarse (a kernel tick, or whole seconds on
 // some file systems): a file changed again within that grain of its reading
 // may keep the same times and size. Without events, a reading taken that
@@ -24,6 +30,9 @@
 // clean" alike. Once watched, a file is read afresh with the watch armed
 // before it is opened, so any change after the reading is an event and the
 // reading is trusted at once.
+//
+// Memory
+// ------
 //
 // Memory stays bounded: a file larger than the index limit (1 MiB unless
 // told), or one whose index would take more than four times that (a file of
@@ -38,10 +47,9 @@
 // caches nothing.
 #pragma once
 
-#include <time.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 

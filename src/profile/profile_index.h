@@ -3,6 +3,9 @@
 // the line of its first header, found in one scan of the text instead of a
 // scan for each lookup.
 //
+// The scan
+// --------
+//
 // The scan is find_key()'s, run once for all sections and keys: a line that
 // begins with '[' ends a body and opens one when it is a header (a complete
 // line, see profile_format.h); in a body every key line is noted, and of
@@ -12,12 +15,18 @@
 // next body of the section (a repeat directly after the body included), and
 // in a body the first key line wins.
 //
+// Readers in pieces
+// -----------------
+//
 // From a reader in pieces a line is seen by its first capacity() bytes
 // alone, as find_key() sees it: the index then answers as find_key() over
 // that reader does, which is find_key()'s answer with whole lines for every
 // lookup whose lookup_capacity(section, key, 0) is within the capacity;
 // a value is kept as far as the reader held its line, with its whole
 // length counted.
+//
+// Lookups
+// -------
 //
 // Lookups allocate nothing: names are matched through a hash of their
 // case-folded bytes in an open-addressing table.

@@ -52,7 +52,8 @@ RewriteStatus rewrite_with_key(LineReader& old_text, TextSink& out, std::string_
   bool done = false;
   std::string_view line;
   while (old_text.next(line)) {
-    bool ok;
+    bool ok = false;
+    // NOLINTNEXTLINE(bugprone-branch-clone): after the key and outside the section alike, a copy.
     if (done) {
       ok = w.line(old_text, line);
     } else if (!in_section) {
@@ -107,7 +108,7 @@ RewriteStatus rewrite_with_line(LineReader& old_text, TextSink& out, std::uint8_
   bool open_line = false;  // the last line put out has no line end
   std::string_view line;
   while (old_text.next(line)) {
-    bool ok;
+    bool ok = false;
     if (replacing && index == line_number) {
       ok = w.line(text);  // the rest of the old line is passed over
     } else {

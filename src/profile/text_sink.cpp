@@ -7,7 +7,8 @@
 
 namespace vorlix::profile {
 
-FdSink::FdSink(int fd) : fd_(fd), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+FdSink::FdSink(os::Handle fd)
+    : fd_(fd), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 bool FdSink::append(std::string_view bytes) {
   if (failed_) return false;

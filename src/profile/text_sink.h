@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/native.h"
+
 namespace vorlix::profile {
 
 class TextSink {
@@ -35,7 +37,7 @@ class FdSink final : public TextSink {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  explicit FdSink(int fd);
+  explicit FdSink(os::Handle fd);
   bool append(std::string_view bytes) override;
   // Writes what the block still holds; false when this or any earlier write
   // failed.
@@ -45,7 +47,7 @@ class FdSink final : public TextSink {
  private:
   bool write_out(std::string_view bytes);
 
-  int fd_;
+  os::Handle fd_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
   bool failed_ = false;

@@ -3,6 +3,8 @@
 // configuration and the environment the door runs in.
 //
 // Who uses it
+// -----------
+//
 //  - The program's start (src/main.cpp) makes the plan before it writes a
 //    byte: whether the caller is on standard output decides whether the
 //    operator's screen may be written at all.
@@ -14,6 +16,8 @@
 //    here").
 //
 // What "pure" means here
+// ----------------------
+//
 // plan_call reads only through its arguments and changes nothing: the
 // configuration through its reading, the door information file and the
 // variables through the environment. It reads each value once, in the

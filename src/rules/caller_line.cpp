@@ -149,7 +149,7 @@ LineChoice choose_line(const CallLines& lines, bool local_option,
     return choice;
   }
   const std::optional<int> fd = handle_number(lines.handle);
-  if (!fd || (comm != kCommSerial && comm != kCommTelnet)) return choice;
+  if (!fd || !names_a_line(comm)) return choice;
   choice.name = "HANDLE " + std::to_string(*fd);
   using Kind = doorlink::LineTarget::Kind;
   choice.target =

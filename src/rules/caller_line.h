@@ -2,6 +2,9 @@
 // caller is on. The call plan (call_plan.h) decides through these, and
 // vorlix-check judges the same lines through them.
 //
+// The three formats
+// -----------------
+//
 // Three formats are read:
 //  - DORINFO and the like: line 4 the port name (COM1, COM1:, COM0 ...),
 //    line 10 the graphics mode (1 and 3 accepted).
@@ -12,6 +15,9 @@
 //    type (0 local, 1 serial, 2 telnet), line 2 the handle (a descriptor the
 //    door inherited), line 10 the emulation (1 ANSI, 3 RIP and 4 max
 //    graphics accepted; 0 ASCII, 2 AVATAR and anything else refused).
+//
+// What is kept of a line
+// ----------------------
 //
 // Of each line the door keeps its first 7 bytes (what a buffer of 8 holds).
 // A zero byte is a byte of the line like any other: it ends neither the
@@ -91,6 +97,11 @@ inline constexpr int kCommTelnet = 2;
 // The comm type of a door32.sys line: its number, or nothing when the line
 // holds a zero byte.
 std::optional<std::int16_t> comm_type_of(const CallLines& lines);
+
+// Whether a comm type names a line to open: a serial port or a socket.
+constexpr bool names_a_line(std::optional<std::int16_t> comm) {
+  return comm.has_value() && (*comm == kCommSerial || *comm == kCommTelnet);
+}
 
 struct LineChoice {
   bool local = false;

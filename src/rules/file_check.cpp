@@ -28,6 +28,12 @@ bool is_dot_entry(std::string_view name) {
   return name == "." || name == "..";
 }
 
+// c as a name compares it: in lower case where names have no case.
+char folded(char c) {
+  if (os::kNamesIgnoreCase && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
 // A component with wildcards, matched against a name in one pass over the
 // name whatever the pattern: a bit-parallel automaton with one bit for each
 // position of the pattern, set while the bytes read so far can end there.
@@ -57,7 +63,7 @@ class Wildcard {
       if (c == '?') {
         set(any, length_++);
       } else {
-        literals.emplace_back(length_++, static_cast<unsigned char>(c));
+        literals.emplace_back(length_++, static_cast<unsigned char>(folded(c)));
       }
     }
     words_ = length_ / 64 + 1;  // the end, one past the last position, too
@@ -69,6 +75,10 @@ class Wildcard {
       }
       set(accepts_[class_of_[byte]], position);
     }
+    // Where names have no case, a letter's other case is the same letter:
+    // the pattern's letters were taken in lower case.
+    if constexpr (os::kNamesIgnoreCase)
+      for (unsigned char c = 'a'; c <= 'z'; ++c) class_of_[c - 'a' + 'A'] = class_of_[c];
   }
 
   [[nodiscard]] bool matches(std::string_view name) const {
@@ -151,6 +161,7 @@ bool exists(Walk& walk, const std::string& path, bool folder_only) {
 
 // Whether components[i..] match below path (which ends in a slash, or is
 // empty for the current folder). Depth first, and done at the first match.
+// NOLINTNEXTLINE(misc-no-recursion): one level a component of the value, which is short.
 bool found_below(Walk& walk, std::size_t i, std::string& path) {
   if (i == walk.components.size()) return exists(walk, path.empty() ? "." : path, walk.folder_only);
   const std::string_view component = walk.components[i];
@@ -200,7 +211,10 @@ FileCheck check_file_to_check(const char* value) {
   if (text.empty()) return FileCheck::kNotFound;
   Walk walk;
   walk.folder_only = is_separator(text.back());
-  std::string path = is_separator(text.front()) ? "/" : "";
+  // A value from the root keeps its first separator, and a network path
+  // (\\server\share, where the system has them) its two.
+  std::string path;
+  if (is_separator(text.front())) path = text.size() > 1 && is_separator(text[1]) ? "//" : "/";
   // Empty components (a doubled or a trailing slash) add nothing. The path
   // the walk builds joins them with '/', which every system takes.
   for (std::size_t start = 0; start <= text.size();) {

@@ -20,7 +20,9 @@ enum class FileCheck : std::uint8_t {
 };
 
 // Whether something matches value, a path in which only * and ? are
-// wildcards (brackets and backslashes stand for themselves). Hidden files
+// wildcards (brackets stand for themselves, and so do backslashes where
+// they separate no folders; a wildcard's letters match either case where
+// the system's names have none: os::kNamesIgnoreCase). Hidden files
 // and folders count. A wildcard never matches the entries "." and "..", in
 // whichever component it stands, a trailing slash or not: "flags/*" and
 // "flags/*/" ask whether the folder holds anything (a folder), and

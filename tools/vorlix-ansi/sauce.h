@@ -7,7 +7,9 @@
 // This is the tool's own reading: the library's interpreters read every
 // byte of a file as art.
 //
-// What counts:
+// What counts
+// -----------
+//
 //   - The record is the last 128 bytes, and only when they begin "SAUCE00"
 //     ("SAUCE" and the version "00"). Those bytes anywhere else are art.
 //   - The comment block counts only when "COMNT" stands exactly where the

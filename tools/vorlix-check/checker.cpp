@@ -83,6 +83,7 @@ bool one_of(const std::array<cfg::ConfigKey, N>& rows, std::string_view key) {
 template <std::size_t N>
 std::vector<std::string> names_of(const std::array<cfg::ConfigKey, N>& rows) {
   std::vector<std::string> names;
+  names.reserve(N);
   for (const cfg::ConfigKey& row : rows) names.emplace_back(row.name);
   return names;
 }
@@ -144,17 +145,17 @@ void check_configuration(const Setup& setup, Report& report) {
   std::string label = setup.config_label;
   if (path != setup.config_path && label.size() <= path.size())
     label = path.substr(path.size() - label.size());
-  const FileId config = report.add_file(label);
+  const FileId config_file = report.add_file(label);
   if (path != setup.config_path)
-    report.note(config, kWholeFile, other_case_note(setup.config_path, path));
+    report.note(config_file, kWholeFile, other_case_note(setup.config_path, path));
 
   std::string reason;
   const std::optional<ConfigFile> file = ConfigFile::load(path, reason);
   if (!file) {
-    report.error(config, 0, "cannot read the configuration: " + reason);
+    report.error(config_file, 0, "cannot read the configuration: " + reason);
     return;
   }
-  Checker(setup, report, *file, path, config).run();
+  Checker(setup, report, *file, path, config_file).run();
 }
 
 void Checker::run() {
@@ -391,6 +392,7 @@ void Checker::check_header(const ConfigFile::Line& line, SectionKind kind) {
     std::vector<std::string> names = {cfg::kMainSection, cfg::kPortsSection};
     if (const auto n = trailing_number(name); n && *n > 0) names.push_back(string_section(*n));
     std::vector<Candidate> candidates;
+    candidates.reserve(names.size());
     for (const std::string& s : names) candidates.push_back({s});
     std::string message = "section " + label + " is never read";
     if (trimmed(name) != name) message += " (blanks inside the brackets belong to the name)";
@@ -451,6 +453,7 @@ void Checker::check_key_line(std::string_view section, SectionKind kind, int num
 
   if (!read) {
     std::vector<Candidate> candidates;
+    candidates.reserve(names.size());
     for (const std::string& s : names) candidates.push_back({s});
     std::string message = "key " + key_label + " is never read in " + section_label(section);
     if (trimmed(key) != key) message += " (blanks around \"=\" belong to the key)";

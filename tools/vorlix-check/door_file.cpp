@@ -145,7 +145,7 @@ void Checker::check_door32() {
     report_.note(door_file(), 1, "comm type 0: a local call; " + std::string(kLocalPicture));
     return;
   }
-  if (comm != rules::kCommSerial && comm != rules::kCommTelnet) {
+  if (!rules::names_a_line(comm)) {
     report_.error(door_file(), 1,
                   "comm type " + quoted(lines.comm_type) +
                       " is not 0, 1 or 2; the door cannot open the caller's line");

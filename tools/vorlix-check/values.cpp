@@ -20,10 +20,7 @@ bool plain_integer(std::string_view text) {
   std::string_view t = trimmed(text);
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
   if (t.empty()) return false;
-  for (const char c : t) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool is_background(const display::DisplayCode& code) {

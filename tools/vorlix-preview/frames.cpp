@@ -16,8 +16,8 @@ constexpr std::uint32_t kShortestDelay = 2;
 constexpr std::uint32_t kLongestDelay = 65535;
 
 std::span<const std::uint8_t> received_bytes(const Transcript& transcript, std::size_t received) {
-  return std::span(reinterpret_cast<const std::uint8_t*>(transcript.received.data()),
-                   std::min(received, transcript.received.size()));
+  return {reinterpret_cast<const std::uint8_t*>(transcript.received.data()),
+          std::min(received, transcript.received.size())};
 }
 
 picture::Raster draw_screen(std::span<const std::uint8_t> cells) {

@@ -1,5 +1,8 @@
 // From what the caller received to the frames of the preview.
 //
+// Frames
+// ------
+//
 // A frame is the caller's screen as it stands when the door begins a pause,
 // shown for that pause. A pause that begins with nothing sent since the
 // pause before it (the pause after a string's last colour step follows the
@@ -8,6 +11,9 @@
 // A run without any pause gives one frame of the screen at the start, shown
 // for 0 ms. What the door sends after its last pause (the closing code,
 // which clears the screen) makes no frame.
+//
+// The screen
+// ----------
 //
 // The screen is an 80 x 25 cell buffer, from blanks in light gray on black,
 // into which the received bytes are rendered by the library's cell-buffer

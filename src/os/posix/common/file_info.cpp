@@ -99,4 +99,10 @@ std::int64_t file_time_tick_ns() {
   return nanoseconds(tick);
 }
 
+std::int64_t file_time_now_ns() {
+  timespec now{};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
 }  // namespace vorlix

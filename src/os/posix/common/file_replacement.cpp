@@ -29,7 +29,7 @@ constexpr int kTargetTries = 8;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 int sync_fd(int fd) {
-  int rc;
+  int rc = 0;
   do {
     rc = ::fsync(fd);
   } while (rc != 0 && errno == EINTR);
@@ -76,7 +76,7 @@ std::string resolve_links(const char* path) {
     struct stat st {};
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
     std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    ssize_t n;
+    ssize_t n = 0;
     for (;;) {
       n = ::readlink(current.c_str(), target.data(), target.size());
       if (n < 0) return current;
@@ -221,13 +221,15 @@ int FileReplacement::make_durable(const FileInfo* like) {
 
 int FileReplacement::commit(const FileInfo* like) {
   if (const int err = make_durable(like); err != 0) return err;
-  if (::rename(path_.c_str(), target_.c_str()) == 0) {
-    gone_from_temporary_path();
-    sync_directory_of(target_);
-    return 0;
-  }
-  if (errno != EXDEV) return errno;
-  return copy_beside(like);
+  const int err = take_place();
+  return err == EXDEV ? copy_beside(like) : err;
+}
+
+int FileReplacement::take_place() {
+  if (::rename(path_.c_str(), target_.c_str()) != 0) return errno;
+  gone_from_temporary_path();
+  sync_directory_of(target_);
+  return 0;
 }
 
 int FileReplacement::copy_beside(const FileInfo* like) {
@@ -244,7 +246,8 @@ int FileReplacement::copy_beside(const FileInfo* like) {
       return errno;
   }
   // Beside the target a rename cannot cross file systems.
-  return beside.commit(like);
+  if (const int err = beside.make_durable(like); err != 0) return err;
+  return beside.take_place();
 }
 
 int FileReplacement::commit_new() {

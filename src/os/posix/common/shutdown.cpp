@@ -28,6 +28,8 @@ struct SavedTerminal {
   std::atomic<int> fd{-1};
 };
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): a signal
+// handler reaches nothing but globals.
 SavedTerminal g_line;
 SavedTerminal g_operator_settings;
 std::atomic<int> g_operator_fd{-1};
@@ -39,6 +41,7 @@ constexpr std::size_t kContextMax = 700;
 std::array<std::array<char, kContextMax>, 2> g_context{};
 std::array<std::size_t, 2> g_context_size{};
 std::atomic<int> g_context_current{0};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 struct NamedSignal {
   int number;
@@ -69,9 +72,12 @@ constexpr std::array<NamedSignal, 14> kEndingSignals = {{
 
 // The real-time signals the C library leaves to programs, read once when
 // the handlers are installed (SIGRTMIN is a function call).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the handler
+// reads the range too.
 int g_rt_min = 0;
 int g_rt_max = -1;
 bool g_installed = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 // More than Linux has (SIGRTMIN to SIGRTMAX are 31 or 33 signals).
 constexpr std::size_t kMaxRealTime = 40;
 

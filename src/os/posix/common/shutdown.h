@@ -1,10 +1,13 @@
 // The door's end handlers on POSIX (common/shutdown.h is what every part
 // sees), and the parts of the record that hold a terminal's termios.
 //
-// Signals: every signal whose default action ends the process (SIGTERM,
-// SIGINT, SIGQUIT, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
-// SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals;
-// not SIGPIPE, which the program ignores, nor the faults) ends the door at
+// Signals
+// -------
+//
+// Every signal whose default action ends the process (SIGTERM, SIGINT,
+// SIGQUIT, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+// SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals; not
+// SIGPIPE, which the program ignores, nor the faults) ends the door at
 // once: restore(), one log line, then the signal's default action raised
 // again, so that whoever sent it sees the door end by it (never with a core
 // file). SIGHUP does the same while no caller's line is watched; while one
@@ -24,10 +27,16 @@
 // operator's terminal under `stty tostop` writes to it as a foreground
 // writer would, and is never stopped by it (a read from it gives EIO).
 //
+// Async-signal safety
+// -------------------
+//
 // Nothing a handler does waits: the terminals' settings are put back with
 // TCSANOW, the operator's terminal gets its reset only when it has room for
 // it at once, and the log line goes out on a non-blocking socket. Every
 // call a handler makes is async-signal-safe (POSIX.1-2017 2.4.3).
+//
+// The signal chain
+// ----------------
 //
 // The handler is the signal chain's (signal_chain.h): the record hangs on
 // it as a cleanup and the hangup rule as its filter, beside the tools' list

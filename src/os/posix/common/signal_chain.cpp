@@ -36,12 +36,15 @@ static_assert(std::atomic<Cleanup>::is_always_lock_free);
 // Constant-initialised: there before any code runs, and never destroyed
 // while a handler could still read them. A cleanup's slot is written before
 // the count that makes it visible.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the
+// handler reaches nothing but globals.
 constinit std::array<std::atomic<Cleanup>, kMaxCleanups> g_cleanups{};
 constinit std::atomic<std::size_t> g_cleanup_count{0};
 constinit std::atomic<Filter> g_filter{nullptr};
 constinit std::atomic<SignalBits> g_caught{0};
 constinit std::atomic<SignalBits> g_came_ignored{0};
 constinit std::atomic<bool> g_end_taken{false};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void on_ending_signal(int sig) {
   const int saved_errno = errno;

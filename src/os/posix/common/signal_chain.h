@@ -5,7 +5,10 @@
 // signals it ends by; the parts never install handlers of their own, so
 // that none can take a signal from another.
 //
-// What the handler does with a signal that comes:
+// What the handler does
+// ---------------------
+//
+// With a signal that comes:
 //  1. The filter, when the program set one, may take it as a notice only
 //     (the door: a SIGHUP while the caller's line is watched is the caller
 //     hanging up). The handler then returns, and nothing else happens.
@@ -18,19 +21,28 @@
 //     (end_by_default_action()).
 // While it runs, every signal the chain catches is held back.
 //
-// Calling sequence, once, early in main:
+// Calling sequence
+// ----------------
+//
+// Once, early in main:
 //   signal_chain::add_cleanup(&put_my_things_back);  // each part its own
 //   signal_chain::catch_signals(kMySignals, rules);
 //   ...
 //   if (signal_chain::claim_end()) ...   // only a program that ends in words of its own
 //
-// Errors: none are reported. A signal the system does not have is left
-// out; a cleanup beyond kMaxCleanups is not added (false).
+// Errors
+// ------
 //
-// Async-signal safety: cleanups are plain function pointers, published
-// atomically; the handler reads only those and atomic flags, and calls
-// only async-signal-safe functions (POSIX.1-2017 2.4.3). A cleanup must
-// keep to that too, and must not wait.
+// None are reported. A signal the system does not have is left out; a
+// cleanup beyond kMaxCleanups is not added (false).
+//
+// Async-signal safety
+// -------------------
+//
+// Cleanups are plain function pointers, published atomically; the handler
+// reads only those and atomic flags, and calls only async-signal-safe
+// functions (POSIX.1-2017 2.4.3). A cleanup must keep to that too, and must
+// not wait.
 #pragma once
 
 #include <signal.h>

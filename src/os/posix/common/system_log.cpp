@@ -29,9 +29,12 @@ constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr"
 // Written once before any line is sent, read by log_line (possibly in a
 // signal handler) only afterwards. (The integrity test of the program file
 // changes a byte of this initial name: nothing reads it before main.)
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): log_line reads
+// them in a signal handler too.
 std::array<char, kIdentMax> g_ident{'v', 'o', 'r', 'l', 'i', 'x'};
 std::size_t g_ident_size = 6;
 long g_utc_offset_s = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 struct Civil {
   long year;
@@ -72,7 +75,7 @@ bool send_to(int type, std::string_view line, int& error) {
     // A stream socket needs the end of the line marked; syslog(3) uses a
     // zero byte.
     const std::size_t n = type == SOCK_STREAM ? line.size() + 1 : line.size();
-    ssize_t r;
+    ssize_t r = 0;
     do {
       r = ::send(fd, line.data(), n, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (r < 0 && errno == EINTR);

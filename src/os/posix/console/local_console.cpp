@@ -28,7 +28,7 @@ namespace {
 constexpr int kReportTimeoutMs = 200;
 
 bool same_terminal(int a, int b) {
-  return isatty(a) && isatty(b) && same_open_file(a, b);
+  return isatty(a) != 0 && isatty(b) != 0 && same_open_file(a, b);
 }
 
 // The console's positions are 8-bit: a larger terminal is used up to 255
@@ -121,8 +121,7 @@ bool ask_cursor_position(int in_fd, AnsiTerminal& out, int& x, int& y) {
 }  // namespace
 
 LocalConsole::LocalConsole(os::Handle out_fd, os::Handle in_fd, bool out_is_caller, Flow flow)
-    : out_fd_(out_fd) {
-  is_terminal_ = isatty(out_fd) != 0;
+    : out_fd_(out_fd), is_terminal_(isatty(out_fd) != 0) {
   Size size{80, 25};
   int x = 1;
   int y = 1;

@@ -82,6 +82,8 @@ class CharDevice final : public LineDevice {
     }
   }
 
+  CharDevice(const CharDevice&) = delete;
+  CharDevice& operator=(const CharDevice&) = delete;
   ~CharDevice() override { (void)close(); }
 
   int write_all(std::span<const char> bytes) override {
@@ -106,10 +108,10 @@ class CharDevice final : public LineDevice {
     if (watched_ && shutdown::hangup_seen()) return 0;
     int lines = 0;
     // A pseudo-terminal has no modem lines: no TIOCMGET to fail every time.
-    if (!is_pty_ && ioctl(line_.fd, TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) ? 1 : 0;
+    if (!is_pty_ && ioctl(line_.fd, TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) != 0 ? 1 : 0;
     // No modem lines (a pseudo-terminal): present until the other side hangs up.
     pollfd p{line_.fd, POLLOUT, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) return 0;
+    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0) return 0;
     return 1;
   }
 
@@ -133,7 +135,7 @@ class CharDevice final : public LineDevice {
     return own_.close(watched_);
   }
 
-  [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
+  [[nodiscard]] bool is_device_of(os::Handle fd) const override { return own_.is_open_on(fd); }
 
   [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
 

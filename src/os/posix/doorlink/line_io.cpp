@@ -53,7 +53,7 @@ int write_watched(const LineFd& line, std::string_view bytes) {
   };
   while (!bytes.empty()) {
     if (shutdown::hangup_seen()) return kCarrierLost;
-    std::ptrdiff_t n;
+    std::ptrdiff_t n = 0;
     if (line.nonblocking || line.socket) {
       n = write_once(line, bytes);
     } else {
@@ -90,7 +90,7 @@ int drain_watched(const LineFd& line) {
     if (shutdown::hangup_seen()) return kCarrierLost;
     const auto left = time_left(last_progress, line.stall_limit);
     if (left.count() <= 0) return kLineStalled;
-    int r;
+    int r = 0;
     {
       const Watchdog dog(left);
       r = ::tcdrain(line.fd);

@@ -34,6 +34,8 @@ class StreamDevice final : public LineDevice {
     line_.stall_limit = options.stall_limit;
     shutdown::watch_caller_line(line_.fd, nullptr);
   }
+  StreamDevice(const StreamDevice&) = delete;
+  StreamDevice& operator=(const StreamDevice&) = delete;
   ~StreamDevice() override { (void)close(); }
 
   int write_all(std::span<const char> bytes) override {
@@ -69,7 +71,7 @@ class StreamDevice final : public LineDevice {
 
   int close() override { return own_.close(true); }
 
-  [[nodiscard]] bool is_device_of(int fd) const override { return own_.is_open_on(fd); }
+  [[nodiscard]] bool is_device_of(os::Handle fd) const override { return own_.is_open_on(fd); }
 
   [[nodiscard]] std::chrono::milliseconds stall_limit() const override { return line_.stall_limit; }
 

@@ -99,6 +99,7 @@ class WatchdogHelper {
   // thread of its own (fork copies none): it starts one.
   static WatchdogHelper* get() {
     static std::mutex guard;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one a process.
     static WatchdogHelper* helper = nullptr;
     static pid_t owner = 0;
     const std::lock_guard lock(guard);

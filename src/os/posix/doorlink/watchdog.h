@@ -2,12 +2,18 @@
 // limit of the line's writes and drains on a descriptor that has to stay
 // blocking (internal to doorlink).
 //
+// The signal
+// ----------
+//
 // The call is interrupted by SIGURG, caught by an empty handler without
 // SA_RESTART, so that it returns EINTR (or the count of the bytes it had
 // written). SIGURG is used because its default action is to do nothing:
 // every signal whose default ends the process ends the door (common/
 // shutdown.h), and nothing else in the door uses SIGURG. It is unblocked in
 // the calling thread whatever mask the host left.
+//
+// Timer or helper thread
+// ----------------------
 //
 // The signal comes from a POSIX timer of the thread's own. Where no timer
 // can be made (a timer reserves a queued signal, and a host may allow none:

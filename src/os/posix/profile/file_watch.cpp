@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace vorlix::profile {
@@ -60,11 +61,10 @@ std::string plain_absolute(const std::string& path) {
       text.find("/./") != std::string_view::npos || text.find("/../") != std::string_view::npos ||
       text.ends_with("/.") || text.ends_with("/.."))
     return {};
-  char* resolved = ::realpath(absolute.c_str(), nullptr);
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(absolute.c_str(), nullptr),
+                                                             &std::free);
   if (resolved == nullptr) return {};
-  const bool plain = absolute == resolved;
-  std::free(resolved);
-  return plain ? absolute : std::string();
+  return absolute == resolved.get() ? absolute : std::string();
 }
 
 }  // namespace
@@ -108,6 +108,7 @@ void FileWatch::disarm() {
 
 bool FileWatch::unchanged() {
   if (!armed()) return false;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each read fills what is looked at.
   alignas(inotify_event) std::array<char, 4096> buffer;
   for (;;) {
     const ssize_t n = ::read(events_.get(), buffer.data(), buffer.size());

@@ -18,7 +18,7 @@ UniqueFd open_existing(const char* path, OpenFor how) {
     access = GENERIC_WRITE;
     disposition = TRUNCATE_EXISTING;
   }
-  const HANDLE h = CreateFileW(win32::widen(path).c_str(), access,
+  const HANDLE h = CreateFileW(win32::widen_path(path).c_str(), access,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -39,7 +39,7 @@ std::string current_folder_path() {
 }
 
 bool change_current_folder(const char* path) {
-  if (SetCurrentDirectoryW(win32::widen(path).c_str()) != 0) return true;
+  if (SetCurrentDirectoryW(win32::widen_path(path).c_str()) != 0) return true;
   win32::set_errno_from_last_error();
   return false;
 }

@@ -36,4 +36,8 @@ struct HangupWait {
 // The bytes that end a folder's name in a path.
 inline constexpr std::string_view kPathSeparators = "\\/";
 
+// Whether the system takes two names that differ only in the case of
+// their ASCII letters for one file (a folder's wildcard match does too).
+inline constexpr bool kNamesIgnoreCase = true;
+
 }  // namespace vorlix::os
