@@ -25,6 +25,7 @@
 #include <string>
 
 #include "common/fixed_text.h"
+#include "os/win32/common/device_names.h"
 #include "os/win32/common/wide_text.h"
 
 namespace vorlix {
@@ -42,38 +43,6 @@ constexpr std::uint64_t kLockOffset = 0xFFFF'FFFF'FFFF'FFFEULL;
 std::array<char, kIdentMax> g_ident{'v', 'o', 'r', 'l', 'i', 'x'};
 std::size_t g_ident_size = 6;
 std::wstring g_path;  // empty: no log
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
-// True when the last component of path is a reserved device name (CON,
-// PRN, AUX, NUL, COM0-9, LPT0-9, any extension, trailing blanks ignored):
-// opening it would reach the device (a serial port raises DTR).
-bool names_a_device(std::string_view path) {
-  // The last component: after the last separator, and after a drive's
-  // colon ("C:CON.LOG").
-  const std::size_t cut = path.find_last_of("\\/");
-  std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
-    name.remove_prefix(2);
-  // The device is named by what stands before the first dot (or colon:
-  // "COM1:"), blanks at its end not counted.
-  name = name.substr(0, name.find_first_of(".:"));
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  for (const std::string_view device : std::array<std::string_view, 4>{"CON", "PRN", "AUX", "NUL"})
-    if (same_letters(name, device)) return true;
-  if (name.size() == 4 && name[3] >= '0' && name[3] <= '9')
-    return same_letters(name.substr(0, 3), "COM") || same_letters(name.substr(0, 3), "LPT");
-  return false;
-}
 
 bool ends_with_letters(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
@@ -131,8 +100,10 @@ void set_log_identity(std::string_view ident, std::string_view beside) {
   if (beside.size() < 3) return;
   std::string path(beside.substr(0, beside.size() - 3));
   path += "LOG";
-  if (names_a_device(path)) return;
-  g_path = win32::widen(path);
+  // A name that is a device (CON.LOG, COM1.LOG) is never opened: opening
+  // a serial port raises its DTR.
+  if (!win32::device_of_path(path).empty()) return;
+  g_path = win32::widen_path(path);
 }
 
 bool log_line(LogSeverity /*severity*/, std::string_view text) {
