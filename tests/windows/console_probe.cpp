@@ -9,11 +9,16 @@
 //   hold BESIDE           the door's end handlers and log (NAME.LOG beside
 //                         BESIDE), a console in colours with its cursor
 //                         hidden, "ready", then a pause until an event ends it
-//   watch FILE PROGRAM [ARG...]
+//   watch FILE [--code-page N] PROGRAM [ARG...]
 //                         PROGRAM run on this console, left in Virtual
-//                         Terminal mode: the console's output mode and code
-//                         page before and after, its exit code, then the
-//                         window's cells and cursor, to FILE
+//                         Terminal mode (and with output code page N): the
+//                         console's output mode and code page before and
+//                         after, its exit code, then the window's cells and
+//                         cursor, to FILE
+//   charset FILE          what CHARSET=AUTO takes for a caller on standard
+//                         output, from the call plan's environment: "CODE
+//                         UTF-8" or "CODE CP437", CODE the console's output
+//                         code page or "none"
 //   log BESIDE COUNT TAG  COUNT log lines "TAG n" beside BESIDE; prints
 //                         "wrote K slowest MS"
 //   flood FILE            800 steps of drawing 5 ms apart on a never-waiting
@@ -33,6 +38,7 @@
 #include "console/local_console.h"
 #include "os/win32/common/native_handle.h"
 #include "os/win32/console/console_output.h"
+#include "rules/call_plan.h"
 #include "windows/console_scene.h"
 
 namespace {
@@ -139,6 +145,11 @@ int watch(const char* file, int argc, char** argv) {
   DWORD left_in = 0;
   GetConsoleMode(out, &left_in);
   SetConsoleMode(out, left_in | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (argc >= 3 && std::strcmp(argv[0], "--code-page") == 0) {
+    if (SetConsoleOutputCP(static_cast<UINT>(std::atoi(argv[1]))) == 0) return 2;
+    argc -= 2;
+    argv += 2;
+  }
   const auto describe = [out](const char* when) {
     DWORD mode = 0;
     GetConsoleMode(out, &mode);
@@ -164,6 +175,15 @@ int watch(const char* file, int argc, char** argv) {
   text += "exit " + std::to_string(code) + '\n';
   text += window_cells(out);
   return write_text(file, text) ? 0 : 2;
+}
+
+int charset(const char* file) {
+  const rules::Environment environment = rules::process_environment();
+  const rules::CharsetPlan plan =
+      rules::decide_charset(rules::CharsetSetting::automatic, true, environment);
+  const std::string page =
+      environment.output_code_page ? std::to_string(*environment.output_code_page) : "none";
+  return write_text(file, page + (plan.utf8 ? " UTF-8\n" : " CP437\n")) ? 0 : 2;
 }
 
 int log(const char* beside, int count, const char* tag) {
@@ -206,11 +226,12 @@ int main(int argc, char** argv) {
   if (what == "vt-bytes" && argc == 3) return vt_bytes(argv[2]);
   if (what == "hold" && argc == 3) return hold(argv[2]);
   if (what == "watch" && argc >= 4) return watch(argv[2], argc - 3, argv + 3);
+  if (what == "charset" && argc == 3) return charset(argv[2]);
   if (what == "log" && argc == 5) return log(argv[2], std::atoi(argv[3]), argv[4]);
   if (what == "flood" && argc == 3) return flood(argv[2]);
   std::fputs(
-      "usage: console_probe scene | vt-bytes FILE | hold BESIDE | watch FILE PROGRAM [ARG...]"
-      " | log BESIDE COUNT TAG | flood FILE\n",
+      "usage: console_probe scene | vt-bytes FILE | hold BESIDE | watch FILE [--code-page N]"
+      " PROGRAM [ARG...] | charset FILE | log BESIDE COUNT TAG | flood FILE\n",
       stderr);
   return 64;
 }

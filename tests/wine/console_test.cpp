@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "support/door_files.h"
 #include "support/process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -178,6 +179,34 @@ TEST(WineConsole, CtrlCEndsARunAsSigintDoesOnLinux) {
       << log;
 }
 
+TEST(WineConsole, CharsetAutoTakesTheConsolesOutputCodePage) {
+  struct Case {
+    const char* code_page;
+    const char* taken;
+  };
+  for (const Case& c :
+       {Case{"65001", "65001 UTF-8\n"}, Case{"437", "437 CP437\n"}, Case{"850", "850 CP437\n"}}) {
+    SCOPED_TRACE(c.code_page);
+    TempDir dir;
+    TmuxOptions options;
+    options.cwd = dir.path().string();
+    TmuxSession tmux(under_wine(probe(), {"watch", "watched.txt", "--code-page", c.code_page,
+                                          probe(), "charset", "charset.txt"}),
+                     options);
+    ASSERT_EQ(tmux.wait_for_exit(), 0);
+    EXPECT_EQ(read_file(dir.file("charset.txt")), c.taken);
+  }
+  // With no console at all the locale's variables tell, as on Linux.
+  for (const std::string lang : {"C.UTF-8", "C"}) {
+    TempDir dir;
+    ProcessOptions o = wine::program_options(probe(), {"charset", "charset.txt"},
+                                             {"LC_ALL=", "LC_CTYPE=", "LANG=" + lang});
+    o.cwd = dir.path().string();
+    ASSERT_EQ(run_process(o).exit_code, 0);
+    EXPECT_EQ(read_file(dir.file("charset.txt")), lang == "C" ? "none CP437\n" : "none UTF-8\n");
+  }
+}
+
 // The steps' milliseconds of `console_probe flood` on a console whose
 // terminal is read from the start, or only after hold; and the screen the
 // terminal shows at the end.
@@ -266,6 +295,31 @@ TEST(WineLog, NodesAppendingAtOnceLoseNoLineAndTearNone) {
     ++count;
   }
   EXPECT_EQ(count, kNodes * kLines);
+}
+
+// The door itself, copied into a folder with its configuration: the run's
+// line in NAME.LOG beside it, in the Linux door's words, its paths as the
+// system writes them.
+TEST(WineLog, TheDoorsLineIsBesideItsConfigurationInTheLinuxWords) {
+  TempDir dir;
+  std::filesystem::copy_file(wine::windows_build() + "/vorlix.exe", dir.file("GLOW.EXE"));
+  write_file(dir.file("GLOW.CTL"),
+             "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n"
+             "FILETOCHECK=" +
+                 windows_path(dir.file("NONE")) + "\\*.FLG\r\n");
+  write_file(dir.file("DORINFO1.DEF"), door_file("COM1", "1"));
+  ProcessOptions o = wine::program_options(dir.file("GLOW.EXE"), {});
+  o.cwd = dir.path().string();
+  EXPECT_EQ(run_process(o).exit_code, 1);
+  const std::string folder = windows_path(dir.path());
+  const std::string log = read_file(dir.file("GLOW.LOG"));
+  const std::string words = "file to check not found: " + folder +
+                            "\\NONE\\*.FLG; exit 1; config " + folder + "\\GLOW.CTL\r\n";
+  const std::size_t cut = log.find("]: ") + 3;
+  EXPECT_TRUE(std::regex_match(
+      log.substr(0, cut), std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d GLOW\\[\\d+\\]: ")))
+      << log;
+  EXPECT_EQ(log.substr(cut), words);
 }
 
 TEST(WineLog, ALogThatCannotBeWrittenCostsNothingAndChangesNothing) {
