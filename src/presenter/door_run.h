@@ -108,9 +108,8 @@ class DoorRun {
   RunReport& report_;
   console::Console& console_;
   BothScreens screens_;
-  std::string config_path_;
-  // Every fetch of the configuration goes through this reading: the
-  // seams', or own_configuration_.
+  // Every fetch of the configuration goes through this reading (of the
+  // file the run takes, its path()): the seams', or own_configuration_.
   const profile::CachedProfile* configuration_ = nullptr;
   std::optional<profile::CachedProfile> own_configuration_;
   // The plan the run applies: the seams', or own_plan_.

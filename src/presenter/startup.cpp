@@ -59,14 +59,21 @@ void DoorRun::report_changed() {
 }
 
 void DoorRun::open_configuration() {
-  config_path_ = !seams_.config_path.empty() ? seams_.config_path
-                                             : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
-  // DOS names have no case: glow.ctl serves glow.
-  config_path_ = rules::file_of_any_case(config_path_);
-  if (seams_.configuration != nullptr && seams_.configuration->path() == config_path_)
+  const std::string named = !seams_.config_path.empty()
+                                ? seams_.config_path
+                                : rules::configuration_path(argc_ > 0 ? argv_[0] : "");
+  const auto reading_of = [this](const std::string& path) {
+    return seams_.configuration != nullptr && seams_.configuration->path() == path;
+  };
+  // The program's reading is of the name it found in any case already: the
+  // folder is not searched for it again.
+  if (reading_of(named)) {
     configuration_ = seams_.configuration;
-  else
-    configuration_ = &own_configuration_.emplace(config_path_);
+    return;
+  }
+  // DOS names have no case: glow.ctl serves glow.
+  const std::string path = rules::file_of_any_case(named);
+  configuration_ = reading_of(path) ? seams_.configuration : &own_configuration_.emplace(path);
 }
 
 const rules::CallPlan& DoorRun::take_plan() {
@@ -119,10 +126,11 @@ int DoorRun::text_shown(std::string_view ending) {
 }
 
 bool DoorRun::configuration_exists() {
-  report_.config_path = config_path_;
+  const std::string& path = configuration_->path();
+  report_.config_path = path;
   report_changed();
-  if (rules::is_regular_file(config_path_)) return true;
-  note_end("configuration not found", config_path_);
+  if (rules::is_regular_file(path)) return true;
+  note_end("configuration not found", path);
   operator_message({text::kConfigNotFound.view(), {}, {}, false}, kMessagePauseMs, false);
   return false;
 }

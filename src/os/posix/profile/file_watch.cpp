@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "common/system_io.h"
+
 namespace vorlix::profile {
 
 namespace {
@@ -111,8 +113,7 @@ bool FileWatch::unchanged() {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each read fills what is looked at.
   alignas(inotify_event) std::array<char, 4096> buffer;
   for (;;) {
-    const ssize_t n = ::read(events_.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = read_some(events_.get(), buffer);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) break;
     for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(n);) {
