@@ -19,6 +19,10 @@
 //                         output, from the call plan's environment: "CODE
 //                         UTF-8" or "CODE CP437", CODE the console's output
 //                         code page or "none"
+//   writable FILE         which handles is_open_for_writing takes: FILE
+//                         opened to read, to write, to append; a pipe's two
+//                         ends; a handle closed; "NAME yes|no" each, a line
+//                         each
 //   log BESIDE COUNT TAG  COUNT log lines "TAG n" beside BESIDE; prints
 //                         "wrote K slowest MS"
 //   flood FILE            800 steps of drawing 5 ms apart on a never-waiting
@@ -31,6 +35,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/handles.h"
 #include "common/shutdown.h"
@@ -186,6 +191,31 @@ int charset(const char* file) {
   return write_text(file, page + (plan.utf8 ? " UTF-8\n" : " CP437\n")) ? 0 : 2;
 }
 
+int writable(const char* file) {
+  const std::wstring name(file, file + std::strlen(file));
+  const auto opened = [&name](DWORD access) {
+    return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (CreatePipe(&reader, &writer, nullptr, 0) == 0) return 2;
+  const HANDLE closed = opened(GENERIC_WRITE);
+  CloseHandle(closed);
+  const std::pair<const char*, HANDLE> handles[] = {
+      {"read", opened(GENERIC_READ)},
+      {"write", opened(GENERIC_WRITE)},
+      {"append", opened(FILE_APPEND_DATA)},
+      {"pipe-reader", reader},
+      {"pipe-writer", writer},
+      {"closed", closed},
+  };
+  for (const auto& [what, h] : handles)
+    std::printf("%s %s\n", what,
+                vorlix::is_open_for_writing(vorlix::win32::from_handle(h)) ? "yes" : "no");
+  return 0;
+}
+
 int log(const char* beside, int count, const char* tag) {
   set_log_identity("console_probe.exe", beside);
   int written = 0;
@@ -227,11 +257,12 @@ int main(int argc, char** argv) {
   if (what == "hold" && argc == 3) return hold(argv[2]);
   if (what == "watch" && argc >= 4) return watch(argv[2], argc - 3, argv + 3);
   if (what == "charset" && argc == 3) return charset(argv[2]);
+  if (what == "writable" && argc == 3) return writable(argv[2]);
   if (what == "log" && argc == 5) return log(argv[2], std::atoi(argv[3]), argv[4]);
   if (what == "flood" && argc == 3) return flood(argv[2]);
   std::fputs(
       "usage: console_probe scene | vt-bytes FILE | hold BESIDE | watch FILE [--code-page N]"
-      " PROGRAM [ARG...] | charset FILE | log BESIDE COUNT TAG | flood FILE\n",
+      " PROGRAM [ARG...] | charset FILE | writable FILE | log BESIDE COUNT TAG | flood FILE\n",
       stderr);
   return 64;
 }

@@ -207,6 +207,17 @@ TEST(WineConsole, CharsetAutoTakesTheConsolesOutputCodePage) {
   }
 }
 
+TEST(WineHandles, OnlyAHandleGrantedWritingIsOpenForWriting) {
+  TempDir dir;
+  ProcessOptions o = wine::program_options(probe(), {"writable", "file.txt"});
+  o.cwd = dir.path().string();
+  const ProcessResult r = run_process(o);
+  EXPECT_EQ(r.exit_code, 0);
+  std::string lines = r.out;  // the C library's text mode ends them with CR LF
+  std::erase(lines, '\r');
+  EXPECT_EQ(lines, "read no\nwrite yes\nappend yes\npipe-reader no\npipe-writer yes\nclosed no\n");
+}
+
 // The steps' milliseconds of `console_probe flood` on a console whose
 // terminal is read from the start, or only after hold; and the screen the
 // terminal shows at the end.
