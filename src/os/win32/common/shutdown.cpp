@@ -33,7 +33,6 @@ struct Saved {
   }
 };
 
-Saved<DCB> g_line;
 Saved<ConsoleSettings> g_console;
 std::atomic<os::Handle> g_operator{os::kNoHandle};
 std::atomic<ConsoleEnd> g_console_end{nullptr};
@@ -66,14 +65,6 @@ void end_of_door(DWORD event) {
 void install_signal_handlers() {
   (void)signal_chain::add_cleanup(&end_of_door);
   signal_chain::catch_events();
-}
-
-void watch_caller_line(os::Handle h, const DCB* restore_settings) {
-  g_line.publish(h, restore_settings);
-}
-
-void forget_caller_line() {
-  g_line.handle.store(os::kNoHandle);
 }
 
 void operator_terminal(os::Handle fd) {
@@ -122,9 +113,7 @@ void restore() {
   AcquireSRWLockExclusive(&g_restoring);
   if (!g_restored) {
     g_restored = true;
-    if (const os::Handle line = g_line.handle.exchange(os::kNoHandle);
-        os::is_valid(line) && g_line.has_settings)
-      (void)SetCommState(win32::as_handle(line), &g_line.settings);
+    // The caller's line: its record is the line's own (the line seams').
     const os::Handle reset_on = g_operator.exchange(os::kNoHandle);
     const os::Handle console = g_console.handle.exchange(os::kNoHandle);
     const ConsoleSettings* saved = os::is_valid(console) ? &g_console.settings : nullptr;

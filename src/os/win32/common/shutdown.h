@@ -1,7 +1,7 @@
 // The door's end handlers on Windows (common/shutdown.h is what every part
-// sees), and the parts of the record that hold the system's own settings:
-// the caller's serial port (its DCB) and the operator's console (its output
-// mode and code page).
+// sees), and the part of the record that holds the operator's console (its
+// output mode and code page). The caller's line keeps its own part of the
+// record, which restore() puts back first.
 //
 // The ending events are the console's (signal_chain.h): Ctrl-C, Ctrl-Break,
 // the console closed, a logoff, a shutdown. Each ends the door at once:
@@ -23,12 +23,6 @@
 #include "common/shutdown.h"
 
 namespace vorlix::shutdown {
-
-// The caller's line is the serial port h; restore, when given, are the
-// settings to put back on it.
-void watch_caller_line(os::Handle h, const DCB* restore);
-// The line's own close put its settings back; it is not watched any more.
-void forget_caller_line();
 
 // The operator's console as the door found it.
 struct ConsoleSettings {
