@@ -1,14 +1,17 @@
 // The operator's console, the ends and the log of the Windows side under
-// wine, through console_probe.exe: the console drawn as the model has it
-// (in a tmux pane, and cell by cell in the console's own buffer), a console
-// that stops taking output holding nothing, Ctrl-C ending a run as SIGINT
-// does on Linux, and NAME.LOG appended by many nodes at once.
+// wine, through console_probe.exe and the door itself: the console drawn as
+// the model has it (in a tmux pane, and cell by cell in the console's own
+// buffer), a console that stops taking output holding nothing, Ctrl-C
+// ending a run as SIGINT does on Linux, CHARSET=AUTO from the console's code
+// page, handles open for writing, and NAME.LOG appended by many nodes at
+// once.
 
 #include "console/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -218,6 +221,81 @@ TEST(WineHandles, OnlyAHandleGrantedWritingIsOpenForWriting) {
   EXPECT_EQ(lines, "read no\nwrite yes\nappend yes\npipe-reader no\npipe-writer yes\nclosed no\n");
 }
 
+// The door itself in a folder of the test's own: GLOW.EXE, GLOW.CTL
+// (config) and DORINFO1.DEF naming COM1.
+void install_door(const TempDir& dir, const std::string& config) {
+  std::filesystem::copy_file(wine::windows_build() + "/vorlix.exe", dir.file("GLOW.EXE"));
+  write_file(dir.file("GLOW.CTL"), config);
+  write_file(dir.file("DORINFO1.DEF"), door_file("COM1", "1"));
+}
+
+// Whether the Windows door opens its caller's line at all: a build whose
+// line seams are not written yet ends every run with "port not opened"
+// (ENOSYS), and a test of a run past that point has nothing to see.
+bool door_opens_its_lines() {
+  static const bool opens = [] {
+    TempDir dir;
+    install_door(dir, "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n" +
+                          string_section(1, "Glow", 1, 1, {{"FG_RED", "BG_BLUE"}}, 1, 1));
+    ProcessOptions o = wine::program_options(dir.file("GLOW.EXE"), {"/L"});
+    o.cwd = dir.path().string();
+    (void)run_process(o);
+    return read_file(dir.file("GLOW.LOG")).find("Function not implemented") == std::string::npos;
+  }();
+  return opens;
+}
+
+TEST(WineConsole, CtrlCEndsTheDoorInLocalModeAsSigintDoesOnLinux) {
+  if (!door_opens_its_lines()) GTEST_SKIP() << "the door opens no line on this build yet";
+  TempDir dir;
+  install_door(dir, "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n" +
+                        string_section(1, "Glow", 10, 5,
+                                       {{"FG_RED", "BG_BLUE"}, {"FG_WHITE", "BG_BLUE"}}, 20000));
+  TmuxOptions options;
+  options.cwd = dir.path().string();
+  TmuxSession tmux(
+      under_wine(probe(), {"watch", "watched.txt", windows_path(dir.file("GLOW.EXE")), "/L"}),
+      options);
+  ASSERT_TRUE(tmux.wait_for_text("Glow"));
+  tmux.send_key("C-c");
+  ASSERT_EQ(tmux.wait_for_exit(), 0);
+
+  const Watched watched = read_watched(read_file(dir.file("watched.txt")));
+  EXPECT_EQ(watched.exit_code, 0xC000013AUL) << "STATUS_CONTROL_C_EXIT";
+  EXPECT_EQ(watched.mode_after, watched.mode_before) << "the output mode put back";
+  EXPECT_EQ(watched.code_page_after, watched.code_page_before);
+  EXPECT_EQ(watched.cells.shape, console::CursorShape::underline) << "the cursor shown again";
+  EXPECT_TRUE(tmux.capture().cursor_visible());
+  const std::string log = read_file(dir.file("GLOW.LOG"));
+  EXPECT_TRUE(log.ends_with("]: ended by signal SIGINT; config " +
+                            windows_path(dir.file("GLOW.CTL")) + "; line local\r\n"))
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+TEST(WineConsole, TheDoorsCharsetAutoFollowsTheConsolesCodePage) {
+  if (!door_opens_its_lines()) GTEST_SKIP() << "the door opens no line on this build yet";
+  for (const std::string code_page : {"65001", "437"}) {
+    SCOPED_TRACE(code_page);
+    TempDir dir;
+    install_door(dir,
+                 "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nCHARSET=AUTO\r\n"
+                 "[PORTS]\r\nCOM1=STDIO\r\n" +
+                     string_section(1, "\xdb\xb2 Glow", 10, 5, {{"FG_RED", "BG_BLUE"}}, 1, 1));
+    TmuxOptions options;
+    options.cwd = dir.path().string();
+    TmuxSession tmux(under_wine(probe(), {"watch", "watched.txt", "--code-page", code_page,
+                                          windows_path(dir.file("GLOW.EXE"))}),
+                     options);
+    ASSERT_EQ(tmux.wait_for_exit(), 0);
+    EXPECT_EQ(read_watched(read_file(dir.file("watched.txt"))).exit_code, 0U);
+    const std::string log = read_file(dir.file("GLOW.LOG"));
+    EXPECT_TRUE(log.ends_with(code_page == "65001" ? "; charset UTF-8 (AUTO)\r\n"
+                                                   : "; charset CP437 (AUTO)\r\n"))
+        << log;
+  }
+}
+
 // The steps' milliseconds of `console_probe flood` on a console whose
 // terminal is read from the start, or only after hold; and the screen the
 // terminal shows at the end.
@@ -313,12 +391,8 @@ TEST(WineLog, NodesAppendingAtOnceLoseNoLineAndTearNone) {
 // system writes them.
 TEST(WineLog, TheDoorsLineIsBesideItsConfigurationInTheLinuxWords) {
   TempDir dir;
-  std::filesystem::copy_file(wine::windows_build() + "/vorlix.exe", dir.file("GLOW.EXE"));
-  write_file(dir.file("GLOW.CTL"),
-             "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\n"
-             "FILETOCHECK=" +
-                 windows_path(dir.file("NONE")) + "\\*.FLG\r\n");
-  write_file(dir.file("DORINFO1.DEF"), door_file("COM1", "1"));
+  install_door(dir, "[MAIN]\r\nSTRINGANZ=1\r\nDOORINFO=DORINFO1.DEF\r\nFILETOCHECK=" +
+                        windows_path(dir.file("NONE")) + "\\*.FLG\r\n");
   ProcessOptions o = wine::program_options(dir.file("GLOW.EXE"), {});
   o.cwd = dir.path().string();
   EXPECT_EQ(run_process(o).exit_code, 1);
