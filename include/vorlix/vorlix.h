@@ -77,7 +77,8 @@
  *   they see the old text or the new one, whole. A program that updates the
  *   same files by other means must keep that rule (vorlix-profile(1),
  *   CONCURRENT UPDATES): lock, check, write beside, rename, then unlock;
- *   never write into the file in place.
+ *   never write into the file in place. On Windows the lock is the file
+ *   .NAME.lock beside NAME, held open without sharing (the same page).
  *
  * THREADS
  *   The profile and line-file calls and the renderers may be called from

@@ -37,18 +37,20 @@ enum class LockStatus { kLocked, kCannotOpen, kTimedOut };
 // has locks) locked, still named by the path; and where the new text goes.
 struct OldFile {
   LockStatus status = LockStatus::kCannotOpen;
+  UpdateLock lock;
   UniqueFd fd;
   FileInfo info;
   WriteTarget target;
 };
 
-// Takes the exclusive lock of fd by the deadline, trying again after
+// Takes one step of the lock (attempt) by the deadline, trying again after
 // pauses that grow to kLongestLockPause. True also on a file system without
 // locks (see the header).
-bool lock_by(os::Handle fd, Clock::time_point deadline) {
+template <typename Attempt>
+bool lock_by(Attempt attempt, Clock::time_point deadline) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    switch (try_lock_exclusive(fd)) {
+    switch (attempt()) {
       case LockAttempt::locked:
       case LockAttempt::unsupported:
         return true;
@@ -66,15 +68,20 @@ bool lock_by(os::Handle fd, Clock::time_point deadline) {
 
 // The file is opened through path itself, so that the kernel follows its
 // links by its own rules; the file's own path, where the new text goes, is
-// found again each time and must lead to the file opened.
+// found again each time and must lead to the file opened. The lock's step
+// by path comes before the open, its step on the file after it.
 OldFile open_and_lock(const char* path, const WriteTarget& first) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lock_wait_ms.load());
   for (;;) {
     OldFile old;
     old.target = first;
+    if (!lock_by([&] { return old.lock.try_lock_path(old.target.path); }, deadline)) {
+      old.status = LockStatus::kTimedOut;
+      return old;
+    }
     old.fd = open_regular_for_reading(path);
     if (!old.fd || !file_info(old.fd.get(), old.info)) return old;
-    if (!lock_by(old.fd.get(), deadline)) {
+    if (!lock_by([&] { return old.lock.try_lock_open_file(old.fd.get()); }, deadline)) {
       old.status = LockStatus::kTimedOut;
       return old;
     }
@@ -117,7 +124,7 @@ UpdateStatus update_file(const char* path, const WriteTarget& first, const char*
                          std::size_t line_capacity, const Rewrite& rewrite) {
   // O_NONBLOCK: a FIFO at that path must not stall the open; it is refused
   // like every file that is not a regular one.
-  const OldFile old = open_and_lock(path, first);
+  OldFile old = open_and_lock(path, first);
   if (old.status == LockStatus::kTimedOut) return UpdateStatus::kCannotWrite;
   FileReplacement temp(old.target.path, FileReplacement::Kind::kReplacing, temp_path);
   if (temp.error() != 0) return UpdateStatus::kCannotWrite;
@@ -139,7 +146,13 @@ UpdateStatus update_file(const char* path, const WriteTarget& first, const char*
     case RewriteStatus::kWriteFailed:
       return UpdateStatus::kCannotWrite;
   }
-  if (!out.flush() || temp.commit(&old.info) != 0) return UpdateStatus::kCannotWrite;
+  if (!out.flush()) return UpdateStatus::kCannotWrite;
+  // The old text is read. Its handle goes before the new text takes the
+  // file's place (the lock stays with its object): where the system has no
+  // rename with POSIX semantics, no file is replaced while a handle is open
+  // on it.
+  old.fd.reset();
+  if (temp.commit(&old.info) != 0) return UpdateStatus::kCannotWrite;
   return UpdateStatus::kDone;
 }
 

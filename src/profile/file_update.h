@@ -15,11 +15,13 @@
 // Locking
 // -------
 //
-// One update of a file at a time. Each update takes an exclusive flock(2)
-// lock on the file itself (on a descriptor open for reading) and holds it
-// from the reading of the old text until the new text has been renamed over
-// the file, so that two updates never start from the same old text. The
-// rename makes the path name a new file, and the lock stays with the old
+// One update of a file at a time. Each update takes an exclusive lock
+// (file_lock.h: on POSIX, flock(2) on the file itself, through a descriptor
+// open for reading) and holds it from the reading of the old text until the
+// new text has been renamed over the file, so that two updates never start
+// from the same old text (the descriptor the old text was read through is
+// closed before the rename; the lock stays, held by its own). The rename
+// makes the path name a new file, and the lock stays with the old
 // one: so a writer that has its lock checks that the path still names the
 // file it locked (fstat of its descriptor against stat of the path) and, if
 // another writer has replaced it meanwhile, lets go and starts again on the
@@ -38,7 +40,9 @@
 // file, flock(fd, LOCK_EX), check that the path still names the locked file
 // (otherwise unlock and start again), write the complete new text into a
 // new file in the same folder and rename it over the path before it
-// unlocks. The man page of vorlix-profile gives the rule to its users.
+// unlocks. On Windows the lock is the file .NAME.lock beside the file,
+// held open without sharing (file_lock.h). The man page of vorlix-profile
+// gives the rule to its users.
 #pragma once
 
 #include <chrono>

@@ -125,7 +125,7 @@ TEST(WindowsFiles, WhatAPathNamesAndWhichFileItIs) {
                           {"info \\\\.\\nul", "device 0"},
                           {"info con", "device 0"},
                           {"info link.txt", "regular 5"},
-                          {"info fifo", "fifo 0"},
+                          {"info fifo", "other 0"},  // not opened
                           {"same File.TXT " + here + "\\file.txt", "same"},
                           {"same link.txt FILE.TXT", "same"},
                           {"same File.TXT sub\\x.txt", "other"},
@@ -197,6 +197,7 @@ TEST(WindowsFiles, LookingAtAPortsNameNeverOpensIt) {
   ASSERT_TRUE(watch.valid());
   ASSERT_GE(inotify_add_watch(watch.get(), port.slave_path().c_str(), IN_OPEN), 0);
   TempDir dir;
+  const std::string pts = windows_path(port.slave_path());
   expect_answers(dir, {
                           {"read COM9", "errno EINVAL"},
                           {"read com9.ctl", "errno EINVAL"},
@@ -205,6 +206,11 @@ TEST(WindowsFiles, LookingAtAPortsNameNeverOpensIt) {
                           {"info sub\\com9.txt", "device 0"},
                           {"list COM9", "errno ENOTDIR"},
                           {"check COM9", "found"},
+                          // The pseudo-terminal by its path on Z:, which wine opens as
+                          // the host's device: looked at, never opened.
+                          {"info " + pts, "other 0"},
+                          {"read " + pts, "errno EINVAL"},
+                          {"list " + pts, "errno ENOTDIR"},
                       });
   char events[4096];
   EXPECT_LT(::read(watch.get(), events, sizeof events), 0) << "the port was opened";

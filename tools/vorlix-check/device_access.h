@@ -30,4 +30,15 @@ struct OwnTerminal {
 // standard streams; nothing for any other name.
 std::optional<OwnTerminal> own_terminal(std::string_view path);
 
+// A door32.sys line 2 names the caller's line as something the door
+// inherits from the host, which only the door's own run can look at. What
+// the number on that line is ("descriptor number"), and what it must be,
+// telnet or serial, in words that follow "handle N must be ".
+struct InheritedLine {
+  std::string_view number;
+  std::string_view socket;
+  std::string_view serial;
+};
+const InheritedLine& inherited_line();
+
 }  // namespace vorlix::check

@@ -9,6 +9,7 @@
 #include "common/file_info.h"
 #include "common/path_names.h"
 #include "common/system_io.h"
+#include "device_access.h"
 #include "doorlink/port_names.h"
 #include "profile/fd_io.h"
 #include "rules/caller_line.h"
@@ -151,19 +152,18 @@ void Checker::check_door32() {
                       " is not 0, 1 or 2; the door cannot open the caller's line");
     return;
   }
+  const InheritedLine& inherited = inherited_line();
   if (!choice.target) {
     report_.error(door_file(), 2,
-                  "handle " + quoted(lines.handle) +
-                      " is no descriptor number; the door cannot open the caller's line");
+                  "handle " + quoted(lines.handle) + " is no " + std::string(inherited.number) +
+                      "; the door cannot open the caller's line");
     return;
   }
-  // A handle is a descriptor of the host's, handed to the door at its start.
-  const std::string kind =
-      comm == rules::kCommTelnet ? "a connected socket (telnet)" : "a terminal (serial)";
+  // A handle is the host's, handed to the door at its start.
+  const std::string_view kind = comm == rules::kCommTelnet ? inherited.socket : inherited.serial;
   report_.note(door_file(), 2,
-               "handle " + std::to_string(choice.target->fd) + " must be " + kind +
-                   " that the host hands to the door; that can only be checked when the door "
-                   "runs");
+               "handle " + std::to_string(choice.target->fd) + " must be " + std::string(kind) +
+                   "; that can only be checked when the door runs");
 }
 
 void Checker::check_port_line(std::size_t port_line) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/hex_escape.h"
+#include "system/native.h"
 
 namespace vorlix::check {
 
@@ -82,10 +83,12 @@ int Report::exit_code() const {
 }
 
 std::string quoted(std::string_view text) {
+  // Where a backslash separates folders it is shown as paths write it.
+  const bool backslash_separates = os::kPathSeparators.find('\\') != std::string_view::npos;
   std::string out = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    if (c == '"' || (c == '\\' && !backslash_separates)) {
       out += '\\';
       out += c;
     } else if (byte >= 0x20 && byte < 0x7F) {

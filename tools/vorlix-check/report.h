@@ -61,6 +61,7 @@ class Report {
 
 // text between double quotes, readable on any terminal: printable ASCII as
 // it is, '"' and '\' escaped with a backslash, every other byte as \xHH.
+// Where '\' separates folders (Windows) it stays as it is.
 std::string quoted(std::string_view text);
 
 // quoted(text) for text that is whole (length its size); for the kept start

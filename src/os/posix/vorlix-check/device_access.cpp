@@ -71,6 +71,15 @@ std::optional<OwnTerminal> own_terminal(std::string_view path) {
   return std::nullopt;
 }
 
+const InheritedLine& inherited_line() {
+  static constexpr InheritedLine kLine = {
+      "descriptor number",
+      "a connected socket (telnet) that the host hands to the door",
+      "a terminal (serial) that the host hands to the door",
+  };
+  return kLine;
+}
+
 std::optional<std::string> device_access_problem(const std::string& path, const FileInfo& device) {
   // The door opens the port for reading and writing.
   if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return std::nullopt;

@@ -34,6 +34,15 @@ Directory::Directory(const char* path) {
     return;
   }
   std::wstring pattern = win32::widen_path(path);
+  // Only a folder is opened (a device would act on its open).
+  const DWORD attributes = GetFileAttributesW(pattern.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const DWORD error = GetLastError();
+    errno = attributes == INVALID_FILE_ATTRIBUTES && error != ERROR_INVALID_PARAMETER
+                ? win32::errno_of(error)
+                : ENOTDIR;
+    return;
+  }
   const HANDLE folder = CreateFileW(pattern.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

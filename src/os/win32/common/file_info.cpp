@@ -114,9 +114,25 @@ bool file_info(const char* path, FileInfo& info, Links links) {
     info.kind = FileKind::character_device;
     return true;
   }
+  const std::wstring wide = win32::widen_path(path);
+  // Looked at without an open first: a path that reaches something the
+  // system cannot describe as a file or folder (wine gives its host's
+  // devices and FIFOs so, through Z:) would be opened by CreateFileW, and
+  // opening a serial port raises its DTR line. Its kind stays unknown.
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes) == 0) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER) {
+      errno = win32::errno_of(error);
+      return false;
+    }
+    info = FileInfo{};
+    info.kind = FileKind::other;
+    return true;
+  }
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
   if (links == Links::keep) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  const HANDLE handle = CreateFileW(win32::widen_path(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
