@@ -3,8 +3,13 @@
 // every figure beside the reference measured in the same run and its
 // target.
 //
-//   vorlix-bench [--quick] [--benchmark_* flags]
+//   vorlix-bench [--quick] [--processes=PART,...|none] [--benchmark_* flags]
 //
+// --processes runs only the named parts of the whole-door measurements
+// (start-end, startup, pauses, caller, example, nodes, long-lines, strace,
+// preview), or none of them; with --benchmark_filter, a figure and its
+// floor can be measured alone (the table's other rows then say "not
+// measured").
 // --quick runs fewer repetitions and fewer whole runs (a rough look, not the
 // figures to quote). The benchmark flags go to Google Benchmark as they
 // are; --benchmark_repetitions defaults to 7, reported as medians with the
@@ -457,6 +462,7 @@ int main(int argc, char** argv) {
   const std::string load_before = load_average();
 
   bool quick = false;
+  std::vector<std::string> parts;
   bool repetitions_given = false;
   bool interleaving_given = false;
   std::vector<char*> args{argv[0]};
@@ -464,6 +470,26 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--quick") {
       quick = true;
+      continue;
+    }
+    if (a.rfind("--processes=", 0) == 0) {
+      std::string list = a.substr(std::string("--processes=").size());
+      if (list == "none") {
+        parts.emplace_back("none");
+        continue;
+      }
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string part = list.substr(at, comma - at);
+        const auto& known = process_parts();
+        if (std::find(known.begin(), known.end(), part) == known.end()) {
+          std::fprintf(stderr, "vorlix-bench: no part of the whole-door runs is named \"%s\"\n",
+                       part.c_str());
+          return 2;
+        }
+        parts.push_back(part);
+        at = comma + 1;
+      }
       continue;
     }
     if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions_given = true;
@@ -494,6 +520,7 @@ int main(int argc, char** argv) {
     options.pause_samples = 100;
     options.preview_runs = 1;
   }
+  options.parts = parts;
   const ProcessFigures figures = measure_processes(options);
 
   print_machine(load_before);

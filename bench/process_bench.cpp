@@ -550,18 +550,31 @@ void preview_runs(const ProcessOptions& options, ProcessFigures& f) {
 
 }  // namespace
 
+const std::vector<std::string>& process_parts() {
+  static const std::vector<std::string> names = {"startup",    "start-end", "pauses",
+                                                 "caller",     "example",   "nodes",
+                                                 "long-lines", "strace",    "preview"};
+  return names;
+}
+
 ProcessFigures measure_processes(const ProcessOptions& options) {
   ProcessFigures f;
-  startup_runs(options, f);
-  start_end_runs(options, f);
-  in_process_pauses(options, f);
-  f.busy_wait_cpu_share = busy_wait_share();
-  caller_reference(options, f);
-  example_runs(options, f);
-  node_runs(options, f);
-  long_line_runs(options, f);
-  traced_runs(options, f);
-  preview_runs(options, f);
+  const auto wanted = [&options](const char* name) {
+    return options.parts.empty() ||
+           std::find(options.parts.begin(), options.parts.end(), name) != options.parts.end();
+  };
+  if (wanted("startup")) startup_runs(options, f);
+  if (wanted("start-end")) start_end_runs(options, f);
+  if (wanted("pauses")) {
+    in_process_pauses(options, f);
+    f.busy_wait_cpu_share = busy_wait_share();
+  }
+  if (wanted("caller")) caller_reference(options, f);
+  if (wanted("example")) example_runs(options, f);
+  if (wanted("nodes")) node_runs(options, f);
+  if (wanted("long-lines")) long_line_runs(options, f);
+  if (wanted("strace")) traced_runs(options, f);
+  if (wanted("preview")) preview_runs(options, f);
   return f;
 }
 

@@ -28,6 +28,8 @@ struct ProcessOptions {
   int preview_short_steps = 2000;                        // one section each, for vorlix-preview
   int preview_long_steps = 8000;
   int preview_runs = 3;
+  // The parts to run, by name (measure_processes); empty: all of them.
+  std::vector<std::string> parts;
 };
 
 // One run of a program on a file with one huge line.
@@ -103,7 +105,13 @@ struct ProcessFigures {
   int preview_failures = 0;
 };
 
-// Runs everything; progress goes to stderr.
+// The names of the parts of measure_processes, in the order they run:
+// startup, start-end, pauses, caller, example, nodes, long-lines, strace,
+// preview.
+const std::vector<std::string>& process_parts();
+
+// Runs the parts options.parts names (all of them when it names none);
+// progress goes to stderr.
 ProcessFigures measure_processes(const ProcessOptions& options);
 
 }  // namespace vorlix::bench

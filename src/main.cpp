@@ -77,9 +77,13 @@ int main(int argc, char** argv) {
   // configuration that it then goes on with.
   const vorlix::profile::CachedProfile configuration(
       vorlix::rules::file_of_any_case(vorlix::rules::configuration_path(program)));
-  const vorlix::rules::CallPlan plan =
-      vorlix::rules::plan_call(vorlix::rules::parse_command_line(nargs, args.data()), configuration,
-                               vorlix::rules::process_environment());
+  const vorlix::rules::CallPlan plan = [&] {
+    // The plan's lookups share one check of the file, as a colour step's
+    // do: the plan is the one decision of the call, made at once.
+    const vorlix::profile::CachedProfile::Batch batch(configuration);
+    return vorlix::rules::plan_call(vorlix::rules::parse_command_line(nargs, args.data()),
+                                    configuration, vorlix::rules::process_environment());
+  }();
   const bool caller_on_stdout =
       plan.line && plan.line->target &&
       vorlix::doorlink::is_same_file_as(*plan.line->target, vorlix::standard_output());

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "ansi/parameters.h"
+#include "common/swar.h"
 
 namespace vorlix::ansi {
 
@@ -103,39 +104,71 @@ inline constexpr std::array<ColourRule, kColourValueLimit> kColourByValue = [] {
 // short text it has met and applies it with one lookup.
 class ColourMemo {
  public:
+  // A rule with keep and set in every byte of a word, so that it applies
+  // to an attribute spread over a word (the renderer's cells are made from
+  // one) as it applies to the attribute.
+  struct SpreadRule {
+    std::uint64_t keep = 0;
+    std::uint64_t set = 0;
+  };
+
   [[nodiscard]] std::uint8_t apply(std::uint8_t attr, std::string_view parameters) {
     const std::size_t n = parameters.size();
     if (n == 0 || n > kLongest) return apply_colours(attr, parameters);
-    return apply_keyed(attr, parameters, key_of(parameters.data(), n));
+    return apply(short_rule_keyed(parameters, key_of(parameters.data(), n)), attr);
   }
 
   // The same for a text of at most 7 bytes that is the start of word (the
   // bytes at the text's start, in the order of load_word).
   [[nodiscard]] std::uint8_t apply(std::uint8_t attr, std::string_view parameters,
                                    std::uint64_t word) {
+    return apply(short_rule(parameters, word), attr);
+  }
+
+  // The rule of such a text.
+  [[nodiscard]] const SpreadRule& short_rule(std::string_view parameters, std::uint64_t word) {
     const std::size_t n = parameters.size();
-    const std::uint64_t text = n == 0 ? 0 : word & (~0ULL >> (64 - 8 * n));
-    return apply_keyed(attr, parameters, text | (static_cast<std::uint64_t>(n) << 56));
+    return short_rule_keyed(parameters, (word & kKeyParts[n]) | kKeyParts[kLongest + 1 + n]);
+  }
+
+  [[nodiscard]] static std::uint8_t apply(const SpreadRule& rule, std::uint8_t attr) {
+    return static_cast<std::uint8_t>((attr & rule.keep) | rule.set);
   }
 
  private:
   static constexpr std::size_t kLongest = 7;  // bytes of text a key holds
   static constexpr std::size_t kSlots = 256;
 
-  struct Entry {
+  // A key from a word: for a text of n bytes, the bytes of the word that
+  // hold it (entry n), and its length in the top byte (entry 8 + n).
+  static constexpr std::array<std::uint64_t, 2 * (kLongest + 1)> kKeyParts = [] {
+    std::array<std::uint64_t, 2 * (kLongest + 1)> parts{};
+    for (std::size_t n = 0; n <= kLongest; ++n) {
+      parts[n] = n == 0 ? 0 : ~0ULL >> (64 - 8 * n);
+      parts[kLongest + 1 + n] = static_cast<std::uint64_t>(n) << 56;
+    }
+    return parts;
+  }();
+
+  // 32 bytes, so that a slot's place is a shift of its number.
+  struct alignas(32) Entry {
     std::uint64_t key = ~0ULL;  // no text has this key: a length is below 8
-    std::uint8_t keep = 0;
-    std::uint8_t set = 0;
+    SpreadRule rule;
   };
 
-  std::uint8_t apply_keyed(std::uint8_t attr, std::string_view parameters, std::uint64_t key) {
+  const SpreadRule& short_rule_keyed(std::string_view parameters, std::uint64_t key) {
     Entry& e = entries_[slot_of(key)];
-    if (e.key != key) {
-      e.key = key;
-      e.set = apply_colours(0x00, parameters);
-      e.keep = apply_colours(0xFF, parameters);  // keep OR set
-    }
-    return static_cast<std::uint8_t>((attr & e.keep) | e.set);
+    if (e.key != key) remember(e, parameters, key);
+    return e.rule;
+  }
+
+  // Out of line: a reading meets each text once, and the lookups it would
+  // take space from are the renderer's tightest loop.
+  [[gnu::noinline]] static void remember(Entry& e, std::string_view parameters, std::uint64_t key) {
+    e.key = key;
+    const std::uint8_t set = apply_colours(0x00, parameters);
+    const std::uint8_t keep = apply_colours(0xFF, parameters);  // keep OR set
+    e.rule = {kOnes * keep, kOnes * set};
   }
 
   // The bytes of a text of 1 to 7 bytes and its length, as one word, read

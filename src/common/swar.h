@@ -48,6 +48,20 @@ inline constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
   return (w - kOnes * b) & ~w & kHighs;
 }
 
+// Bytes below b, for b from 1 to 128, exact in every byte: a byte is below
+// b when its high bit is clear and its low seven bits plus 128 - b stay
+// below 128 (a sum that never carries into the next byte).
+[[nodiscard]] constexpr std::uint64_t bytes_below_exact(std::uint64_t w, std::uint8_t b) {
+  return ~(((w & kLows) + kOnes * static_cast<std::uint8_t>(0x80 - b)) | w) & kHighs;
+}
+
+// The marks of an exact mask as eight bits, bit i for byte i. The multiplier
+// moves the mark of byte i (bit 8i after the shift) to bit 56 + i; no two of
+// its partial products meet in a bit, so nothing carries.
+[[nodiscard]] constexpr unsigned marked_bits(std::uint64_t exact_mask) {
+  return static_cast<unsigned>(((exact_mask >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
 // The index (0..7) of the first byte marked in mask; mask must not be 0.
 [[nodiscard]] constexpr int first_match(std::uint64_t mask) {
   return std::countr_zero(mask) / 8;

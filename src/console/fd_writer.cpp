@@ -89,6 +89,14 @@ void FdWriter::hand_over() {
 }
 
 void FdWriter::written(std::size_t n) {
+  // The buffer ends where a unit does (appends are whole units), so a
+  // write of all of it leaves no unit begun: the units are walked only
+  // after a write that stopped inside the buffer.
+  if (n == buffer_.size()) {
+    cut_ = 0;
+    buffer_.clear();
+    return;
+  }
   // Units start at cut_; the one the write ended in is finished by the
   // bytes up to its end.
   std::size_t end = cut_;

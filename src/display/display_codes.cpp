@@ -1,13 +1,37 @@
 #include "display/display_codes.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace vorlix::display {
 
+namespace {
+
+// The table's entries in the order of their names, found by halving.
+constexpr std::array<std::uint8_t, kDisplayCodes.size()> kByName = [] {
+  std::array<std::uint8_t, kDisplayCodes.size()> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint8_t>(i);
+  std::sort(order.begin(), order.end(), [](std::uint8_t a, std::uint8_t b) {
+    return kDisplayCodes[a].name < kDisplayCodes[b].name;
+  });
+  return order;
+}();
+
+// Every name once: the first entry of a name is its only one.
+static_assert(std::adjacent_find(kByName.begin(), kByName.end(),
+                                 [](std::uint8_t a, std::uint8_t b) {
+                                   return kDisplayCodes[a].name == kDisplayCodes[b].name;
+                                 }) == kByName.end());
+
+}  // namespace
+
 const DisplayCode* find_display_code(std::string_view name) {
-  const DisplayCode* found = nullptr;
-  for (const DisplayCode& code : kDisplayCodes) {
-    if (code.name == name) found = &code;
-  }
-  return found;
+  const auto* at = std::lower_bound(
+      kByName.begin(), kByName.end(), name,
+      [](std::uint8_t i, std::string_view n) { return kDisplayCodes[i].name < n; });
+  if (at == kByName.end() || kDisplayCodes[*at].name != name) return nullptr;
+  return &kDisplayCodes[*at];
 }
 
 namespace {

@@ -29,7 +29,8 @@ struct DisplayCode {
   std::uint8_t value;
 };
 
-// In the order in which names are compared.
+// Each name once (display_codes.cpp checks it, and finds a name by halving
+// a sorted index).
 inline constexpr std::array<DisplayCode, 29> kDisplayCodes = {{
     {"CLS", "\x1b[2J", LocalAction::clear_screen, 0},
     {"CLREOL", "\x1b[K", LocalAction::clear_to_eol, 0},

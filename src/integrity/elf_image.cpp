@@ -1,6 +1,7 @@
 #include "integrity/elf_image.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -194,16 +195,43 @@ Integrity read_image(const ProgramFile& file, Image& image) {
   return Integrity::intact;
 }
 
-// Zeroes the part of chunk (the file bytes from `at` on) that lies in r.
-void blank(std::span<unsigned char> chunk, std::uint64_t at, Range r) {
-  const std::uint64_t begin = std::max(r.begin, at);
-  const std::uint64_t end = std::min(r.end, at + chunk.size());
-  if (begin < end)
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(begin - at),
-              chunk.begin() + static_cast<std::ptrdiff_t>(end - at), 0);
+using Blanks = std::array<Range, 3>;  // the ELF header, the program headers, the stamp
+
+// The CRC-32 of the file bytes [begin, end), held at `bytes` (the file's
+// bytes from `at` on), those that lie in one of blanks taken as zero.
+std::uint32_t crc_blanked(std::uint32_t crc, const unsigned char* bytes, std::uint64_t at,
+                          std::uint64_t begin, std::uint64_t end, const Blanks& blanks) {
+  static constexpr std::array<unsigned char, 1024> kZeros{};
+  while (begin < end) {
+    // The plain bytes up to the next blank range, or that range's bytes.
+    std::uint64_t plain_end = end;
+    std::uint64_t blank_end = begin;
+    for (const Range& r : blanks) {
+      if (r.end <= begin || r.begin >= plain_end) continue;
+      if (r.begin <= begin) {
+        blank_end = std::max(blank_end, std::min(r.end, end));
+        plain_end = begin;
+      } else {
+        plain_end = r.begin;
+      }
+    }
+    if (plain_end > begin) {
+      crc = crc32(crc, {bytes + (begin - at), static_cast<std::size_t>(plain_end - begin)});
+      begin = plain_end;
+      continue;
+    }
+    for (std::uint64_t n = blank_end - begin; n > 0;) {
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, kZeros.size()));
+      crc = crc32(crc, {kZeros.data(), step});
+      n -= step;
+    }
+    begin = blank_end;
+  }
+  return crc;
 }
 
-// The CRC-32 of the loaded image, as integrity.h tells it.
+// The CRC-32 of the loaded image, as integrity.h tells it: from the file's
+// mapping where it has one, else read through a block.
 bool image_crc(const ProgramFile& file, const Image& image, std::uint32_t& crc) {
   Ehdr h = image.header;
   h.e_phoff = 0;
@@ -216,20 +244,25 @@ bool image_crc(const ProgramFile& file, const Image& image, std::uint32_t& crc) 
     p.p_offset = 0;
     crc = crc32(crc, bytes_of(p));
   }
-  const Range headers{0, image.header.e_ehsize};
-  const Range program_headers{image.header.e_phoff,
-                              image.header.e_phoff + image.segments.size() * sizeof(Phdr)};
-  std::array<unsigned char, kChunk> buf{};
+  const Blanks blanks = {
+      Range{0, image.header.e_ehsize},
+      Range{image.header.e_phoff, image.header.e_phoff + image.segments.size() * sizeof(Phdr)},
+      image.stamp};
+  if (const std::span<const unsigned char> map = file.mapped(); !map.empty()) {
+    for (const Phdr& p : image.segments) {
+      if (p.p_type == kLoadSegment)
+        crc = crc_blanked(crc, map.data(), 0, p.p_offset, p.p_offset + p.p_filesz, blanks);
+    }
+    return true;
+  }
+  std::vector<unsigned char> buf(kChunk);
   for (const Phdr& p : image.segments) {
     if (p.p_type != kLoadSegment) continue;
     for (std::uint64_t at = p.p_offset, end = p.p_offset + p.p_filesz; at < end;) {
       const std::span chunk(buf.data(),
                             static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kChunk)));
       if (!file.read_at(at, chunk)) return false;
-      blank(chunk, at, headers);
-      blank(chunk, at, program_headers);
-      blank(chunk, at, image.stamp);
-      crc = crc32(crc, chunk);
+      crc = crc_blanked(crc, chunk.data(), at, at, at + chunk.size(), blanks);
       at += chunk.size();
     }
   }

@@ -7,12 +7,14 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "common/file_info.h"
 #include "common/open_file.h"
 #include "common/system_io.h"
 #include "common/unique_fd.h"
 #include "integrity/elf_image.h"
+#include "integrity/mapped_file.h"
 #include "integrity/pe_image.h"
 #include "integrity/program_file.h"
 
@@ -20,13 +22,15 @@ namespace vorlix::integrity {
 
 namespace {
 
-// A program file open for the formats to read (program_file.h).
+// A program file open for the formats to read (program_file.h); one open
+// only for reading is mapped as well, so that its image is read in place.
 class OpenProgramFile final : public ProgramFile {
  public:
   OpenProgramFile(const std::string& path, OpenFor how) : fd_(open_existing(path.c_str(), how)) {
     FileInfo info;
     opened_ = fd_ && file_info(fd_.get(), info);
     size_ = info.size;
+    if (opened_ && how == OpenFor::reading) map_.emplace(fd_.get(), size_);
   }
   // False, with errno set, when the file cannot be opened or looked at.
   [[nodiscard]] bool opened() const { return opened_; }
@@ -35,7 +39,17 @@ class OpenProgramFile final : public ProgramFile {
 
   [[nodiscard]] std::uint64_t size() const override { return size_; }
   [[nodiscard]] bool read_at(std::uint64_t offset, std::span<unsigned char> out) const override {
+    // From the mapping where the bytes lie in it (a read past its end goes
+    // to the file, which answers it as it answers any read).
+    if (const std::span<const unsigned char> bytes = mapped();
+        offset <= bytes.size() && out.size() <= bytes.size() - offset && !bytes.empty()) {
+      std::memcpy(out.data(), bytes.data() + offset, out.size());
+      return true;
+    }
     return read_full_at(fd_.get(), out, offset);
+  }
+  [[nodiscard]] std::span<const unsigned char> mapped() const override {
+    return map_ ? map_->bytes() : std::span<const unsigned char>();
   }
 
   // Whether the file begins as a PE program does, rather than as ELF.
@@ -48,6 +62,7 @@ class OpenProgramFile final : public ProgramFile {
   UniqueFd fd_;
   bool opened_ = false;
   std::uint64_t size_ = 0;
+  std::optional<MappedFile> map_;  // unmapped before the file is closed
 };
 
 }  // namespace

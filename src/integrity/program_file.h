@@ -20,6 +20,9 @@ class ProgramFile {
   // Fills out with the bytes from offset on; false when they cannot be
   // read (the caller has checked that they lie inside the file).
   [[nodiscard]] virtual bool read_at(std::uint64_t offset, std::span<unsigned char> out) const = 0;
+  // All size() bytes in memory, where the file is mapped; empty where it is
+  // read through read_at alone.
+  [[nodiscard]] virtual std::span<const unsigned char> mapped() const { return {}; }
 };
 
 }  // namespace vorlix::integrity

@@ -1,8 +1,8 @@
 #include "presenter/both_screens.h"
 
 #include <array>
-#include <cstdio>
 
+#include "common/fixed_text.h"
 #include "console/attribute.h"
 #include "display/display_codes.h"
 
@@ -15,9 +15,12 @@ void BothScreens::display_code(std::string_view name) {
 void BothScreens::place(std::int16_t x, std::int16_t y) {
   console_.go_to(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
   if (line_ == nullptr) return;
+  // ESC [ row ; column H, formed without printf: a step places the cursor
+  // every time.
   std::array<char, 24> cursor{};
-  const int n = std::snprintf(cursor.data(), cursor.size(), "\x1b[%d;%dH", y, x);
-  line_->write(std::string_view(cursor.data(), static_cast<std::size_t>(n)));
+  FixedText text(cursor.data(), cursor.size());
+  text.add("\x1b[").add_number(y).add(';').add_number(x).add('H');
+  line_->write(text.view());
 }
 
 void BothScreens::text(std::string_view bytes) {

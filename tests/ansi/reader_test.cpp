@@ -1,10 +1,12 @@
 // The sequence reader and the reading of parameter numbers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ansi/block_marks.h"
 #include "ansi/parameters.h"
 #include "ansi/sequence_reader.h"
 #include "ansi_test_util.h"
@@ -189,6 +191,33 @@ TEST(ByteScan, FirstMatchOfEachMaskIsExact) {
     for (int i = 0; i < 8; ++i)
       if (word_bytes[i] == '\n') every_lf |= std::uint64_t{0x80} << (8 * i);
     EXPECT_EQ(bytes_equal_exact(w, '\n'), every_lf) << "round " << round;
+  }
+}
+
+// The maps of a block mark exactly the control bytes and the letters, in
+// SSE2 and in words alike.
+TEST(ByteScan, BlockMarksAreExact) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  std::array<std::uint8_t, kBlockBytes> block{};
+  for (int round = 0; round < 256 * kBlockBytes + 2000; ++round) {
+    if (round < 256 * kBlockBytes) {  // every byte value at every place, among letters and text
+      for (std::size_t i = 0; i < block.size(); ++i) block[i] = i % 3 == 0 ? 'm' : '0';
+      block[static_cast<std::size_t>(round % kBlockBytes)] =
+          static_cast<std::uint8_t>(round / kBlockBytes);
+    } else {
+      for (auto& b : block) b = static_cast<std::uint8_t>(any_byte(random));
+    }
+    BlockMarks expected;
+    for (int i = 0; i < kBlockBytes; ++i) {
+      const std::uint8_t b = block[static_cast<std::size_t>(i)];
+      if (b < 0x20) expected.controls |= std::uint64_t{1} << i;
+      if (kIsLetter[b]) expected.letters |= std::uint64_t{1} << i;
+    }
+    for (const BlockMarks& marks : {mark_block(block.data()), mark_block_in_words(block.data())}) {
+      ASSERT_EQ(marks.controls, expected.controls) << "round " << round;
+      ASSERT_EQ(marks.letters, expected.letters) << "round " << round;
+    }
   }
 }
 

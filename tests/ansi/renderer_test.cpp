@@ -124,6 +124,23 @@ TEST(Renderer, Cases) {
   }
 }
 
+// Long input is walked 64 bytes at a time by bit maps, where runs and
+// sequences may meet a block's edge anywhere: each case again amid
+// sequences that name nothing (ESC[j), moved through every place of a
+// block, must give the same cells.
+TEST(Renderer, CasesGiveTheSameCellsWhereverBlocksEnd) {
+  std::string inert;
+  for (int i = 0; i < 40; ++i) inert += "\x1b[j";
+  for (const auto& c : kRenderCases) {
+    const Picture alone = render(c.input, c.width, c.height);
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+      const std::string input = inert.substr(0, 3 * shift) + c.input + inert;
+      EXPECT_EQ(render(input, c.width, c.height).cells, alone.cells)
+          << c.name << ", " << 3 * shift << " bytes in";
+    }
+  }
+}
+
 // An 80-cell line followed by CR LF, in the buffer size art is made for.
 TEST(Renderer, ExactlyFullLineThenCrLfLeavesTheNextRowUntouched) {
   const std::string line(80, '#');
