@@ -18,6 +18,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
+#include "wine/door_runs.h"
 
 namespace vorlix::testing {
 namespace {
@@ -76,23 +77,7 @@ TEST(WindowsBuild, AStampedProgramPassesAsBuiltAndStrippedAndRuns) {
   EXPECT_TRUE(run.out.starts_with("stamped sample")) << run.out;
 }
 
-// The build's zip, unpacked into a folder of the test's own: the folder
-// vorlix-VERSION-win64 as a sysop finds it.
-class UnpackedZip {
- public:
-  UnpackedZip() {
-    const std::string zip = wine::windows_build() + "/vorlix-" VORLIX_VERSION_TEXT "-win64.zip";
-    const ProcessResult r = run_program(dir_.path(), VORLIX_CMAKE, {"-E", "tar", "xf", zip});
-    EXPECT_EQ(r.exit_code, 0) << zip << ": " << r.err;
-  }
-  [[nodiscard]] std::string folder() const {
-    return (dir_.path() / ("vorlix-" VORLIX_VERSION_TEXT "-win64")).string();
-  }
-  [[nodiscard]] std::string file(const std::string& name) const { return folder() + "/" + name; }
-
- private:
-  TempDir dir_;
-};
+using door_runs::UnpackedZip;
 
 ProcessResult run_under_wine(const std::string& folder, const std::string& exe,
                              const std::vector<std::string>& args) {
