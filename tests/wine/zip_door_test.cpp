@@ -58,7 +58,9 @@ void expect_the_linux_doors_run(const UnpackedZip& zip, const ZipCase& c) {
       run_door(Door::windows_door, c.setup, c.line, c.hang_up_after,
                DoorFolder{zip.folder(), zip.file("vorlix.exe"), "vorlix.CTL"});
   EXPECT_EQ(windows_run, linux_run);
-  if (c.hang_up_after) EXPECT_EQ(windows_run.exit_code, 1);
+  if (c.hang_up_after) {
+    EXPECT_EQ(windows_run.exit_code, 1);
+  }
 }
 
 TEST(WindowsZip, TheUnpackedDoorGivesACallerOnASocketTheLinuxDoorsBytes) {
