@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "common/system_io.h"
-
 namespace vorlix::console {
 
 namespace {
@@ -45,7 +43,7 @@ void FdWriter::flush() {
     if (buffer_.empty()) return;
     // The local screen is best effort: a descriptor that fails is written
     // no more, and failed() tells it.
-    if (!write_all(fd_, buffer_)) broken_ = true;
+    if (!channel_.write_all(buffer_)) broken_ = true;
     buffer_.clear();
     return;
   }

@@ -1,6 +1,7 @@
 // How a writer that must never wait hands bytes to its handle: what the
 // handle takes at once, and whether it has room now (fd_writer.h's
-// never_wait flow). The system's part: src/os/posix/console/output_channel.cpp.
+// never_wait flow), and how the wait flow writes every byte. The system's
+// part: src/os/posix/console/output_channel.cpp.
 //
 // On POSIX, every write is tried at once on a descriptor in non-blocking
 // mode (an open file of the door's own). On a blocking one (shared with
@@ -36,6 +37,9 @@ class OutputChannel {
   [[nodiscard]] bool has_room() const;
   // Waits at most `most` for room, less when it comes.
   void wait_for_room(std::chrono::milliseconds most) const;
+  // The wait flow's write: every byte, waiting as long as it takes; false
+  // (errno set) when the handle failed.
+  bool write_all(std::string_view bytes);
 
  private:
   struct State;

@@ -35,7 +35,7 @@ bool DoorRun::door_checks() {
         std::to_string(rules::graphics_line_number(door_file.lines.format));
     note_end(
         "graphics mode not supported",
-        join({"door file ", printable(door_file.path), " line ", line_number, " \"",
+        join({"door file ", printable_path(door_file.path), " line ", line_number, " \"",
               printable(door_file.lines.graphics_quoted), "\"",
               rules::graphics_of_another_convention(door_file.lines) ? kOtherConvention : ""}));
     operator_message({text::kGraphicsMode.view(), {}, {}, false}, kGraphicsMessagePauseMs, false);
@@ -47,9 +47,9 @@ bool DoorRun::door_checks() {
           pattern.empty() ? rules::FileCheck::kFound : rules::check_file_to_check(pattern.c_str());
       check != rules::FileCheck::kFound) {
     note_end("file to check not found",
-             join({printable(pattern), check == rules::FileCheck::kCutShort
-                                           ? " (the walk stopped at its step limit)"
-                                           : ""}));
+             join({printable_path(pattern), check == rules::FileCheck::kCutShort
+                                                ? " (the walk stopped at its step limit)"
+                                                : ""}));
     operator_message({text::kFileToCheck.view(), {}, {}, false}, kMessagePauseMs, false);
     return false;
   }
@@ -60,7 +60,7 @@ bool DoorRun::door_checks() {
   report_.line =
       choice.local ? std::string("local")
       : choice.target
-          ? join({printable(choice.name), " ", printable(doorlink::describe(*choice.target))})
+          ? join({printable(choice.name), " ", printable_path(doorlink::describe(*choice.target))})
           : printable(choice.name);
   report_changed();
 

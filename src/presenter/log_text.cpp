@@ -1,6 +1,9 @@
 #include "presenter/log_text.h"
 
+#include <algorithm>
+
 #include "common/hex_escape.h"
+#include "system/native.h"
 
 namespace vorlix::presenter {
 
@@ -14,12 +17,28 @@ std::string printable(std::string_view text) {
   return hex_escaped(text);
 }
 
+std::string printable_path(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t backslash = std::min(path.find('\\', at), path.size());
+    out += hex_escaped(path.substr(at, backslash - at));
+    if (backslash == path.size()) break;
+    if (os::kPathSeparators.find('\\') != std::string_view::npos)
+      out += '\\';
+    else
+      out += hex_escaped(path.substr(backslash, 1));
+    at = backslash + 1;
+  }
+  return out;
+}
+
 std::string log_context(const RunReport& report) {
   std::string text = printable(report.note);
   const auto add = [&text](std::string_view piece) {
     text.append(text.empty() ? "" : "; ").append(piece);
   };
-  if (!report.config_path.empty()) add("config " + printable(report.config_path));
+  if (!report.config_path.empty()) add("config " + printable_path(report.config_path));
   if (!report.line.empty()) add("line " + report.line);
   if (!report.charset.empty()) add("charset " + report.charset);
   return text;

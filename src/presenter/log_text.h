@@ -16,6 +16,11 @@ std::string join(std::initializer_list<std::string_view> pieces);
 // text with every byte that is no printable ASCII written as \xNN.
 std::string printable(std::string_view text);
 
+// A path as printable gives it, but for the system's folder separators,
+// which read as written: a backslash is written as \x5c elsewhere, and a
+// Windows path is made of them.
+std::string printable_path(std::string_view path);
+
 // "[NOTE; ]config PATH; line COM1 /dev/ttyS0; charset CP437": what every
 // log line of the run carries after its ending.
 std::string log_context(const RunReport& report);

@@ -2,7 +2,9 @@
 // holding a configuration and a door information file, and the exact lines
 // it prints.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "support/door_files.h"
 #include "support/process.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace vorlix::testing {
@@ -956,6 +959,68 @@ TEST(CheckProgram, SaysWhatAutoGivesHere) {
     EXPECT_EQ(r.out, "vorlix.CTL:4: note: " + c.note +
                          "\nvorlix.CTL: no problems found (relative paths taken from " +
                          dir.path().string() + ")\n");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+// A port whose device is the terminal vorlix-check runs on, under any name,
+// is noted as /dev/tty is: behind a host that runs the door on that
+// terminal, the door takes the caller to be on its standard output.
+// vorlix-check on a pseudo-terminal, as its controlling terminal (standard
+// output a pipe) and as its standard output (no controlling terminal);
+// another pseudo-terminal is a device like any other.
+TEST(CheckProgram, NotesAPortThatIsTheTerminalItRunsOnByDevice) {
+  struct Port {
+    std::string path;
+    bool noted;
+  };
+  for (const bool on_standard_output : {false, true}) {
+    SCOPED_TRACE(on_standard_output ? "on its standard output" : "on its controlling terminal");
+    PtyCaller line;
+    const PtyPair other;
+    TempDir dir;
+    const std::string link = dir.file("line");
+    ASSERT_EQ(::symlink(line.slave_path().c_str(), link.c_str()), 0);
+    const Port ports[] = {
+        {line.slave_path(), true},    // its own name
+        {link, true},                 // a link to it
+        {other.slave_path(), false},  // another pseudo-terminal
+    };
+    std::string section = "[PORTS]\n";
+    std::string expected;
+    for (std::size_t n = 1; n <= std::size(ports); ++n) {
+      const Port& port = ports[n - 1];
+      section += "COM" + std::to_string(n) + "=" + port.path + "\n";
+      if (port.noted)
+        expected += "vorlix.CTL:" + std::to_string(13 + n) + ": note: COM" + std::to_string(n) +
+                    " maps to \"" + port.path +
+                    "\", the terminal the door runs on: where that is the terminal of its "
+                    "standard output too (a host that runs the door on a pseudo-terminal), the "
+                    "caller is on the door's standard output as with STDIO, and the door keeps "
+                    "its operator's screen silent\n";
+    }
+    expected +=
+        "vorlix.CTL: no problems found (relative paths taken from " + dir.path().string() + ")\n";
+    dir.write("vorlix.CTL", config("", section));
+    dir.write("DORINFO1.DEF", door_file("COM1", "1"));
+
+    int terminal = ::open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ProcessOptions o;
+    o.program = program_path("vorlix-check");
+    o.args = {"vorlix.CTL"};
+    o.cwd = dir.path().string();
+    if (on_standard_output) {
+      o.stdout_fd = terminal;
+    } else {
+      o.stdin_fd = terminal;
+      o.in_child = [] { return ::ioctl(0, TIOCSCTTY, 0) == 0; };
+    }
+    const ProcessResult r = run_process(o);
+    ::close(terminal);
+    std::string said = on_standard_output ? line.received_after_exit() : r.out;
+    std::erase(said, '\r');  // the terminal's own line ends
+    EXPECT_EQ(said, expected);
     EXPECT_EQ(r.exit_code, 0);
   }
 }

@@ -26,10 +26,13 @@ using Clock = std::chrono::steady_clock;
 // The wrapper around the command: runs it, sets the pane's title to its
 // exit status (the title travels through the terminal after the command's
 // last byte, so once tmux shows it the screen is complete) and keeps the
-// terminal open without touching it.
+// terminal open without touching it. A Ctrl-C or Ctrl-\ typed in the pane
+// signals the terminal's whole foreground group, the wrapper with the
+// command: the wrapper outlives it by a trap (an ignored signal would be
+// the command's too; a trap is not inherited).
 constexpr std::string_view kExitTitle = "tmux-session-exit:";
 constexpr const char* kWrapper =
-    R"("$@"; s=$?; printf '\033]2;tmux-session-exit:%d\007' "$s"; exec sleep 2147483647)";
+    R"(trap : INT QUIT; "$@"; s=$?; printf '\033]2;tmux-session-exit:%d\007' "$s"; exec sleep 2147483647)";
 
 // Kills the server once the test process ($0) is gone.
 constexpr const char* kWatchdog =

@@ -130,6 +130,25 @@ TEST(WindowsZip, TheDoorIsStamped) {
   EXPECT_EQ(check_program_file(zip.file("vorlix.exe")), Integrity::intact);
 }
 
+// A byte of the door's read-only data changed (in the words of an end by a
+// console event, which nothing reads before the check): the door refuses to run, even for its help,
+// with the Linux door's message and exit code.
+TEST(WindowsZip, AChangedDoorIsRefusedAsOnLinux) {
+  const UnpackedZip zip;
+  std::string bytes = read_file(zip.file("vorlix.exe"));
+  const std::size_t words = bytes.find("ended by signal ");
+  ASSERT_NE(words, std::string::npos);
+  bytes[words] = static_cast<char>(bytes[words] ^ 0x01);
+  write_file(zip.file("vorlix.exe"), bytes);
+  ASSERT_EQ(check_program_file(zip.file("vorlix.exe")), Integrity::altered);
+
+  const ProcessResult r = run_under_wine(zip.folder(), zip.file("vorlix.exe"), {"/?"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "\n ■ εRRσR: PRσGRÆM ƒI£ε HÆS "
+            "ßεε∩ CHÆ∩GεD ... \n");
+}
+
 TEST(WindowsZip, TheDoorShowsItsHelpOnAPipeAsOnLinux) {
   const UnpackedZip zip;
   const ProcessResult linux_run = run_program(".", program_path("vorlix"), {"/?"});

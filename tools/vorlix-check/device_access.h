@@ -27,7 +27,10 @@ struct OwnTerminal {
 };
 
 // What path stands for when it names the door's own terminal or one of its
-// standard streams; nothing for any other name.
+// standard streams, or is a device that is the terminal this check runs on
+// (its controlling terminal or standard output's, by device, however
+// named: where the door runs as the check does, that is the door's
+// terminal too); nothing for any other name.
 std::optional<OwnTerminal> own_terminal(std::string_view path);
 
 // A door32.sys line 2 names the caller's line as something the door

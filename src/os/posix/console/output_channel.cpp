@@ -62,4 +62,8 @@ void OutputChannel::wait_for_room(std::chrono::milliseconds most) const {
   (void)::poll(&p, 1, static_cast<int>(most.count()));
 }
 
+bool OutputChannel::write_all(std::string_view bytes) {
+  return vorlix::write_all(state_->fd, bytes);
+}
+
 }  // namespace vorlix::console

@@ -1,7 +1,8 @@
 // The devices on POSIX as the check sees them: the permissions of the
 // effective user (faccessat, AT_EACCESS), the group that a serial port
 // belongs to, and the names of the door's own terminal and standard I/O
-// (/dev/tty, /dev/stdin and its kin, /dev/fd/N).
+// (/dev/tty, /dev/stdin and its kin, /dev/fd/N, and any name of the
+// terminal the check runs on).
 #include "device_access.h"
 
 #include <fcntl.h>
@@ -13,6 +14,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "common/unique_fd.h"
+#include "os/posix/common/file_info.h"
+#include "os/posix/common/open_fd.h"
 
 namespace vorlix::check {
 
@@ -44,10 +49,33 @@ constexpr std::string_view kAlsoStandardOutput =
     "where that is the terminal of its standard output too (a host that runs the door on a "
     "pseudo-terminal)";
 
+// Whether path names the terminal this program runs on, by device: its
+// controlling terminal or the terminal its standard output is on (every
+// node of /dev/tty's number stands for the controlling terminal). Run
+// where the door runs, the check sees the door's terminal so; the door
+// compares the port's device with its standard output's alike.
+bool names_this_terminal(const std::string& path) {
+  struct stat device {};
+  if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+  if (device.st_rdev == controlling_terminal_node()) return true;
+  struct stat out {};
+  if (::isatty(STDOUT_FILENO) == 1 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+      character_device_of(STDOUT_FILENO, out) == device.st_rdev)
+    return true;
+  // The controlling terminal, when standard output is elsewhere (a pipe to
+  // a pager): opening it changes nothing of it, and O_NOCTTY and
+  // O_NONBLOCK keep the open from waiting or taking a terminal.
+  const UniqueFd tty = open_fd("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK);
+  struct stat own {};
+  return tty && ::fstat(tty.get(), &own) == 0 &&
+         character_device_of(tty.get(), own) == device.st_rdev;
+}
+
 }  // namespace
 
 std::optional<OwnTerminal> own_terminal(std::string_view path) {
-  if (path == "/dev/tty") return OwnTerminal{"the terminal the door runs on", kAlsoStandardOutput};
+  const OwnTerminal terminal{"the terminal the door runs on", kAlsoStandardOutput};
+  if (path == "/dev/tty") return terminal;
   struct Stream {
     std::string_view number;
     std::string_view named;
@@ -68,6 +96,7 @@ std::optional<OwnTerminal> own_terminal(std::string_view path) {
       if (path.starts_with(folder) && path.substr(folder.size()) == stream.number)
         return stream.own;
   }
+  if (names_this_terminal(std::string(path))) return terminal;
   return std::nullopt;
 }
 

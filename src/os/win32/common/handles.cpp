@@ -3,6 +3,7 @@
 #include "common/handles.h"
 
 #include <io.h>
+#include <winternl.h>
 
 #include <cerrno>
 
@@ -52,11 +53,21 @@ bool is_terminal(os::Handle h) {
 }
 
 bool is_open_for_writing(os::Handle h) {
-  // Windows: the handle's granted access (NtQueryObject's
-  // ObjectBasicInformation: FILE_WRITE_DATA or FILE_APPEND_DATA); until
-  // then any handle the system knows counts.
   if (!os::is_valid(h)) return false;
-  return GetFileType(as_handle(h)) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+  // The access the handle was granted: a file, pipe or socket opened to be
+  // written has the right to write its data or append to it (the generic
+  // rights are mapped to those when the handle is made).
+  PUBLIC_OBJECT_BASIC_INFORMATION info{};
+  ULONG length = 0;
+  if (NtQueryObject(as_handle(h), ObjectBasicInformation, &info, sizeof info, &length) == 0) {
+    constexpr ACCESS_MASK kWriting =
+        FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE | GENERIC_ALL;
+    return (info.GrantedAccess & kWriting) != 0;
+  }
+  // The console handles of systems before Windows 8 are no objects of the
+  // system's: the console itself tells whether it is one.
+  DWORD mode = 0;
+  return GetConsoleMode(as_handle(h), &mode) != 0;
 }
 
 os::Handle handle_of_descriptor(int fd) {
