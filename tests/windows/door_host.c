@@ -19,6 +19,18 @@
  *                    handle with comm type 1, nothing listened on
  *   --handle N       name N on line 2 instead of the real handle (a handle
  *                    that is not open, or not of the named kind)
+ *   --comm N         name comm type N on line 1 instead of the real one
+ *   --pipe           name an anonymous pipe's writing end as the caller's
+ *                    handle (nobody reads it)
+ *   --stdio          the caller's socket as the door's standard input and
+ *                    output (as well as named in DOOR32.SYS)
+ *   --stdio-pipe     an anonymous pipe as the door's standard output, its
+ *                    bytes relayed to the caller; when the caller hangs up
+ *                    (what it types is read and dropped), the pipe's
+ *                    reading end is closed
+ *   --read-after     once the door has ended, print "door ended", then read
+ *                    what the caller types next, blocking, and print
+ *                    "caller typed TEXT" (or "read failed N")
  *   --not-inherited  keep the caller's handle from the door
  *   --no-overlapped  a listening socket without WSA_FLAG_OVERLAPPED (the
  *                    accepted socket takes its attributes)
@@ -44,6 +56,11 @@ struct options {
   int local;
   const wchar_t* serial_port;
   const wchar_t* handle_text;
+  int comm_type; /* -1: the real one */
+  int pipe;
+  int stdio;
+  int stdio_pipe;
+  int read_after;
   int inherited;
   int overlapped;
   int first_door_argument;
@@ -64,13 +81,14 @@ static void fail_socket(const char* what) {
 static void usage(void) {
   fprintf(stderr,
           "usage: door_host [--port N] [--door32 FOLDER] [--emulation N] [--node N]\n"
-          "                 [--local | --serial PORT] [--handle N] [--not-inherited]\n"
+          "                 [--local | --serial PORT] [--handle N] [--comm N] [--pipe]\n"
+          "                 [--stdio | --stdio-pipe] [--read-after] [--not-inherited]\n"
           "                 [--no-overlapped] DOOR.EXE [ARGUMENT...]\n");
   ExitProcess(kHostFailure);
 }
 
 static struct options parse(int argc, wchar_t** argv) {
-  struct options o = {0, L".", 1, 1, 0, NULL, NULL, 1, 1, 0};
+  struct options o = {0, L".", 1, 1, 0, NULL, NULL, -1, 0, 0, 0, 0, 1, 1, 0};
   int i = 1;
   for (; i < argc && wcsncmp(argv[i], L"--", 2) == 0; ++i) {
     const wchar_t* a = argv[i];
@@ -89,6 +107,16 @@ static struct options parse(int argc, wchar_t** argv) {
       o.serial_port = argv[++i];
     else if (wcscmp(a, L"--handle") == 0 && has_value)
       o.handle_text = argv[++i];
+    else if (wcscmp(a, L"--comm") == 0 && has_value)
+      o.comm_type = (int)wcstol(argv[++i], NULL, 10);
+    else if (wcscmp(a, L"--pipe") == 0)
+      o.pipe = 1;
+    else if (wcscmp(a, L"--stdio") == 0)
+      o.stdio = 1;
+    else if (wcscmp(a, L"--stdio-pipe") == 0)
+      o.stdio_pipe = 1;
+    else if (wcscmp(a, L"--read-after") == 0)
+      o.read_after = 1;
     else if (wcscmp(a, L"--not-inherited") == 0)
       o.inherited = 0;
     else if (wcscmp(a, L"--no-overlapped") == 0)
@@ -96,7 +124,7 @@ static struct options parse(int argc, wchar_t** argv) {
     else
       usage();
   }
-  if (i >= argc || (o.local && o.serial_port)) usage();
+  if (i >= argc || (o.local && o.serial_port) || (o.stdio && o.stdio_pipe)) usage();
   o.first_door_argument = i;
   return o;
 }
@@ -187,6 +215,48 @@ static HANDLE open_serial(const wchar_t* port) {
   return h;
 }
 
+/* --stdio-pipe: what the door writes to its standard output goes to the
+ * caller; the caller's hang-up closes the pipe's reading end. */
+struct relay {
+  SOCKET caller;
+  HANDLE pipe_reader;
+  HANDLE relay_thread;
+  CRITICAL_SECTION lock;
+};
+
+static DWORD WINAPI relay_to_caller(void* context) {
+  struct relay* r = context;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    EnterCriticalSection(&r->lock);
+    HANDLE reader = r->pipe_reader;
+    LeaveCriticalSection(&r->lock);
+    if (!reader || !ReadFile(reader, buffer, sizeof buffer, &got, NULL) || got == 0) return 0;
+    for (DWORD sent = 0; sent < got;) {
+      const int n = send(r->caller, buffer + sent, (int)(got - sent), 0);
+      if (n <= 0) return 0;
+      sent += (DWORD)n;
+    }
+  }
+}
+
+static DWORD WINAPI watch_caller(void* context) {
+  struct relay* r = context;
+  char typed[256];
+  while (recv(r->caller, typed, sizeof typed, 0) > 0) {
+  }
+  /* The relay ends first: a read under way would keep the pipe open. */
+  EnterCriticalSection(&r->lock);
+  HANDLE reader = r->pipe_reader;
+  r->pipe_reader = NULL;
+  LeaveCriticalSection(&r->lock);
+  do CancelSynchronousIo(r->relay_thread);
+  while (WaitForSingleObject(r->relay_thread, 10) == WAIT_TIMEOUT);
+  CloseHandle(reader);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   const struct options o = parse(argc, argv);
 
@@ -201,8 +271,19 @@ int wmain(int argc, wchar_t** argv) {
     line = (HANDLE)caller;
     comm_type = 2;
   }
-  if (line && o.inherited && !SetHandleInformation(line, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
-    fail("cannot make the caller's handle inheritable");
+  HANDLE pipe_reader = NULL;
+  HANDLE pipe_writer = NULL;
+  if (o.pipe || o.stdio_pipe) {
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    if (!CreatePipe(&pipe_reader, &pipe_writer, &inherited, 0)) fail("cannot make a pipe");
+    if (!SetHandleInformation(pipe_reader, HANDLE_FLAG_INHERIT, 0)) fail("cannot keep the pipe");
+  }
+  if (o.pipe) line = pipe_writer;
+  if (o.comm_type >= 0) comm_type = o.comm_type;
+  /* Sockets are made inheritable: --not-inherited has to say otherwise. */
+  if (line &&
+      !SetHandleInformation(line, HANDLE_FLAG_INHERIT, o.inherited ? HANDLE_FLAG_INHERIT : 0))
+    fail("cannot set whether the door inherits the caller's handle");
 
   char handle[32];
   if (o.handle_text)
@@ -218,14 +299,53 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup;
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
+  if (o.stdio || o.stdio_pipe) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (!SetHandleInformation(error, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+      fail("cannot hand down standard error");
+    if (o.stdio && !SetHandleInformation((HANDLE)caller, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+      fail("cannot hand down the caller's socket");
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = o.stdio ? (HANDLE)caller : NULL;
+    startup.hStdOutput = o.stdio ? (HANDLE)caller : pipe_writer;
+    startup.hStdError = error;
+  }
+  static struct relay relay;
+  if (o.stdio_pipe) {
+    if (caller == INVALID_SOCKET) usage();
+    relay.caller = caller;
+    relay.pipe_reader = pipe_reader;
+    InitializeCriticalSection(&relay.lock);
+    relay.relay_thread = CreateThread(NULL, 0, relay_to_caller, &relay, 0, NULL);
+    if (!relay.relay_thread || !CreateThread(NULL, 0, watch_caller, &relay, 0, NULL))
+      fail("cannot relay the pipe");
+  }
   PROCESS_INFORMATION door;
   if (!CreateProcessW(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &door))
     fail("cannot start the door");
   CloseHandle(door.hThread);
+  if (pipe_writer) CloseHandle(pipe_writer);
   WaitForSingleObject(door.hProcess, INFINITE);
   DWORD code = kHostFailure;
   if (!GetExitCodeProcess(door.hProcess, &code)) fail("no exit code of the door");
   CloseHandle(door.hProcess);
+  /* Every byte the door wrote to the pipe reaches the caller before the
+   * host hangs up: the relay ends at the pipe's end. */
+  if (o.stdio_pipe) WaitForSingleObject(relay.relay_thread, INFINITE);
+
+  if (o.read_after && caller != INVALID_SOCKET) {
+    printf("door ended\n");
+    fflush(stdout);
+    char typed[64];
+    const int n = recv(caller, typed, sizeof typed - 1, 0);
+    if (n >= 0) {
+      typed[n] = '\0';
+      printf("caller typed %s\n", typed);
+    } else {
+      printf("read failed %d\n", WSAGetLastError());
+    }
+    fflush(stdout);
+  }
 
   /* The caller's connection ends with the host: an orderly close, so that
    * the caller reads every byte the door sent before the end. */

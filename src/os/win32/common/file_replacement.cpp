@@ -31,6 +31,7 @@
 #include "common/system_io.h"
 #include "os/win32/common/errors.h"
 #include "os/win32/common/native_handle.h"
+#include "os/win32/common/signal_chain.h"
 #include "os/win32/common/wide_text.h"
 
 namespace vorlix {
@@ -267,7 +268,9 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::create_listed(const char* path, unsigned /*mode*/) {
   // Listed once it is there, so that the end handlers never remove a file
-  // of that name that someone else made.
+  // of that name that someone else made; and made and listed with the
+  // console events held, so that their cleanup never misses it.
+  const signal_chain::SignalsHeld held;
   const HANDLE h =
       CreateFileW(win32::widen_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

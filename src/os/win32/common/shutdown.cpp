@@ -9,6 +9,7 @@
 
 #include "common/fixed_text.h"
 #include "common/system_log.h"
+#include "os/win32/common/caller_line.h"
 #include "os/win32/common/native_handle.h"
 #include "os/win32/common/signal_chain.h"
 
@@ -113,7 +114,9 @@ void restore() {
   AcquireSRWLockExclusive(&g_restoring);
   if (!g_restored) {
     g_restored = true;
-    // The caller's line: its record is the line's own (the line seams').
+    // The caller's line first: its record is the line's own
+    // (caller_line.h).
+    restore_caller_line();
     const os::Handle reset_on = g_operator.exchange(os::kNoHandle);
     const os::Handle console = g_console.handle.exchange(os::kNoHandle);
     const ConsoleSettings* saved = os::is_valid(console) ? &g_console.settings : nullptr;

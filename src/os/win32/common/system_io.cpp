@@ -118,11 +118,12 @@ bool rewind(os::Handle h) {
 }
 
 void write_now(os::Handle /*h*/, std::string_view /*bytes*/) {
-  // Windows: what the handle takes without waiting: a console held by a
-  // QuickEdit selection blocks WriteFile, so the operator's screen is
-  // written through its output thread's queue (console/output_channel.cpp),
-  // a line through its overlapped write with no wait. Until then nothing
-  // is written, as for a terminal that has no room.
+  // Nothing on Windows calls this: the console events' handlers run on a
+  // thread of their own, so they write the console through its output
+  // thread's queue (console/output_channel.cpp) and the log through its own
+  // calls (system_log.cpp), and none of them may wait on a line. A handle
+  // that must never hold its writer gets nothing, as a terminal with no
+  // room would.
 }
 
 }  // namespace vorlix

@@ -4,10 +4,12 @@
 namespace vorlix::profile {
 
 bool FileWatch::arm(const std::string& /*path*/) {
-  // Windows: ReadDirectoryChangesW on the file's folder (FILE_NOTIFY_CHANGE_
-  // LAST_WRITE | SIZE | FILE_NAME | ATTRIBUTES), overlapped, for a path on
-  // a local NTFS volume; until then events never stand for the path, and
-  // the caller looks at the file as before.
+  // No change events here: a watch is never armed, so the cache looks at
+  // the file before each batch of lookups, a step's (profile_cache.h), which
+  // is what a system without such events gets on POSIX too. A watch by
+  // ReadDirectoryChangesW on the file's folder would serve a local NTFS
+  // volume only, and a step's look at the file costs far less than its
+  // pause.
   return false;
 }
 
