@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -289,8 +290,7 @@ class CellSink {
 
   // Puts the rows back in order: row 0 at the start of the storage.
   void finish() {
-    std::rotate(cells_, cells_ + row_bytes() * static_cast<std::size_t>(top_),
-                cells_ + row_bytes() * static_cast<std::size_t>(rows_));
+    rotate_rows();
     top_ = 0;
     row_ = row_at(y_);
   }
@@ -597,6 +597,36 @@ class CellSink {
         cells_ + row_bytes() * static_cast<std::size_t>(rows_),
         static_cast<std::size_t>(width_) * static_cast<std::size_t>(grown - rows_), fill_attr_);
     rows_ = grown;
+  }
+
+  // Storage row top_ to row 0, a whole row a move: each row goes straight
+  // to its place, one cycle of places after the other, with one row held
+  // aside per cycle (a rotation byte by byte would take a swap a byte).
+  void rotate_rows() {
+    const std::size_t bytes = row_bytes();
+    const int count = rows_;
+    const int shift = top_;
+    if (shift == 0) return;
+    std::array<std::uint8_t, 2 * 256> held{};
+    if (bytes > held.size()) {
+      std::rotate(cells_, cells_ + bytes * static_cast<std::size_t>(shift),
+                  cells_ + bytes * static_cast<std::size_t>(count));
+      return;
+    }
+    auto at = [&](int r) { return cells_ + bytes * static_cast<std::size_t>(r); };
+    const int cycles = std::gcd(count, shift);
+    for (int start = 0; start < cycles; ++start) {
+      std::memcpy(held.data(), at(start), bytes);
+      int to = start;
+      for (;;) {
+        int from = to + shift;
+        if (from >= count) from -= count;
+        if (from == start) break;
+        std::memcpy(at(to), at(from), bytes);
+        to = from;
+      }
+      std::memcpy(at(to), held.data(), bytes);
+    }
   }
 
   void drew_on_row() requires(kGrows) { drawn_rows_ = std::max(drawn_rows_, y_ + 1); }
