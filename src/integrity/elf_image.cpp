@@ -14,7 +14,7 @@ namespace vorlix::integrity {
 
 namespace {
 
-// The ELF headers as the ELF specification lays them out, for each class.
+// The ELF headers as the format defines them, for each class.
 struct Elf32Header {
   unsigned char e_ident[16];
   std::uint16_t e_type;
@@ -78,7 +78,7 @@ struct NoteHeader {
   std::uint32_t n_type;
 };
 
-// The sizes the specification gives, so that the CRC over the headers'
+// The sizes the format gives, so that the CRC over the headers'
 // bytes is the one every build computes.
 static_assert(sizeof(Elf32Header) == 52 && sizeof(Elf64Header) == 64);
 static_assert(sizeof(Elf32ProgramHeader) == 32 && sizeof(Elf64ProgramHeader) == 56);

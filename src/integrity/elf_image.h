@@ -1,7 +1,7 @@
 // The integrity stamp of an ELF program, as integrity.h describes it: the
 // stamp note found through the program headers, and the CRC-32 of the
-// loaded image. The ELF structures are written out here (the ELF
-// specification's layout of the 32- and 64-bit headers), so that the code
+// loaded image. The ELF structures are written out here (the format's
+// layout of the 32- and 64-bit headers), so that the code
 // reads ELF programs on every system; nothing here calls the system (the
 // file comes through program_file.h).
 //
