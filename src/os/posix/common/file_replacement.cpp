@@ -279,19 +279,4 @@ int FileReplacement::commit_new() {
   return 0;
 }
 
-int write_whole_file(const char* path, std::string_view bytes) {
-  WriteTarget target;
-  if (const int err = find_write_target(path, target); err != 0) return err;
-  if (target.exists && target.info.kind == FileKind::folder) return EISDIR;
-  if (target.exists && target.info.kind != FileKind::regular) return EINVAL;
-  if (target.exists) {
-    if (const int err = may_write_in_place(path); err != 0) return err;
-  }
-  FileReplacement replacement(
-      target.path, target.exists ? FileReplacement::Kind::kReplacing : FileReplacement::Kind::kNew);
-  if (replacement.error() != 0) return replacement.error();
-  if (!write_all(replacement.fd(), bytes)) return errno;
-  return replacement.commit(target.exists ? &target.info : nullptr);
-}
-
 }  // namespace vorlix
