@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 
+#include "console/output_unit.h"
 #include "os/win32/common/errors.h"
 #include "os/win32/common/native_handle.h"
 
@@ -14,29 +15,6 @@ namespace {
 using vorlix::win32::as_handle;
 
 constexpr char kEsc = '\x1b';
-
-// The end of the unit that starts at i: a control sequence (ESC [, its
-// parameters and intermediates, one final byte), another escape sequence
-// (ESC and one byte), a UTF-8 glyph (its lead byte tells the length), or a
-// single byte.
-std::size_t unit_end(std::string_view bytes, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(bytes[i]);
-  std::size_t end = i + 1;
-  if (lead == 0x1B) {
-    end = i + 2;
-    if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-      ++end;  // the final byte
-    }
-  } else if (lead >= 0xF0) {
-    end = i + 4;
-  } else if (lead >= 0xE0) {
-    end = i + 3;
-  } else if (lead >= 0xC0) {
-    end = i + 2;
-  }
-  return std::min(end, bytes.size());
-}
 
 // The UTF-16 unit of a glyph of up to three bytes; U+FFFD for anything
 // else (the terminals write no glyph beyond the first plane).
