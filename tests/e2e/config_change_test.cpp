@@ -64,6 +64,10 @@ TEST_P(ConfigurationChange, AnEditDuringAPauseShowsAtTheNextFetch) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Process run(door.options());
   ASSERT_TRUE(run.wait_for_output("FIRST"));
+  // The section's pause is fetched just after its step is drawn: an edit
+  // in place at that moment would be read half made, as by any program.
+  // The edit comes well inside the pause instead.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   GetParam().edit(door, path);
   const ProcessResult r = run.wait();
   EXPECT_EQ(r.exit_code, 0);
