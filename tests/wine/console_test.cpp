@@ -367,9 +367,14 @@ TEST(WineLog, NodesAppendingAtOnceLoseNoLineAndTearNone) {
     ProcessOptions o = wine::program_options(
         probe(), {"log", beside, std::to_string(kLines), "node" + std::to_string(n)});
     o.cwd = dir.path().string();
+    o.capture_err = true;
     nodes.push_back(std::make_unique<Process>(o));
   }
-  for (auto& node : nodes) EXPECT_TRUE(node->wait().out.starts_with("wrote 50 ")) << node->output();
+  for (auto& node : nodes) {
+    const ProcessResult r = node->wait();
+    EXPECT_TRUE(r.out.starts_with("wrote 50 "))
+        << "exit " << r.exit_code << ", signal " << r.signal << ": " << r.out << r.err;
+  }
 
   const std::regex line(
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d console_probe\\[\\d+\\]: "
