@@ -1,7 +1,8 @@
 // The operator's console, the ends and the log of the Windows side under
 // wine, through console_probe.exe and the door itself: the console drawn as
 // the model has it (in a tmux pane, and cell by cell in the console's own
-// buffer), a console that stops taking output holding nothing, Ctrl-C
+// buffer), the door in local mode showing the Linux door's screen, a
+// console that stops taking output holding nothing, Ctrl-C
 // ending a run as SIGINT does on Linux, CHARSET=AUTO from the console's code
 // page, handles open for writing, and NAME.LOG appended by many nodes at
 // once.
@@ -243,6 +244,43 @@ bool door_opens_its_lines() {
     return read_file(dir.file("GLOW.LOG")).find("Function not implemented") == std::string::npos;
   }();
   return opens;
+}
+
+// The pane once it has held still for a moment: a door drawing its steps
+// is caught between two of them.
+console::Screen settled_pane(const TmuxSession& tmux) {
+  console::Screen last = tmux.capture().to_screen();
+  for (int tries = 0; tries < 50; ++tries) {
+    std::this_thread::sleep_for(200ms);
+    console::Screen now = tmux.capture().to_screen();
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// The same door in local mode, the Windows one under wine and the Linux one,
+// each in a tmux pane of its own: once both have drawn their last step and
+// wait in its pause, the panes show the same screen.
+TEST(WineConsole, TheDoorInLocalModeShowsTheLinuxDoorsScreen) {
+  if (!door_opens_its_lines()) GTEST_SKIP() << "the door opens no line on this build yet";
+  TempDir dir;
+  install_door(
+      dir, "[MAIN]\r\nSTRINGANZ=2\r\nDOORINFO=DORINFO1.DEF\r\nSTARTCLS=Y\r\n" +
+               string_section(1, "Glow", 10, 5,
+                              {{"FG_RED", "BG_BLUE"}, {"FG_LIGHTCYAN", "BG_BLACK"}}, 1, 1) +
+               string_section(2, "Vorlix \xB0\xB1\xB2\xDB", 30, 12, {{"FG_YELLOW", "BG_MAGENTA"}},
+                              1, 20000));
+  std::filesystem::create_symlink(program_path("vorlix"), dir.file("glow"));
+  TmuxOptions options;
+  options.cwd = dir.path().string();
+  TmuxSession windows_door(under_wine(dir.file("GLOW.EXE"), {"/L"}), options);
+  TmuxSession linux_door({dir.file("glow"), "/L"}, options);
+  ASSERT_TRUE(windows_door.wait_for_text("Vorlix"));
+  ASSERT_TRUE(linux_door.wait_for_text("Vorlix"));
+  const console::Screen windows_screen = with_row_ends_alike(settled_pane(windows_door));
+  const console::Screen linux_screen = with_row_ends_alike(settled_pane(linux_door));
+  EXPECT_EQ(windows_screen, linux_screen) << describe_differences(windows_screen, linux_screen);
 }
 
 TEST(WineConsole, CtrlCEndsTheDoorInLocalModeAsSigintDoesOnLinux) {
